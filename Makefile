@@ -1,0 +1,26 @@
+# Two entry points for people: `make run` and `make test`.
+.PHONY: all bootstrap build run run-watch test bench clean
+
+all: build
+
+bootstrap:
+	@scripts/bootstrap
+
+build: bootstrap
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default
+
+run: build
+	@scripts/run
+
+run-watch: build
+	@scripts/run --with-watch
+
+test: build
+	@QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software ctest --preset default
+
+bench: build
+	@scripts/bench
+
+clean:
+	rm -rf build build-release out

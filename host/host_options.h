@@ -1,0 +1,31 @@
+#pragma once
+// Command-line options of the desktop host. Keep them stable: tours, checks
+// and CI depend on them.
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace zenvoro::host {
+
+struct HostOptions {
+    bool offscreen = false;
+    QString dataDir;            // all stored state; a fresh dir is a fresh install
+    QString eventsFile;         // JSON lines of events, properties, traces, crashes
+    QString screenshotFile;
+    qint64 screenshotAfterMs = 3000;
+    std::optional<qint64> exitAfterMs;
+    QString dumpStateFile;      // JSON object of observable state, written on exit
+    QString tourDir;            // walk the pages, screenshot each
+    QString configFile;         // host config: scripted service answers
+    std::optional<double> latitude, longitude, heading;
+    QStringList extra;          // options later simulations read (name=value)
+    QString error;              // parse error, empty when fine
+
+    static HostOptions parse(const QStringList& args);
+    static QString usage();
+    // Value of an extra option "--name VALUE" (simulations use these).
+    QString value(const QString& name) const;
+    bool flag(const QString& name) const;
+};
+
+} // namespace zenvoro::host

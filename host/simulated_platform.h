@@ -1,0 +1,44 @@
+#pragma once
+// The desktop host's stand-ins for the phone's platform services. Each
+// simulation lives in its own sim_*.cpp; install() creates them all and hands
+// them to the Host.
+#include "host/host_options.h"
+#include "lib/platform/host.h"
+#include "runtime/channel.h"
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace zenvoro::host {
+
+class SimulatedPlatform : public QObject {
+    Q_OBJECT
+public:
+    SimulatedPlatform(const HostOptions& options, BinaryMessenger* hostMessenger, QObject* parent = nullptr);
+    ~SimulatedPlatform() override;
+
+    void install(Host& host);
+    const HostOptions& options() const { return _options; }
+    BinaryMessenger* messenger() const { return _messenger; }
+
+    // Simulations register a factory here (see sim_*.cpp).
+    using Installer = std::function<void(SimulatedPlatform&, Host&)>;
+    static bool registerInstaller(const char* name, Installer installer);
+
+    // Keeps an object alive as long as the platform.
+    template <typename T> T* keep(std::unique_ptr<T> p)
+    {
+        T* raw = p.get();
+        _owned.push_back(std::shared_ptr<void>(std::move(p)));
+        return raw;
+    }
+
+private:
+    HostOptions _options;
+    BinaryMessenger* _messenger;
+    std::vector<std::shared_ptr<void>> _owned;
+};
+
+} // namespace zenvoro::host

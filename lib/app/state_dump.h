@@ -1,0 +1,18 @@
+#pragma once
+// The app's observable state for checks and tours (the host's --dump-state):
+// components register named readers; dump() collects them into one object.
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QObject>
+#include <functional>
+
+namespace zenvoro {
+
+class StateDump {
+public:
+    // A reader registered with an owner is dropped when the owner is destroyed.
+    static void add(const QString& name, std::function<QJsonValue()> reader, QObject* owner = nullptr);
+    static QJsonObject dump();
+};
+
+} // namespace zenvoro

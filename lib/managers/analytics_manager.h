@@ -1,0 +1,26 @@
+#pragma once
+// The analytics facade: events (names cut to 40 characters, reserved names and
+// events with a null parameter dropped), user properties, and every event name
+// mirrored to session replay while it runs.
+#include "runtime/task.h"
+#include <QString>
+#include <QVariantMap>
+
+namespace zenvoro {
+
+class AnalyticsManager {
+public:
+    // Parameter values are texts, integers or reals. Never fails.
+    static Task<void> sendAnalyticsEvent(const QString& name, const QVariantMap& parameters = {});
+    static Task<void> setUserProperty(const QString& name, const QString& value);
+    static Task<void> initAnalytics();
+    static QString currency();
+};
+
+// Named performance traces; recording returns at once, failures are dropped.
+class PerfTracer {
+public:
+    static void record(const QString& name, qint64 durationMs, const QMap<QString, QString>& attributes = {});
+};
+
+} // namespace zenvoro

@@ -1,0 +1,45 @@
+#pragma once
+// Backends of the analytics facade: the analytics service, performance traces,
+// crash reporting and session replay. The desktop host writes each call as a
+// JSON line to its events file.
+#include "runtime/task.h"
+#include <QString>
+#include <QVariantMap>
+#include <QMap>
+
+namespace zenvoro {
+
+class AnalyticsPlatform {
+public:
+    virtual ~AnalyticsPlatform() = default;
+    virtual Task<void> logEvent(const QString& name, const QVariantMap& params) = 0;
+    virtual Task<void> setUserProperty(const QString& name, const QString& value) = 0;
+    virtual Task<void> setDefaultEventParameters(const QVariantMap& params) = 0;
+    virtual Task<void> logScreenView(const QString& screenName) = 0;
+};
+
+class PerformancePlatform {
+public:
+    virtual ~PerformancePlatform() = default;
+    virtual Task<void> setCollectionEnabled(bool on) = 0;
+    virtual Task<void> recordTrace(const QString& name, qint64 durationMs, const QMap<QString, QString>& attributes) = 0;
+};
+
+class CrashReportingPlatform {
+public:
+    virtual ~CrashReportingPlatform() = default;
+    virtual Task<void> setCollectionEnabled(bool on) = 0;
+    virtual Task<bool> didCrashOnPreviousExecution() = 0;
+    virtual Task<void> log(const QString& line) = 0;
+    // fatal is always false in this app; frameworkError marks errors from views.
+    virtual Task<void> recordError(const QString& error, const QString& stackTrace, bool frameworkError, bool fatal) = 0;
+};
+
+class SessionReplayPlatform {
+public:
+    virtual ~SessionReplayPlatform() = default;
+    virtual Task<bool> initialize(const QString& projectId) = 0;
+    virtual void sendCustomEvent(const QString& name) = 0;
+};
+
+} // namespace zenvoro

@@ -1,0 +1,9 @@
+#include "lib/platform/host.h"
+
+namespace zenvoro {
+namespace {
+Host* g_host = nullptr;
+}
+Host* Host::current() { return g_host; }
+void Host::setCurrent(Host* host) { g_host = host; }
+} // namespace zenvoro

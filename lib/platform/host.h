@@ -1,0 +1,52 @@
+#pragma once
+// What the app library gets from the host that starts it: the window and QML
+// engine to draw in, the messenger for named channels, the data directory and
+// the platform services, each behind a small interface of lib/platform/.
+//
+// Services are looked up by interface type: host.provide<LocationPlatform>(&sim)
+// in the host, Host::current()->get<LocationPlatform>() in the app (nullptr when
+// the host offers none; callers treat that as "not available").
+#include <QString>
+#include <QStringList>
+#include <string>
+#include <typeinfo>
+#include <unordered_map>
+
+class QQuickWindow;
+class QQmlEngine;
+
+namespace zenvoro {
+
+class BinaryMessenger;
+
+class Host {
+public:
+    QQuickWindow* window = nullptr;
+    QQmlEngine* engine = nullptr;
+    BinaryMessenger* messenger = nullptr; // the app library's end
+    QString dataDir;
+    QStringList arguments;
+    bool releaseBuild = false;
+
+    template <typename I> I* get() const
+    {
+        auto it = _services.find(typeid(I).name());
+        return it == _services.end() ? nullptr : static_cast<I*>(it->second);
+    }
+    template <typename I> void provide(I* impl) { _services[typeid(I).name()] = impl; }
+
+    static Host* current();
+    static void setCurrent(Host* host);
+
+private:
+    std::unordered_map<std::string, void*> _services;
+};
+
+// Shortcut for app code: the current host's service, or nullptr.
+template <typename I> I* platform()
+{
+    Host* h = Host::current();
+    return h ? h->get<I>() : nullptr;
+}
+
+} // namespace zenvoro

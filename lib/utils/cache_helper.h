@@ -1,0 +1,163 @@
+#pragma once
+// The app's one local store of settings, marks, counters and small caches:
+// 13 named boxes kept in one SQLite database in the app's data directory.
+// Every key has a typed accessor; no other code names a box.
+//
+// Opening is guarded per box: a box that cannot be opened (or a corrupt
+// database) never stops start-up; accessors of an unopened box read as absent
+// and drop writes. A write is on disk when the call returns.
+#include "lib/models/position.h"
+#include "runtime/task.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <optional>
+
+namespace zenvoro {
+
+class CacheHelper {
+public:
+    static CacheHelper& instance();
+    // Tests: drop the process-wide instance (closes the database).
+    static void resetForTests();
+
+    // Directory of the database; set by the host before initializeHive.
+    static void setDataDirectory(const QString& dir);
+
+    // Opens the 13 boxes in order, then captures the open recency.
+    Task<void> initializeHive();
+    bool isOpen() const;
+
+    // General box by key (theme, languageOverride, updateGate* ...).
+    QVariant read(const QString& key) const;
+    void write(const QString& key, const QVariant& value);
+    void remove(const QString& key);
+
+    // App-open count and first open.
+    int getAppOpenCount();
+    bool isFirstOpen();
+    void incrementAppOpenCount();
+    static bool isFirstSession();
+
+    // Last known position.
+    void saveLocation(double latitude, double longitude);
+    std::optional<Position> getCachedLocation() const;
+
+    // Interstitial dismiss count.
+    int getInterstitialDismissCount();
+    void incrementInterstitialDismissCount();
+    bool isNthDismissAd(int n);
+
+    void saveReviewLater();
+
+    int getSelectedAvatar() const;
+    void setSelectedAvatar(int style);
+    int getSelectedCompass() const;
+    void setSelectedCompass(int design);
+
+    bool vibrationStatus() const;
+    void changeVibration(bool on);
+
+    bool isConsentSelected() const;
+    void changeConsentStatus(bool selected);
+
+    int getNewFeatureIndex() const;
+    void setNewFeatureIndex(int index);
+
+    // Remote-value cache.
+    QVariantMap getFirestoreRemoteMap() const;
+    void setFirestoreRemoteMap(const QVariantMap& map);
+    // Strict: a stored text that is not a date answers an error (nullopt + ok=false).
+    std::optional<QDateTime> getFirestoreCachedDate(bool* malformed = nullptr) const;
+    Task<void> setFirestoreCachedDate(const QDateTime& date);
+    QMap<QString, QString> getFirestoreCachedDeviceValues() const;
+    Task<void> setFirestoreCachedDeviceValues(const QMap<QString, QString>& values);
+
+    // Location records waiting for upload, by user id ("default" when none).
+    Task<void> saveAwsUserModel(const QJsonObject& record);
+    QMap<QString, QList<QJsonObject>> getAwsUserModel() const;
+    Task<void> clearAwsUserModel();
+
+    std::optional<QString> languageOverride() const;
+    void setLanguageOverride(const QString& code);
+
+    // Open recency: "0_1d", "2_7d", "8_30d", "31_90d", "90_plus", "unknown".
+    void captureOpenRecency();
+    std::optional<QString> openRecency() const;
+
+    int bumpAndGetDailyOpenCount();
+
+    bool hasRatedOrSharedReview() const;
+    void setRatedOrSharedReview();
+    std::optional<QDateTime> getLastRatingPromptDate() const;
+    void setLastRatingPromptDate(const QDateTime& d);
+    int getRatingPromptCount() const;
+    void incrementRatingPromptCount();
+    std::optional<QDateTime> getLastAdDismissedAt() const;
+    void setLastAdDismissedAt(const QDateTime& d);
+    void setLastCrashAt(const QDateTime& d);
+
+    bool isOnboardingCompassPathStarted() const;
+    void markOnboardingCompassPathStarted();
+    bool isOnboardingMapPathStarted() const;
+    void markOnboardingMapPathStarted();
+    bool hasCompletedOnboardingCalibration() const;
+    void setCalibrationCompleted();
+
+    std::optional<QString> getMapDisplayMode() const;
+    void setMapDisplayMode(const QString& mode);
+    std::optional<QString> getDeviceTier() const;
+    void setDeviceTier(const QString& tier);
+    std::optional<QString> getSeccadeTheme() const;
+    void setSeccadeTheme(const QString& theme);
+    bool hasSeenArUprightIntro() const;
+    void setArUprightIntroShown();
+
+    std::optional<QVariantMap> getIstiwaEventRecordPending() const;
+    void setIstiwaEventRecordPending(const QVariantMap& record);
+    Task<void> clearIstiwaEventRecordPending();
+    bool hasUploadedIstiwaCapture() const;
+    void setIstiwaCaptureUploaded();
+
+    std::optional<QString> pushTokenLastSent() const;
+    void setPushTokenLastSent(const QString& v);
+    std::optional<QDateTime> pushTokenLastSentAt() const;
+    void setPushTokenLastSentAt(const QDateTime& v);
+    std::optional<QString> pushTokenLastSignature() const;
+    void setPushTokenLastSignature(const QString& v);
+    std::optional<QString> lastPushOpenMessageId() const;
+    void setLastPushOpenMessageId(const QString& v);
+
+    std::optional<QString> updateGateShownVersion() const;
+    void setUpdateGateShownVersion(const QString& v);
+    std::optional<QString> updateGateShownMode() const;
+    void setUpdateGateShownMode(const QString& v);
+    std::optional<QString> updateGateSoftShownDate() const;
+    void setUpdateGateSoftShownDate(const QString& v);
+    std::optional<QString> updateGateTestVersion() const;
+    std::optional<QString> updateGateTestPlayOutcome() const;
+    bool updateGateTestSkipPlay() const;
+    std::optional<QString> updateGateTestScenario() const;
+
+    // In-app event state keys (namespace = "iae_<id>_v<rev>_<state>").
+    std::optional<QDateTime> getIaeLastShown(const QString& ns) const;
+    Task<void> setIaeLastShown(const QString& ns, const QDateTime& d);
+    int getIaeImpressionCount(const QString& ns) const;
+    Task<void> incrementIaeImpression(const QString& ns);
+    bool isIaeDismissed(const QString& ns) const;
+    Task<void> setIaeDismissed(const QString& ns);
+    void clearStaleIaeKeys(const QString& eventNamespace);
+
+private:
+    CacheHelper();
+    ~CacheHelper();
+    struct Impl;
+    Impl* d;
+};
+
+} // namespace zenvoro

@@ -1,0 +1,37 @@
+#pragma once
+// Loads a QML component offscreen with test objects as context properties and
+// finds items by objectName.
+#include <QObject>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <memory>
+
+namespace zenvoro::testing {
+
+class QmlHarness {
+public:
+    QmlHarness();
+    ~QmlHarness();
+
+    QQmlEngine& engine() { return *_engine; }
+    QQmlContext* context() { return _engine->rootContext(); }
+    void setContextObject(const QString& name, QObject* o) { context()->setContextProperty(name, o); }
+
+    // Loads url (qrc:/ or file) into an offscreen window of the given size.
+    // Answers the root item, or nullptr with errors().
+    QQuickItem* load(const QUrl& url, QSize size = QSize(414, 896));
+    QQuickItem* find(const QString& objectName) const;
+    QString errors() const { return _errors; }
+    QQuickWindow* window() { return _window.get(); }
+    QImage grab();
+
+private:
+    std::unique_ptr<QQmlEngine> _engine;
+    std::unique_ptr<QQuickWindow> _window;
+    QQuickItem* _root = nullptr;
+    QString _errors;
+};
+
+} // namespace zenvoro::testing

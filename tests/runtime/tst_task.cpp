@@ -1,0 +1,182 @@
+#include "runtime/fake_clock.h"
+#include "runtime/stream.h"
+#include "runtime/task.h"
+#include "runtime/testing/test_support.h"
+#include <QTest>
+
+using namespace zenvoro;
+
+namespace {
+Task<int> addLater(int a, int b)
+{
+    co_await delay(100);
+    co_return a + b;
+}
+
+Task<int> chain()
+{
+    int x = co_await addLater(1, 2);
+    int y = co_await addLater(x, 10);
+    co_return y;
+}
+
+Task<void> failing()
+{
+    co_await delay(10);
+    throw std::runtime_error("boom");
+}
+
+class Owner : public QObject {
+public:
+    int steps = 0;
+    Task<void> work()
+    {
+        co_await bindTo(this);
+        ++steps;
+        co_await delay(100);
+        ++steps; // must never run once the owner is gone
+        co_await delay(100);
+        ++steps;
+    }
+    Task<int> waitOn(Task<int> t)
+    {
+        co_await bindTo(this);
+        int v = co_await t;
+        steps = v;
+        co_return v;
+    }
+};
+} // namespace
+
+class TestTask : public QObject {
+    Q_OBJECT
+private slots:
+    void eagerAndSynchronousCompletion()
+    {
+        auto t = []() -> Task<int> { co_return 7; }();
+        QVERIFY(t.isDone());
+        QCOMPARE(t.result(), 7);
+    }
+
+    void chainedAwaitsOnFakeClock()
+    {
+        FakeClockScope s;
+        auto t = chain();
+        QVERIFY(!t.isDone());
+        s.clock.advance(100);
+        QVERIFY(!t.isDone());
+        s.clock.advance(100);
+        QVERIFY(t.isDone());
+        QCOMPARE(t.result(), 13);
+    }
+
+    void exceptionsReachTheAwaiter()
+    {
+        FakeClockScope s;
+        auto outer = []() -> Task<QString> {
+            try {
+                co_await failing();
+            } catch (const std::runtime_error& e) {
+                co_return QString::fromUtf8(e.what());
+            }
+            co_return QString();
+        }();
+        s.clock.advance(10);
+        QCOMPARE(outer.result(), QString("boom"));
+    }
+
+    void timeoutFailsSlowTaskAndPassesFastOne()
+    {
+        FakeClockScope s;
+        Completer<int> never;
+        auto slow = timeout(never.task(), 5000);
+        auto fast = timeout(addLater(2, 3), 5000);
+        s.clock.advance(4999);
+        QVERIFY(!slow.isDone());
+        QCOMPARE(fast.result(), 5);
+        s.clock.advance(1);
+        QVERIFY(slow.hasError());
+        QVERIFY_THROWS_EXCEPTION(TimeoutError, slow.result());
+        QCOMPARE(s.clock.pendingTimers(), 0);
+    }
+
+    void completerFirstCompletionWins()
+    {
+        Completer<QString> c;
+        auto t = c.task();
+        c.complete(QStringLiteral("first"));
+        c.complete(QStringLiteral("second"));
+        QCOMPARE(t.result(), QString("first"));
+    }
+
+    void ownerDestroyedDuringWaitStopsTheCoroutine()
+    {
+        FakeClockScope s;
+        auto* o = new Owner;
+        auto t = o->work();
+        QCOMPARE(o->steps, 1);
+        int* steps = &o->steps;
+        Q_UNUSED(steps);
+        delete o;
+        s.clock.advance(1000); // nothing may touch the deleted owner
+        QVERIFY(t.hasError());
+        QVERIFY_THROWS_EXCEPTION(TaskCancelled, t.result());
+        QCOMPARE(s.clock.pendingTimers(), 0);
+    }
+
+    void ownerDestroyedWhileAwaitingAnotherTask()
+    {
+        FakeClockScope s;
+        auto* o = new Owner;
+        Completer<int> c;
+        auto t = o->waitOn(c.task());
+        delete o;
+        c.complete(5); // must not resume into the dead owner
+        QVERIFY(t.hasError());
+    }
+
+    void detachLogsFailures()
+    {
+        FakeClockScope s;
+        testing::LogCapture logs;
+        detach(failing(), QStringLiteral("[TEST] job"));
+        s.clock.advance(10);
+        QVERIFY(logs.contains(QStringLiteral("[TEST] job failed: boom")));
+    }
+
+    void streamBroadcastErrorsAndRaiiSubscription()
+    {
+        StreamController<int> ctl;
+        QList<int> a, b;
+        QStringList errors;
+        auto subA = ctl.stream().listen([&](const int& v) { a << v; }, [&](const StreamError& e) { errors << e.message; });
+        {
+            auto subB = ctl.stream().listen([&](const int& v) { b << v; });
+            ctl.add(1);
+        }
+        ctl.add(2);
+        ctl.addError({QStringLiteral("x"), QStringLiteral("bad")});
+        QCOMPARE(a, (QList<int>{1, 2}));
+        QCOMPARE(b, (QList<int>{1}));
+        QCOMPARE(errors, QStringList{QStringLiteral("bad")});
+        subA.cancel();
+        QVERIFY(!ctl.hasListener());
+    }
+
+    void listenerMayCancelItselfDuringDelivery()
+    {
+        StreamController<int> ctl;
+        int n = 0;
+        Subscription sub;
+        sub = ctl.stream().listen([&](const int&) {
+            ++n;
+            sub.cancel();
+        });
+        ctl.add(1);
+        ctl.add(2);
+        QCOMPARE(n, 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTask)
+#include "tst_task.moc"
