@@ -1,0 +1,686 @@
+#include "lib/utils/cache_helper.h"
+
+#include "runtime/clock.h"
+#include "runtime/log.h"
+
+#include <QCborMap>
+#include <QCborValue>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <cmath>
+
+namespace zenvoro {
+
+namespace {
+
+const char* const kBoxes[] = {"generalBox",       "appOpenCountKey", "lastUserLocation", "dismissCount",
+                              "reviewLater",      "selectedAvatar",  "selectedCompass",  "tutorial",
+                              "vibration",        "isConsentSelected", "newFeatureIndex", "firestoreData",
+                              "awsUserInformation"};
+
+enum class BoxType { Any, Int, DoubleList, Bool };
+
+BoxType boxType(const QString& box)
+{
+    if (box == QLatin1String("appOpenCountKey") || box == QLatin1String("dismissCount") ||
+        box == QLatin1String("selectedAvatar") || box == QLatin1String("selectedCompass") ||
+        box == QLatin1String("newFeatureIndex"))
+        return BoxType::Int;
+    if (box == QLatin1String("lastUserLocation"))
+        return BoxType::DoubleList;
+    if (box == QLatin1String("reviewLater") || box == QLatin1String("tutorial") || box == QLatin1String("vibration") ||
+        box == QLatin1String("isConsentSelected"))
+        return BoxType::Bool;
+    return BoxType::Any;
+}
+
+bool fitsBox(BoxType t, const QVariant& v)
+{
+    switch (t) {
+    case BoxType::Any:
+        return true;
+    case BoxType::Int:
+        return v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong;
+    case BoxType::Bool:
+        return v.typeId() == QMetaType::Bool;
+    case BoxType::DoubleList: {
+        if (v.typeId() != QMetaType::QVariantList)
+            return false;
+        for (const QVariant& e : v.toList())
+            if (e.typeId() != QMetaType::Double && e.typeId() != QMetaType::Int && e.typeId() != QMetaType::LongLong)
+                return false;
+        return true;
+    }
+    }
+    return false;
+}
+
+QString g_dataDir;
+CacheHelper* g_instance = nullptr;
+bool g_isFirstSession = false;
+
+// Local time as ISO-8601 text without a zone suffix.
+QString isoLocal(const QDateTime& dt)
+{
+    const QDateTime local = dt.toTimeZone(Clock::instance().timeZone());
+    return local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+// Lenient: ISO-8601 with or without milliseconds or a zone; text without a
+// zone is local time. Anything else reads as absent.
+std::optional<QDateTime> parseLenient(const QVariant& v)
+{
+    if (v.typeId() != QMetaType::QString)
+        return std::nullopt;
+    const QString text = v.toString().trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(text, Qt::ISODate);
+    if (!dt.isValid()) {
+        // microsecond precision: cut to milliseconds
+        static const QRegularExpression micro(QStringLiteral("^(.*\\.\\d{3})\\d+(.*)$"));
+        const auto m = micro.match(text);
+        if (m.hasMatch())
+            dt = QDateTime::fromString(m.captured(1) + m.captured(2), Qt::ISODateWithMs);
+    }
+    if (!dt.isValid())
+        return std::nullopt;
+    if (dt.timeSpec() == Qt::LocalTime)
+        dt = QDateTime(dt.date(), dt.time(), Clock::instance().timeZone());
+    return dt;
+}
+
+} // namespace
+
+struct CacheHelper::Impl {
+    QString connection;
+    bool dbOpen = false;
+    QHash<QString, QHash<QString, QVariant>> boxes; // in-memory view of every opened box
+    QSet<QString> opened;
+    std::optional<QString> openRecency;
+
+    QSqlDatabase db() const { return QSqlDatabase::database(connection, false); }
+
+    bool openDatabase(const QString& path)
+    {
+        connection = QStringLiteral("zenvoro-store-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        d.setDatabaseName(path);
+        if (!d.open())
+            return false;
+        QSqlQuery q(d);
+        if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next() || q.value(0).toString() != QLatin1String("ok"))
+            return false;
+        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS entries (box TEXT NOT NULL, key TEXT NOT NULL, "
+                                   "value BLOB NOT NULL, PRIMARY KEY (box, key))")))
+            return false;
+        return true;
+    }
+
+    void closeDatabase()
+    {
+        if (connection.isEmpty())
+            return;
+        {
+            QSqlDatabase d = db();
+            if (d.isOpen())
+                d.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+        connection.clear();
+        dbOpen = false;
+    }
+
+    bool loadBox(const QString& box)
+    {
+        QHash<QString, QVariant> values;
+        if (dbOpen) {
+            QSqlQuery q(db());
+            q.prepare(QStringLiteral("SELECT key, value FROM entries WHERE box = ?"));
+            q.addBindValue(box);
+            if (!q.exec())
+                return false;
+            const BoxType t = boxType(box);
+            while (q.next()) {
+                QCborParserError err;
+                const QCborValue c = QCborValue::fromCbor(q.value(1).toByteArray(), &err);
+                if (err.error != QCborError::NoError)
+                    continue; // an unreadable value reads as absent
+                const QVariant v = c.toVariant();
+                if (fitsBox(t, v))
+                    values.insert(q.value(0).toString(), v);
+            }
+        }
+        boxes.insert(box, values);
+        opened.insert(box);
+        return true;
+    }
+
+    QVariant get(const QString& box, const QString& key) const
+    {
+        auto it = boxes.constFind(box);
+        if (it == boxes.constEnd())
+            return {};
+        return it->value(key);
+    }
+
+    bool put(const QString& box, const QString& key, const QVariant& value)
+    {
+        if (!opened.contains(box))
+            return false;
+        if (!fitsBox(boxType(box), value)) {
+            log::d(QStringLiteral("[CacheHelper] value of the wrong type for box ") + box);
+            return false;
+        }
+        boxes[box].insert(key, value);
+        if (!dbOpen)
+            return true;
+        QSqlQuery q(db());
+        q.prepare(QStringLiteral("INSERT OR REPLACE INTO entries (box, key, value) VALUES (?, ?, ?)"));
+        q.addBindValue(box);
+        q.addBindValue(key);
+        q.addBindValue(QCborValue::fromVariant(value).toCbor());
+        if (!q.exec()) {
+            log::console(QStringLiteral("[CacheHelper] write failed: ") + q.lastError().text());
+            return false;
+        }
+        return true;
+    }
+
+    void erase(const QString& box, const QString& key)
+    {
+        if (!opened.contains(box))
+            return;
+        boxes[box].remove(key);
+        if (!dbOpen)
+            return;
+        QSqlQuery q(db());
+        q.prepare(QStringLiteral("DELETE FROM entries WHERE box = ? AND key = ?"));
+        q.addBindValue(box);
+        q.addBindValue(key);
+        q.exec();
+    }
+
+    void clearBox(const QString& box)
+    {
+        if (!opened.contains(box))
+            return;
+        boxes[box].clear();
+        if (!dbOpen)
+            return;
+        QSqlQuery q(db());
+        q.prepare(QStringLiteral("DELETE FROM entries WHERE box = ?"));
+        q.addBindValue(box);
+        q.exec();
+    }
+
+    std::optional<QString> text(const QString& key) const
+    {
+        const QVariant v = get(QStringLiteral("generalBox"), key);
+        if (v.typeId() != QMetaType::QString)
+            return std::nullopt;
+        return v.toString();
+    }
+    bool mark(const QString& key) const
+    {
+        const QVariant v = get(QStringLiteral("generalBox"), key);
+        return v.typeId() == QMetaType::Bool && v.toBool();
+    }
+    int integer(const QString& box, const QString& key, int absent) const
+    {
+        const QVariant v = get(box, key);
+        if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
+            return int(v.toLongLong());
+        return absent;
+    }
+    std::optional<QDateTime> date(const QString& key) const { return parseLenient(get(QStringLiteral("generalBox"), key)); }
+};
+
+CacheHelper::CacheHelper() : d(new Impl) {}
+
+CacheHelper::~CacheHelper()
+{
+    d->closeDatabase();
+    delete d;
+}
+
+CacheHelper& CacheHelper::instance()
+{
+    if (!g_instance)
+        g_instance = new CacheHelper;
+    return *g_instance;
+}
+
+void CacheHelper::resetForTests()
+{
+    delete g_instance;
+    g_instance = nullptr;
+    g_isFirstSession = false;
+}
+
+void CacheHelper::setDataDirectory(const QString& dir) { g_dataDir = dir; }
+
+bool CacheHelper::isOpen() const { return d->dbOpen && d->opened.size() == int(std::size(kBoxes)); }
+
+Task<void> CacheHelper::initializeHive()
+{
+    if (!d->opened.isEmpty())
+        co_return;
+    const QString dir = g_dataDir.isEmpty() ? QDir::tempPath() + QStringLiteral("/zenvoro") : g_dataDir;
+    QDir().mkpath(dir);
+    const QString path = dir + QStringLiteral("/store.sqlite");
+    if (!d->openDatabase(path)) {
+        // A corrupt or unreadable store must not stop start-up: keep the bad
+        // file for inspection and start with an empty one.
+        d->closeDatabase();
+        const QString aside = path + QStringLiteral(".corrupt-") +
+                              QString::number(Clock::instance().nowUtc().toSecsSinceEpoch());
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            if (QFile::exists(path + suffix))
+                QFile::rename(path + suffix, aside + suffix);
+        log::e(QStringLiteral("[CacheHelper] store could not be opened; moved aside and started empty"));
+        if (!d->openDatabase(path)) {
+            d->closeDatabase();
+            log::e(QStringLiteral("[CacheHelper] store unavailable; settings kept in memory for this run"));
+        } else {
+            d->dbOpen = true;
+        }
+    } else {
+        d->dbOpen = true;
+    }
+    for (const char* box : kBoxes) {
+        if (!d->loadBox(QString::fromLatin1(box)))
+            log::e(QStringLiteral("[CacheHelper] box %1 could not be opened").arg(QLatin1String(box)));
+    }
+    captureOpenRecency();
+    co_return;
+}
+
+QVariant CacheHelper::read(const QString& key) const { return d->get(QStringLiteral("generalBox"), key); }
+void CacheHelper::write(const QString& key, const QVariant& value) { d->put(QStringLiteral("generalBox"), key, value); }
+void CacheHelper::remove(const QString& key) { d->erase(QStringLiteral("generalBox"), key); }
+
+// --- app-open count ---------------------------------------------------------
+
+int CacheHelper::getAppOpenCount()
+{
+    const QString box = QStringLiteral("appOpenCountKey");
+    const int stored = d->integer(box, box, -1);
+    if (stored == -1 || stored < 1) {
+        d->put(box, box, 1);
+        g_isFirstSession = true;
+        return 1;
+    }
+    return stored;
+}
+
+bool CacheHelper::isFirstOpen() { return getAppOpenCount() == 1; }
+
+void CacheHelper::incrementAppOpenCount()
+{
+    const QString box = QStringLiteral("appOpenCountKey");
+    const int stored = d->integer(box, box, -1);
+    d->put(box, box, stored < 1 ? 1 : stored + 1);
+}
+
+bool CacheHelper::isFirstSession() { return g_isFirstSession; }
+
+// --- location -----------------------------------------------------------------
+
+void CacheHelper::saveLocation(double latitude, double longitude)
+{
+    const QString box = QStringLiteral("lastUserLocation");
+    d->put(box, box, QVariantList{latitude, longitude});
+}
+
+std::optional<Position> CacheHelper::getCachedLocation() const
+{
+    const QString box = QStringLiteral("lastUserLocation");
+    const QVariantList l = d->get(box, box).toList();
+    if (l.size() != 2)
+        return std::nullopt;
+    const double lat = l[0].toDouble(), lon = l[1].toDouble();
+    if (!std::isfinite(lat) || !std::isfinite(lon))
+        return std::nullopt;
+    return Position{lat, lon};
+}
+
+// --- dismiss count ------------------------------------------------------------
+
+int CacheHelper::getInterstitialDismissCount()
+{
+    const QString box = QStringLiteral("dismissCount");
+    const int stored = d->integer(box, box, -1);
+    if (stored < 0) {
+        d->put(box, box, 0);
+        return 0;
+    }
+    return stored;
+}
+
+void CacheHelper::incrementInterstitialDismissCount()
+{
+    const QString box = QStringLiteral("dismissCount");
+    d->put(box, box, getInterstitialDismissCount() + 1);
+}
+
+bool CacheHelper::isNthDismissAd(int n)
+{
+    // n == 0 would be a division by zero; no dismissal count is "every 0th".
+    if (n == 0)
+        return false;
+    return getInterstitialDismissCount() % std::abs(n) == 0;
+}
+
+void CacheHelper::saveReviewLater() { d->put(QStringLiteral("reviewLater"), QStringLiteral("reviewLater"), true); }
+
+int CacheHelper::getSelectedAvatar() const
+{
+    return d->integer(QStringLiteral("selectedAvatar"), QStringLiteral("selectedAvatar"), 0);
+}
+void CacheHelper::setSelectedAvatar(int style) { d->put(QStringLiteral("selectedAvatar"), QStringLiteral("selectedAvatar"), style); }
+
+int CacheHelper::getSelectedCompass() const
+{
+    return d->integer(QStringLiteral("selectedCompass"), QStringLiteral("selectedCompass"), 1);
+}
+void CacheHelper::setSelectedCompass(int design)
+{
+    d->put(QStringLiteral("selectedCompass"), QStringLiteral("selectedCompass"), design);
+}
+
+bool CacheHelper::vibrationStatus() const
+{
+    const QVariant v = d->get(QStringLiteral("vibration"), QStringLiteral("vibration"));
+    return v.typeId() == QMetaType::Bool ? v.toBool() : true;
+}
+void CacheHelper::changeVibration(bool on) { d->put(QStringLiteral("vibration"), QStringLiteral("vibration"), on); }
+
+bool CacheHelper::isConsentSelected() const
+{
+    const QVariant v = d->get(QStringLiteral("isConsentSelected"), QStringLiteral("isConsentSelected"));
+    return v.typeId() == QMetaType::Bool && v.toBool();
+}
+void CacheHelper::changeConsentStatus(bool selected)
+{
+    d->put(QStringLiteral("isConsentSelected"), QStringLiteral("isConsentSelected"), selected);
+}
+
+int CacheHelper::getNewFeatureIndex() const
+{
+    return d->integer(QStringLiteral("newFeatureIndex"), QStringLiteral("newFeatureIndex"), 2);
+}
+void CacheHelper::setNewFeatureIndex(int index)
+{
+    d->put(QStringLiteral("newFeatureIndex"), QStringLiteral("newFeatureIndex"), index);
+}
+
+// --- remote-value cache -------------------------------------------------------
+
+QVariantMap CacheHelper::getFirestoreRemoteMap() const
+{
+    return d->get(QStringLiteral("firestoreData"), QStringLiteral("firestoreRemoteMap")).toMap();
+}
+void CacheHelper::setFirestoreRemoteMap(const QVariantMap& map)
+{
+    d->put(QStringLiteral("firestoreData"), QStringLiteral("firestoreRemoteMap"), map);
+}
+
+std::optional<QDateTime> CacheHelper::getFirestoreCachedDate(bool* malformed) const
+{
+    if (malformed)
+        *malformed = false;
+    const QVariant v = d->get(QStringLiteral("firestoreData"), QStringLiteral("firestoreCachedDate"));
+    if (!v.isValid())
+        return std::nullopt;
+    const QString text = v.toString();
+    QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(text, Qt::ISODate);
+    if (v.typeId() != QMetaType::QString || !dt.isValid()) {
+        if (malformed)
+            *malformed = true;
+        return std::nullopt;
+    }
+    if (dt.timeSpec() == Qt::LocalTime)
+        dt = QDateTime(dt.date(), dt.time(), Clock::instance().timeZone());
+    return dt;
+}
+
+Task<void> CacheHelper::setFirestoreCachedDate(const QDateTime& date)
+{
+    d->put(QStringLiteral("firestoreData"), QStringLiteral("firestoreCachedDate"), isoLocal(date));
+    co_return;
+}
+
+QMap<QString, QString> CacheHelper::getFirestoreCachedDeviceValues() const
+{
+    QMap<QString, QString> out{{QStringLiteral("platform"), QStringLiteral("ios")},
+                               {QStringLiteral("version"), QStringLiteral("default")},
+                               {QStringLiteral("country"), QStringLiteral("default")},
+                               {QStringLiteral("language"), QStringLiteral("default")}};
+    const QVariant v = d->get(QStringLiteral("firestoreData"), QStringLiteral("firestoreCachedDeviceValues"));
+    if (v.typeId() != QMetaType::QVariantMap)
+        return out;
+    const QVariantMap m = v.toMap();
+    for (auto it = m.cbegin(); it != m.cend(); ++it)
+        if (it.value().typeId() == QMetaType::QString)
+            out.insert(it.key(), it.value().toString());
+    return out;
+}
+
+Task<void> CacheHelper::setFirestoreCachedDeviceValues(const QMap<QString, QString>& values)
+{
+    QVariantMap m;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        m.insert(it.key(), it.value());
+    d->put(QStringLiteral("firestoreData"), QStringLiteral("firestoreCachedDeviceValues"), m);
+    co_return;
+}
+
+// --- location records -----------------------------------------------------------
+
+Task<void> CacheHelper::saveAwsUserModel(const QJsonObject& record)
+{
+    const QString box = QStringLiteral("awsUserInformation");
+    if (!d->opened.contains(box)) {
+        log::d(QStringLiteral("AWS user information box is not initialized"));
+        co_return;
+    }
+    QString userId = record.value(QStringLiteral("userId")).toString();
+    if (userId.isEmpty())
+        userId = QStringLiteral("default");
+    QVariantList list;
+    for (const QVariant& e : d->get(box, userId).toList())
+        if (e.typeId() == QMetaType::QVariantMap)
+            list.append(e);
+    list.append(record.toVariantMap());
+    d->put(box, userId, list);
+    co_return;
+}
+
+QMap<QString, QList<QJsonObject>> CacheHelper::getAwsUserModel() const
+{
+    QMap<QString, QList<QJsonObject>> out;
+    const QString box = QStringLiteral("awsUserInformation");
+    const auto all = d->boxes.value(box);
+    for (auto it = all.cbegin(); it != all.cend(); ++it) {
+        if (it.value().typeId() != QMetaType::QVariantList)
+            continue;
+        QList<QJsonObject> records;
+        for (const QVariant& e : it.value().toList())
+            if (e.typeId() == QMetaType::QVariantMap)
+                records.append(QJsonObject::fromVariantMap(e.toMap()));
+        out.insert(it.key(), records);
+    }
+    return out;
+}
+
+Task<void> CacheHelper::clearAwsUserModel()
+{
+    d->clearBox(QStringLiteral("awsUserInformation"));
+    co_return;
+}
+
+std::optional<QString> CacheHelper::languageOverride() const { return d->text(QStringLiteral("languageOverride")); }
+void CacheHelper::setLanguageOverride(const QString& code) { write(QStringLiteral("languageOverride"), code); }
+
+// --- open recency -------------------------------------------------------------
+
+void CacheHelper::captureOpenRecency()
+{
+    if (d->openRecency)
+        return;
+    const QDateTime now = Clock::instance().now();
+    const auto previous = d->date(QStringLiteral("lastAppOpenAt"));
+    QString bucket = QStringLiteral("unknown");
+    if (previous) {
+        const qint64 diffMs = previous->msecsTo(now);
+        if (diffMs >= 0) {
+            const qint64 days = diffMs / 86400000; // whole days, truncated
+            if (days <= 1)
+                bucket = QStringLiteral("0_1d");
+            else if (days <= 7)
+                bucket = QStringLiteral("2_7d");
+            else if (days <= 30)
+                bucket = QStringLiteral("8_30d");
+            else if (days <= 90)
+                bucket = QStringLiteral("31_90d");
+            else
+                bucket = QStringLiteral("90_plus");
+        }
+    }
+    d->openRecency = bucket;
+    write(QStringLiteral("lastAppOpenAt"), isoLocal(now));
+}
+
+std::optional<QString> CacheHelper::openRecency() const { return d->openRecency; }
+
+int CacheHelper::bumpAndGetDailyOpenCount()
+{
+    const QDate today = Clock::instance().now().date();
+    const QString key = QStringLiteral("%1-%2-%3").arg(today.year()).arg(today.month()).arg(today.day());
+    int count = 1;
+    if (d->text(QStringLiteral("dailyOpenDate")) == key)
+        count = d->integer(QStringLiteral("generalBox"), QStringLiteral("dailyOpenCount"), 0) + 1;
+    write(QStringLiteral("dailyOpenDate"), key);
+    write(QStringLiteral("dailyOpenCount"), count);
+    return count;
+}
+
+// --- review prompts, ads, crash --------------------------------------------------
+
+bool CacheHelper::hasRatedOrSharedReview() const { return d->mark(QStringLiteral("hasRatedOrSharedReview")); }
+void CacheHelper::setRatedOrSharedReview() { write(QStringLiteral("hasRatedOrSharedReview"), true); }
+std::optional<QDateTime> CacheHelper::getLastRatingPromptDate() const { return d->date(QStringLiteral("lastRatingPromptDate")); }
+void CacheHelper::setLastRatingPromptDate(const QDateTime& dt) { write(QStringLiteral("lastRatingPromptDate"), isoLocal(dt)); }
+int CacheHelper::getRatingPromptCount() const { return d->integer(QStringLiteral("generalBox"), QStringLiteral("ratingPromptCount"), 0); }
+void CacheHelper::incrementRatingPromptCount() { write(QStringLiteral("ratingPromptCount"), getRatingPromptCount() + 1); }
+std::optional<QDateTime> CacheHelper::getLastAdDismissedAt() const { return d->date(QStringLiteral("lastAdDismissedAt")); }
+void CacheHelper::setLastAdDismissedAt(const QDateTime& dt) { write(QStringLiteral("lastAdDismissedAt"), isoLocal(dt)); }
+void CacheHelper::setLastCrashAt(const QDateTime& dt) { write(QStringLiteral("lastCrashAt"), isoLocal(dt)); }
+
+// --- onboarding, map, device, AR ------------------------------------------------
+
+bool CacheHelper::isOnboardingCompassPathStarted() const { return d->mark(QStringLiteral("onboardingCompassPathStarted")); }
+void CacheHelper::markOnboardingCompassPathStarted() { write(QStringLiteral("onboardingCompassPathStarted"), true); }
+bool CacheHelper::isOnboardingMapPathStarted() const { return d->mark(QStringLiteral("onboardingMapPathStarted")); }
+void CacheHelper::markOnboardingMapPathStarted() { write(QStringLiteral("onboardingMapPathStarted"), true); }
+bool CacheHelper::hasCompletedOnboardingCalibration() const { return d->mark(QStringLiteral("hasCompletedOnboardingCalibration")); }
+void CacheHelper::setCalibrationCompleted() { write(QStringLiteral("hasCompletedOnboardingCalibration"), true); }
+
+std::optional<QString> CacheHelper::getMapDisplayMode() const { return d->text(QStringLiteral("mapDisplayMode")); }
+void CacheHelper::setMapDisplayMode(const QString& mode) { write(QStringLiteral("mapDisplayMode"), mode); }
+std::optional<QString> CacheHelper::getDeviceTier() const { return d->text(QStringLiteral("deviceTier")); }
+void CacheHelper::setDeviceTier(const QString& tier) { write(QStringLiteral("deviceTier"), tier); }
+std::optional<QString> CacheHelper::getSeccadeTheme() const { return d->text(QStringLiteral("seccadeTheme")); }
+void CacheHelper::setSeccadeTheme(const QString& theme) { write(QStringLiteral("seccadeTheme"), theme); }
+bool CacheHelper::hasSeenArUprightIntro() const { return d->mark(QStringLiteral("arUprightIntroShown")); }
+void CacheHelper::setArUprightIntroShown() { write(QStringLiteral("arUprightIntroShown"), true); }
+
+std::optional<QVariantMap> CacheHelper::getIstiwaEventRecordPending() const
+{
+    const QVariant v = read(QStringLiteral("istiwaEventRecordPending"));
+    if (v.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    return v.toMap();
+}
+void CacheHelper::setIstiwaEventRecordPending(const QVariantMap& record) { write(QStringLiteral("istiwaEventRecordPending"), record); }
+Task<void> CacheHelper::clearIstiwaEventRecordPending()
+{
+    remove(QStringLiteral("istiwaEventRecordPending"));
+    co_return;
+}
+bool CacheHelper::hasUploadedIstiwaCapture() const { return d->mark(QStringLiteral("istiwaCaptureUploaded")); }
+void CacheHelper::setIstiwaCaptureUploaded() { write(QStringLiteral("istiwaCaptureUploaded"), true); }
+
+// --- push ---------------------------------------------------------------------
+
+std::optional<QString> CacheHelper::pushTokenLastSent() const { return d->text(QStringLiteral("pushTokenLastSent")); }
+void CacheHelper::setPushTokenLastSent(const QString& v) { write(QStringLiteral("pushTokenLastSent"), v); }
+std::optional<QDateTime> CacheHelper::pushTokenLastSentAt() const { return d->date(QStringLiteral("pushTokenLastSentAt")); }
+void CacheHelper::setPushTokenLastSentAt(const QDateTime& v) { write(QStringLiteral("pushTokenLastSentAt"), isoLocal(v)); }
+std::optional<QString> CacheHelper::pushTokenLastSignature() const { return d->text(QStringLiteral("pushTokenLastSignature")); }
+void CacheHelper::setPushTokenLastSignature(const QString& v) { write(QStringLiteral("pushTokenLastSignature"), v); }
+std::optional<QString> CacheHelper::lastPushOpenMessageId() const { return d->text(QStringLiteral("lastPushOpenMessageId")); }
+void CacheHelper::setLastPushOpenMessageId(const QString& v) { write(QStringLiteral("lastPushOpenMessageId"), v); }
+
+// --- update gate ----------------------------------------------------------------
+
+std::optional<QString> CacheHelper::updateGateShownVersion() const { return d->text(QStringLiteral("updateGateShownVersion")); }
+void CacheHelper::setUpdateGateShownVersion(const QString& v) { write(QStringLiteral("updateGateShownVersion"), v); }
+std::optional<QString> CacheHelper::updateGateShownMode() const { return d->text(QStringLiteral("updateGateShownMode")); }
+void CacheHelper::setUpdateGateShownMode(const QString& v) { write(QStringLiteral("updateGateShownMode"), v); }
+std::optional<QString> CacheHelper::updateGateSoftShownDate() const { return d->text(QStringLiteral("updateGateSoftShownDate")); }
+void CacheHelper::setUpdateGateSoftShownDate(const QString& v) { write(QStringLiteral("updateGateSoftShownDate"), v); }
+std::optional<QString> CacheHelper::updateGateTestVersion() const { return d->text(QStringLiteral("updateGateTestVersion")); }
+std::optional<QString> CacheHelper::updateGateTestPlayOutcome() const { return d->text(QStringLiteral("updateGateTestPlayOutcome")); }
+bool CacheHelper::updateGateTestSkipPlay() const { return d->mark(QStringLiteral("updateGateTestSkipPlay")); }
+std::optional<QString> CacheHelper::updateGateTestScenario() const { return d->text(QStringLiteral("updateGateTestScenario")); }
+
+// --- in-app event state ---------------------------------------------------------
+
+std::optional<QDateTime> CacheHelper::getIaeLastShown(const QString& ns) const { return d->date(ns + QStringLiteral("_last")); }
+Task<void> CacheHelper::setIaeLastShown(const QString& ns, const QDateTime& dt)
+{
+    write(ns + QStringLiteral("_last"), isoLocal(dt));
+    co_return;
+}
+int CacheHelper::getIaeImpressionCount(const QString& ns) const
+{
+    return d->integer(QStringLiteral("generalBox"), ns + QStringLiteral("_imp"), 0);
+}
+Task<void> CacheHelper::incrementIaeImpression(const QString& ns)
+{
+    write(ns + QStringLiteral("_imp"), getIaeImpressionCount(ns) + 1);
+    co_return;
+}
+bool CacheHelper::isIaeDismissed(const QString& ns) const { return d->mark(ns + QStringLiteral("_dismissed")); }
+Task<void> CacheHelper::setIaeDismissed(const QString& ns)
+{
+    write(ns + QStringLiteral("_dismissed"), true);
+    co_return;
+}
+
+void CacheHelper::clearStaleIaeKeys(const QString& eventNamespace)
+{
+    const QString keep = eventNamespace + QLatin1Char('_');
+    const QStringList keys = d->boxes.value(QStringLiteral("generalBox")).keys();
+    for (const QString& k : keys)
+        if (k.startsWith(QLatin1String("iae_")) && !k.startsWith(keep))
+            remove(k);
+}
+
+} // namespace zenvoro

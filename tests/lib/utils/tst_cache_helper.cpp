@@ -1,0 +1,286 @@
+#include "lib/utils/cache_helper.h"
+#include "runtime/fake_clock.h"
+#include "runtime/testing/test_support.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QCborValue>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace zenvoro;
+
+namespace {
+// A fresh store in its own directory, on a fake clock.
+struct StoreFixture {
+    QTemporaryDir dir;
+    FakeClockScope clock;
+    StoreFixture(QDateTime now = QDateTime(QDate(2025, 3, 5), QTime(10, 0), QTimeZone(3 * 3600)))
+    {
+        clock.clock.setNow(now);
+        open();
+    }
+    ~StoreFixture() { CacheHelper::resetForTests(); }
+    CacheHelper& open()
+    {
+        CacheHelper::resetForTests();
+        CacheHelper::setDataDirectory(dir.path());
+        auto t = CacheHelper::instance().initializeHive();
+        Q_ASSERT(t.isDone());
+        return CacheHelper::instance();
+    }
+    CacheHelper& store() { return CacheHelper::instance(); }
+};
+} // namespace
+
+class TestCacheHelper : public QObject {
+    Q_OBJECT
+private slots:
+    void freshInstallCountsAsFirstOpenUntilIncrement()
+    {
+        StoreFixture f;
+        auto& s = f.store();
+        QCOMPARE(s.getAppOpenCount(), 1);
+        QVERIFY(s.isFirstOpen());
+        QVERIFY(CacheHelper::isFirstSession());
+        s.incrementAppOpenCount();
+        QCOMPARE(s.getAppOpenCount(), 2);
+        QVERIFY(!s.isFirstOpen());
+        QVERIFY(CacheHelper::isFirstSession()); // kept for the whole run
+        // a later run is not a first session
+        auto& again = f.open();
+        QCOMPARE(again.getAppOpenCount(), 2);
+        QVERIFY(!CacheHelper::isFirstSession());
+    }
+
+    void negativeOneCountReadsAsOne()
+    {
+        StoreFixture f;
+        f.store().write(QStringLiteral("x"), 1); // general box untouched by the count
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("poke"));
+        {
+            db.setDatabaseName(f.dir.path() + QStringLiteral("/store.sqlite"));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("INSERT OR REPLACE INTO entries VALUES ('appOpenCountKey','appOpenCountKey',?)"));
+            q.addBindValue(QCborValue(-1).toCbor());
+            QVERIFY(q.exec());
+            db.close();
+        }
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("poke"));
+        auto& s = f.open();
+        s.incrementAppOpenCount();
+        QCOMPARE(s.getAppOpenCount(), 1);
+    }
+
+    void nthDismiss_data()
+    {
+        QTest::addColumn<int>("dismissals");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("0 of 3") << 0 << 3 << true;
+        QTest::newRow("1 of 3") << 1 << 3 << false;
+        QTest::newRow("2 of 3") << 2 << 3 << false;
+        QTest::newRow("3 of 3") << 3 << 3 << true;
+        QTest::newRow("negative n is its magnitude") << 6 << -3 << true;
+        QTest::newRow("n zero never") << 0 << 0 << false;
+        QTest::newRow("n negative zero-count") << 0 << -2 << true;
+    }
+    void nthDismiss()
+    {
+        QFETCH(int, dismissals);
+        QFETCH(int, n);
+        QFETCH(bool, expected);
+        StoreFixture f;
+        for (int i = 0; i < dismissals; ++i)
+            f.store().incrementInterstitialDismissCount();
+        QCOMPARE(f.store().isNthDismissAd(n), expected);
+    }
+
+    void openRecency_data()
+    {
+        QTest::addColumn<qint64>("hoursAgo");
+        QTest::addColumn<QString>("bucket");
+        QTest::newRow("36 h") << qint64(36) << "0_1d";
+        QTest::newRow("48 h") << qint64(48) << "2_7d";
+        QTest::newRow("30 d") << qint64(30 * 24) << "8_30d";
+        QTest::newRow("90 d") << qint64(90 * 24) << "31_90d";
+        QTest::newRow("91 d") << qint64(91 * 24) << "90_plus";
+        QTest::newRow("future") << qint64(-5) << "unknown";
+    }
+    void openRecency()
+    {
+        QFETCH(qint64, hoursAgo);
+        QFETCH(QString, bucket);
+        StoreFixture f;
+        QCOMPARE(f.store().openRecency().value(), QString("unknown")); // nothing stored on a fresh install
+        const QDateTime now = Clock::instance().now();
+        f.store().write(QStringLiteral("lastAppOpenAt"),
+                        now.addSecs(-hoursAgo * 3600).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+        auto& s = f.open();
+        QCOMPARE(s.openRecency().value(), bucket);
+        // the new open was stored as local time without a zone suffix
+        QCOMPARE(s.read(QStringLiteral("lastAppOpenAt")).toString(), now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+    }
+
+    void malformedDatesReadAsAbsent()
+    {
+        StoreFixture f;
+        f.store().write(QStringLiteral("lastRatingPromptDate"), QStringLiteral("yesterday-ish"));
+        QVERIFY(!f.store().getLastRatingPromptDate());
+        f.store().write(QStringLiteral("lastAppOpenAt"), QStringLiteral("not a date"));
+        QCOMPARE(f.open().openRecency().value(), QString("unknown"));
+        f.store().write(QStringLiteral("lastAdDismissedAt"), 42);
+        QVERIFY(!f.store().getLastAdDismissedAt());
+    }
+
+    void dailyOpenCount()
+    {
+        StoreFixture f;
+        auto& s = f.store();
+        for (int i = 1; i <= 4; ++i)
+            QCOMPARE(s.bumpAndGetDailyOpenCount(), i);
+        QCOMPARE(s.read(QStringLiteral("dailyOpenDate")).toString(), QString("2025-3-5"));
+        f.clock.clock.advance(24LL * 3600 * 1000);
+        QCOMPARE(s.bumpAndGetDailyOpenCount(), 1);
+    }
+
+    void defaultsAndNewFeatureIndex()
+    {
+        StoreFixture f;
+        auto& s = f.store();
+        QCOMPARE(s.getSelectedCompass(), 1);
+        QCOMPARE(s.getSelectedAvatar(), 0);
+        QVERIFY(s.vibrationStatus());
+        QVERIFY(!s.isConsentSelected());
+        QVERIFY(!s.getCachedLocation());
+        QCOMPARE(s.getNewFeatureIndex(), 2);
+        s.setNewFeatureIndex(4);
+        QCOMPARE(s.getNewFeatureIndex(), 4);
+        const auto dv = s.getFirestoreCachedDeviceValues();
+        QCOMPARE(dv.value("platform"), QString("ios"));
+        QCOMPARE(dv.value("language"), QString("default"));
+    }
+
+    void clearStaleIaeKeys()
+    {
+        StoreFixture f;
+        auto& s = f.store();
+        const QStringList keys{"iae_ramadan_v1_intro_imp", "iae_ramadan_v2_intro_imp", "iae_ramadan_v20_intro_imp",
+                               "iae_other_v2_intro_last", "theme_like_key"};
+        for (const QString& k : keys)
+            s.write(k, 1);
+        s.clearStaleIaeKeys(QStringLiteral("iae_ramadan_v2"));
+        QVERIFY(!s.read("iae_ramadan_v1_intro_imp").isValid());
+        QVERIFY(s.read("iae_ramadan_v2_intro_imp").isValid());
+        QVERIFY(!s.read("iae_ramadan_v20_intro_imp").isValid());
+        QVERIFY(!s.read("iae_other_v2_intro_last").isValid());
+        QVERIFY(s.read("theme_like_key").isValid());
+    }
+
+    void locationRecordsAppendInOrder()
+    {
+        StoreFixture f;
+        auto& s = f.store();
+        s.saveAwsUserModel(QJsonObject{{"userId", "u1"}, {"lat", 1.5}});
+        s.saveAwsUserModel(QJsonObject{{"userId", "u1"}, {"lat", 2.5}});
+        s.saveAwsUserModel(QJsonObject{{"lat", 3.5}});
+        auto all = f.open().getAwsUserModel();
+        QCOMPARE(all.value("u1").size(), 2);
+        QCOMPARE(all.value("u1")[1].value("lat").toDouble(), 2.5);
+        QCOMPARE(all.value("default").size(), 1);
+        f.store().clearAwsUserModel();
+        QVERIFY(f.store().getAwsUserModel().isEmpty());
+    }
+
+    void valuesKeepTheirTypesAcrossRestart()
+    {
+        StoreFixture f;
+        auto& s = f.store();
+        s.saveLocation(21.4225, 39.8262);
+        s.setFirestoreRemoteMap({{"app_open", true}, {"interstitial_frequency_cap", 30}, {"link", "https://x"}});
+        s.write(QStringLiteral("theme"), true);
+        auto& r = f.open();
+        QCOMPARE(r.getCachedLocation()->latitude, 21.4225);
+        const QVariantMap m = r.getFirestoreRemoteMap();
+        QCOMPARE(m.value("app_open").typeId(), int(QMetaType::Bool));
+        QVERIFY(m.value("interstitial_frequency_cap").typeId() == QMetaType::LongLong ||
+                m.value("interstitial_frequency_cap").typeId() == QMetaType::Int);
+        QCOMPARE(r.read("theme").toBool(), true);
+    }
+
+    void keysFromRemoteTextAreBoundNotInterpolated()
+    {
+        StoreFixture f;
+        const QString evil = QStringLiteral("iae_x'); DROP TABLE entries; --");
+        f.store().write(evil, 5);
+        QCOMPARE(f.open().read(evil).toInt(), 5);
+        QCOMPARE(f.store().getSelectedCompass(), 1); // the table is still there
+    }
+
+    void corruptFileIsMovedAsideAndStartUpGoesOn()
+    {
+        QTemporaryDir dir;
+        FakeClockScope clock;
+        testing::LogCapture logs;
+        QFile bad(dir.path() + QStringLiteral("/store.sqlite"));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write(QByteArray(4096, 'x'));
+        bad.close();
+        CacheHelper::resetForTests();
+        CacheHelper::setDataDirectory(dir.path());
+        auto t = CacheHelper::instance().initializeHive();
+        QVERIFY(t.isDone() && !t.hasError());
+        QVERIFY(CacheHelper::instance().isOpen());
+        CacheHelper::instance().setSelectedCompass(4);
+        QCOMPARE(CacheHelper::instance().getSelectedCompass(), 4);
+        QVERIFY(!logs.errors.isEmpty());
+        QStringList aside = QDir(dir.path()).entryList({QStringLiteral("store.sqlite.corrupt-*")});
+        QCOMPARE(aside.size(), 1);
+        CacheHelper::resetForTests();
+    }
+
+    void unopenedStoreNeverThrows()
+    {
+        CacheHelper::resetForTests();
+        auto& s = CacheHelper::instance(); // initializeHive never ran
+        s.setSelectedCompass(3);
+        QCOMPARE(s.getSelectedCompass(), 1);
+        QVERIFY(!s.getCachedLocation());
+        s.saveAwsUserModel(QJsonObject{{"userId", "u"}});
+        QVERIFY(s.getAwsUserModel().isEmpty());
+        CacheHelper::resetForTests();
+    }
+
+    void writeThatReturnedSurvivesAKill()
+    {
+        QTemporaryDir dir;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            CacheHelper::setDataDirectory(dir.path());
+            CacheHelper::instance().initializeHive();
+            CacheHelper::instance().setSelectedCompass(7);
+            CacheHelper::instance().saveLocation(41.0, 29.0);
+            raise(SIGKILL); // no clean shutdown
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        QVERIFY(WIFSIGNALED(status));
+        CacheHelper::resetForTests();
+        CacheHelper::setDataDirectory(dir.path());
+        CacheHelper::instance().initializeHive();
+        QCOMPARE(CacheHelper::instance().getSelectedCompass(), 7);
+        QCOMPARE(CacheHelper::instance().getCachedLocation()->longitude, 29.0);
+        CacheHelper::resetForTests();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCacheHelper)
+#include "tst_cache_helper.moc"
