@@ -37,24 +37,25 @@ bool SessionServer::listen()
         _server->setMaxPendingConnections(1);
         connect(_server, &QLocalServer::newConnection, this, &SessionServer::onNewConnection);
     }
+    // Someone answering on the name is a live server: leave it alone (with
+    // access options Qt would otherwise replace its socket file). A file
+    // nobody answers on is left over from a run that crashed.
+    {
+        QLocalSocket probe;
+        probe.connectToServer(_name);
+        if (probe.waitForConnected(200)) {
+            probe.abort();
+            log::console(QStringLiteral("[WatchSession] another host already serves %1").arg(_name));
+            return false;
+        }
+    }
     if (_server->listen(_name))
         return true;
-    if (_server->serverError() != QAbstractSocket::AddressInUseError) {
-        log::console(QStringLiteral("[WatchSession] cannot listen on %1: %2").arg(_name, _server->errorString()));
-        return false;
+    if (_server->serverError() == QAbstractSocket::AddressInUseError) {
+        QLocalServer::removeServer(_name);
+        if (_server->listen(_name))
+            return true;
     }
-    // Someone answering on the name is a live server; otherwise the socket file
-    // is left over from a run that crashed.
-    QLocalSocket probe;
-    probe.connectToServer(_name);
-    if (probe.waitForConnected(200)) {
-        probe.abort();
-        log::console(QStringLiteral("[WatchSession] another host already serves %1").arg(_name));
-        return false;
-    }
-    QLocalServer::removeServer(_name);
-    if (_server->listen(_name))
-        return true;
     log::console(QStringLiteral("[WatchSession] cannot listen on %1: %2").arg(_name, _server->errorString()));
     return false;
 }
