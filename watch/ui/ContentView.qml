@@ -38,7 +38,7 @@ Item {
         visible: root.model.screen === 1
         ScrollBar.vertical.policy: ScrollBar.AlwaysOn
         InfoCard {
-            width: root.width - 16
+            width: root.width - 30
             text: root.model.firstOpenText
         }
     }
@@ -81,7 +81,7 @@ Item {
         visible: root.model.screen === 3 && root.model.showMagneticFieldWarning
         ScrollBar.vertical.policy: ScrollBar.AlwaysOn
         InfoCard {
-            width: root.width - 16
+            width: root.width - 30
             text: root.model.magneticWarningText
         }
         transform: Translate {
