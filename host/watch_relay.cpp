@@ -63,6 +63,8 @@ bool WatchRelay::isValidEventName(const QString& name)
 void WatchRelay::checkAppRunning()
 {
     const bool running = _appRunning || (_appMessenger && _appMessenger->hasHandler(kChannel));
+    if (running)
+        _appCheck.cancel(); // the library keeps its handler for the rest of the run
     if (running == _appRunning)
         return;
     _appRunning = running;
@@ -85,6 +87,7 @@ Task<MethodResult> WatchRelay::handleCall(MethodCall call)
             co_return MethodResult::error(QStringLiteral("invalid_argument"), QStringLiteral("a design index 0..8 is expected"));
         // A call from the library proves it runs even before its handler is seen.
         _appRunning = true;
+        _appCheck.cancel();
         _designIndex = int(call.arguments.toInteger());
         save();
         auto& ep = _server.endpoint();
