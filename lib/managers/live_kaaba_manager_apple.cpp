@@ -86,7 +86,10 @@ void LiveKaabaManagerApple::_setStoriesFromJson(const QString& json)
 
 void LiveKaabaManagerApple::updateStoryCount()
 {
-    _storiesNumber = RemoteConfigHelper::instance().getInt(QStringLiteral("live_kaaba_stories_number"));
+    // A remote value without a variant for this device reads -1: keep the count.
+    const int n = RemoteConfigHelper::instance().getInt(QStringLiteral("live_kaaba_stories_number"));
+    if (n >= 0)
+        _storiesNumber = n;
     notifyListeners();
 }
 
