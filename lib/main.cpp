@@ -2,6 +2,8 @@
 
 #include "lib/app/services.h"
 #include "lib/generated/asset_catalog.h"
+#include "lib/generated/tr.h"
+#include "lib/managers/language_manager.h"
 #include "lib/platform/host.h"
 #include "runtime/clock.h"
 #include "runtime/frame.h"
@@ -48,6 +50,7 @@ Task<void> main(Host& host)
     if (host.engine) {
         host.engine->addImportPath(QStringLiteral("qrc:/"));
         host.engine->addImageProvider(QStringLiteral("asset"), new AssetImageProvider);
+        Tr::install(*host.engine);
     }
     if (host.window)
         FrameScheduler::instance().attach(host.window);
@@ -57,6 +60,9 @@ Task<void> main(Host& host)
 
     co_await Services::init();
 
+    // The root shows the language chosen on an earlier run, else the device's
+    // when supported, else English.
+    LanguageManager::instance().setInterfaceLanguage(LanguageManager::startLanguage());
     showItem(host, QUrl(QStringLiteral("qrc:/ui/pages/AppRoot.qml")), placeholder);
     co_return;
 }
