@@ -1,12 +1,15 @@
 #pragma once
-// The version gate's start-up duties: the report of a completed update and
-// the one app-open ad it holds back after a return from the store.
+// The version gate: whether the installed version must (force) or should
+// (soft) be updated, the report of a completed update, and the one app-open
+// ad it holds back after a return from the store.
 #include "runtime/task.h"
 
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <QList>
+#include <QSet>
+#include <QVariantMap>
 #include <memory>
 #include <optional>
 
@@ -23,11 +26,38 @@ public:
     static bool isBelow(const QString& a, const QString& b);
 };
 
+enum class UpdateGateMode { none, soft, force };
+enum class UpdateGateSkipReason { killSwitchOff, offline };
+enum class UpdateGateResult { cleared, ctaReturned, postponed };
+
+QString updateGateModeText(UpdateGateMode mode);         // "none", "soft", "force"
+QString updateGateReasonText(UpdateGateSkipReason reason); // "kill_switch_off", "offline"
+
+struct UpdateGateDecision {
+    UpdateGateMode mode = UpdateGateMode::none;
+    QString installedVersion;
+    QString minRequired;
+    QString minRecommended;
+    std::optional<UpdateGateSkipReason> skipReason;
+    bool operator==(const UpdateGateDecision&) const = default;
+};
+
 class ForceUpdateManager : public QObject {
     Q_OBJECT
 public:
     static ForceUpdateManager& instance();
     static void resetForTests();
+
+    // The gate due now; always ends normally.
+    Task<UpdateGateDecision> evaluate();
+    // The gate page has its decision (once per showing).
+    void onGateShown(const UpdateGateDecision& decision);
+    // A soft gate was put off ("button" or "back").
+    void onPostponed(const UpdateGateDecision& decision, const QString& dismissMethod);
+    // The app came back with the gate open: a result closes the page.
+    Task<std::optional<UpdateGateResult>> onResumedWhileGateOpen(const UpdateGateDecision& decision);
+    // The update button opened the store (the store link itself is the page's).
+    void markStoreOpened() { _storeOpened = true; }
 
     // Kept for the start-up order; has no effect.
     void loadTestOverrideFromCache() {}
@@ -42,14 +72,32 @@ public:
     // The installed version text (empty when it cannot be read).
     using VersionReader = std::function<Task<QString>()>;
     void setInstalledVersionReader(VersionReader reader) { _readInstalledVersion = std::move(reader); }
+    // Whether the device is online; a failure counts as online. Connectivity
+    // installs its check; until then the device counts as online.
+    using OnlineCheck = std::function<Task<bool>()>;
+    void setOnlineCheck(OnlineCheck check) { _checkOnline = std::move(check); }
+    // Remote values (RemoteConfigHelper unless replaced).
+    struct RemoteReader {
+        std::function<bool(const QString&)> getBool;
+        std::function<QString(const QString&)> getString;
+    };
+    void setRemoteReader(RemoteReader reader) { _remote = std::move(reader); }
 
 signals:
     void changed();
 
 private:
     ForceUpdateManager();
+    void _send(const QString& event, const QString& appVersion, const QVariantMap& own);
+    static QString _today();
+
+    bool _softShownThisRun = false;
+    QSet<UpdateGateMode> _shownModes;
+    bool _storeOpened = false;
     bool _suppressNextAppOpen = false;
     VersionReader _readInstalledVersion;
+    OnlineCheck _checkOnline;
+    RemoteReader _remote;
 };
 
 } // namespace zenvoro

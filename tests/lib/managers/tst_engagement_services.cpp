@@ -135,6 +135,130 @@ private slots:
         QCOMPARE(CacheHelper::instance().updateGateShownVersion(), std::optional(QStringLiteral("3.3.0")));
     }
 
+    void gateDecision_data()
+    {
+        QTest::addColumn<QString>("installed");
+        QTest::addColumn<QString>("required");
+        QTest::addColumn<QString>("recommended");
+        QTest::addColumn<bool>("killSwitchOn");
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("skipped"); // reason of update_gate_skipped, "" for none
+        QTest::newRow("equal versions") << "2.0" << "2.0.0" << "" << true << true << "none" << "";
+        QTest::newRow("below with build suffix") << "1.9.9" << "2.0.0+15" << "" << true << true << "force" << "";
+        QTest::newRow("beta compared as release") << "1.9" << "2.0-beta" << "" << true << true << "force" << "";
+        QTest::newRow("unparsable required") << "1.0" << "2.x" << "" << true << true << "none" << "";
+        QTest::newRow("blank required") << "1.0" << "   " << "" << true << true << "none" << "";
+        QTest::newRow("both due: force wins") << "1.0" << "2.0" << "3.0" << true << true << "force" << "";
+        QTest::newRow("soft") << "1.0" << "" << "1.1" << true << true << "soft" << "";
+        QTest::newRow("kill switch off") << "1.0" << "2.0" << "" << false << true << "none" << "kill_switch_off";
+        QTest::newRow("offline") << "1.0" << "" << "1.1" << true << false << "none" << "offline";
+        QTest::newRow("kill switch before connectivity") << "1.0" << "2.0" << "" << false << false << "none" << "kill_switch_off";
+    }
+    void gateDecision()
+    {
+        QFETCH(QString, installed);
+        QFETCH(QString, required);
+        QFETCH(QString, recommended);
+        QFETCH(bool, killSwitchOn);
+        QFETCH(bool, online);
+        QFETCH(QString, mode);
+        QFETCH(QString, skipped);
+        EngagementFixture f;
+        auto& m = ForceUpdateManager::instance();
+        f.device.package.version = installed;
+        m.setRemoteReader({[=](const QString&) { return killSwitchOn; },
+                           [=](const QString& k) { return k == QLatin1String("min_required_version_ios") ? required : recommended; }});
+        int onlineChecks = 0;
+        m.setOnlineCheck([&] {
+            ++onlineChecks;
+            return Task<bool>::fromValue(online);
+        });
+        auto t = m.evaluate();
+        QVERIFY(t.isDone() && !t.hasError());
+        const UpdateGateDecision d = t.result();
+        QCOMPARE(updateGateModeText(d.mode), mode);
+        QCOMPARE(d.installedVersion, installed);
+        QCOMPARE(d.skipReason.has_value(), !skipped.isEmpty());
+        if (skipped.isEmpty()) {
+            QVERIFY(f.analytics.events.isEmpty());
+        } else {
+            QCOMPARE(updateGateReasonText(*d.skipReason), skipped);
+            QCOMPARE(f.analytics.eventNames(), QStringList{QStringLiteral("update_gate_skipped")});
+            QCOMPARE(f.analytics.events[0].params.value(QStringLiteral("reason")).toString(), skipped);
+            QCOMPARE(d.minRequired, required);
+        }
+        if (d.mode == UpdateGateMode::none && !d.skipReason)
+            QVERIFY(d.minRequired.isEmpty() && d.minRecommended.isEmpty());
+        QVERIFY(onlineChecks <= 1);
+        if (!killSwitchOn || (mode == QLatin1String("none") && skipped.isEmpty()))
+            QCOMPARE(onlineChecks, 0); // connectivity is asked only when a gate is due and allowed
+    }
+
+    void softGateOncePerRunAndDay()
+    {
+        EngagementFixture f;
+        auto& m = ForceUpdateManager::instance();
+        f.device.package.version = QStringLiteral("1.0");
+        m.setRemoteReader({[](const QString&) { return true; },
+                           [](const QString& k) { return k == QLatin1String("min_recommended_version_ios") ? QStringLiteral("1.1") : QString(); }});
+        const UpdateGateDecision soft = m.evaluate().result();
+        QCOMPARE(soft.mode, UpdateGateMode::soft);
+        m.onGateShown(soft);
+        m.onGateShown(soft); // the same gate reported twice: one event, keys written once
+        QCOMPARE(f.analytics.eventNames(), QStringList{QStringLiteral("soft_update_shown")});
+        QCOMPARE(CacheHelper::instance().updateGateShownMode(), std::optional(QStringLiteral("soft")));
+        QCOMPARE(CacheHelper::instance().updateGateShownVersion(), std::optional(QStringLiteral("1.0")));
+        QCOMPARE(m.evaluate().result().mode, UpdateGateMode::none); // shown in this run
+
+        // A later run on the same day: still not shown again; the next day it is.
+        ForceUpdateManager::resetForTests();
+        auto& later = ForceUpdateManager::instance();
+        later.setRemoteReader({[](const QString&) { return true; },
+                               [](const QString& k) { return k == QLatin1String("min_recommended_version_ios") ? QStringLiteral("1.1") : QString(); }});
+        QCOMPARE(later.evaluate().result().mode, UpdateGateMode::none);
+        f.clock.clock.advance(24 * 3600 * 1000);
+        QCOMPARE(later.evaluate().result().mode, UpdateGateMode::soft);
+    }
+
+    void returnFromStoreThroughSoftGate()
+    {
+        EngagementFixture f;
+        auto& m = ForceUpdateManager::instance();
+        const UpdateGateDecision soft{UpdateGateMode::soft, QStringLiteral("1.0"), {}, QStringLiteral("1.1"), std::nullopt};
+        m.markStoreOpened();
+        auto r = m.onResumedWhileGateOpen(soft);
+        QCOMPARE(r.result(), std::optional(UpdateGateResult::ctaReturned));
+        QVERIFY(m.consumeAppOpenSuppression());
+        QVERIFY(!m.consumeAppOpenSuppression());
+    }
+
+    void forceGateClosesOnlyWhenNoLongerDue()
+    {
+        EngagementFixture f;
+        auto& m = ForceUpdateManager::instance();
+        QString required = QStringLiteral("2.0");
+        m.setRemoteReader({[](const QString&) { return true; },
+                           [&required](const QString& k) { return k == QLatin1String("min_required_version_ios") ? required : QString(); }});
+        f.device.package.version = QStringLiteral("1.0");
+        const UpdateGateDecision force = m.evaluate().result();
+        QCOMPARE(force.mode, UpdateGateMode::force);
+        QVERIFY(!m.onResumedWhileGateOpen(force).result());
+        required = QStringLiteral("1.0");
+        QCOMPARE(m.onResumedWhileGateOpen(force).result(), std::optional(UpdateGateResult::cleared));
+    }
+
+    void unreadableInstalledVersionIsNoGate()
+    {
+        EngagementFixture f;
+        auto& m = ForceUpdateManager::instance();
+        m.setInstalledVersionReader([] { return Task<QString>::fromError(std::make_exception_ptr(std::runtime_error("x"))); });
+        auto t = m.evaluate();
+        QVERIFY(t.isDone() && !t.hasError());
+        QCOMPARE(t.result(), UpdateGateDecision{});
+        QVERIFY(f.analytics.events.isEmpty());
+    }
+
     void appOpenSuppressionIsConsumedOnce()
     {
         EngagementFixture f;
