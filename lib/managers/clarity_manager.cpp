@@ -1,4 +1,5 @@
 #include "lib/managers/clarity_manager.h"
+#include "lib/app/state_dump.h"
 #include "lib/managers/firebase/remote_config_helper.h"
 #include "lib/platform/analytics_platform.h"
 #include "lib/platform/device_platform.h"
@@ -29,6 +30,7 @@ QString& projectIdValue()
 ClarityManager::ClarityManager()
     : _flag([](const QString& key) { return RemoteConfigHelper::instance().getBool(key); })
 {
+    StateDump::add(QStringLiteral("sessionReplay"), [this] { return QJsonValue(QJsonObject{{QStringLiteral("enabled"), _enabled}}); }, this);
 }
 
 ClarityManager& ClarityManager::instance()

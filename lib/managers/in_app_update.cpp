@@ -1,4 +1,5 @@
 #include "lib/managers/in_app_update.h"
+#include "lib/app/state_dump.h"
 #include "lib/managers/force_update_manager.h"
 #include "lib/platform/device_platform.h"
 #include "lib/platform/host.h"
@@ -30,7 +31,17 @@ Task<std::optional<QString>> packageVersion()
 Task<std::optional<QString>> noStoreVersion() { return Task<std::optional<QString>>::fromValue(std::nullopt); }
 } // namespace
 
-InAppUpdate::InAppUpdate() : _readInstalled(&packageVersion), _readStore(&noStoreVersion) {}
+InAppUpdate::InAppUpdate() : _readInstalled(&packageVersion), _readStore(&noStoreVersion)
+{
+    StateDump::add(
+        QStringLiteral("inAppUpdate"),
+        [this] {
+            return QJsonValue(QJsonObject{{QStringLiteral("installedVersion"), _installedVersion},
+                                          {QStringLiteral("upgradeAlertEnabled"), _upgradeAlertEnabled},
+                                          {QStringLiteral("updateAvailable"), checkUpdateAvailability()}});
+        },
+        this);
+}
 
 InAppUpdate& InAppUpdate::instance()
 {
