@@ -4,9 +4,33 @@
 #include "host/events_log.h"
 #include "host/host_options.h"
 #include "host/host_runner.h"
+#include "lib/app/catcher/catcher.h"
+#include "lib/core/env/env_config.h"
 
 #include <QGuiApplication>
 #include <cstdio>
+
+namespace {
+
+// An exception that escapes an event handler (a timer callback, a queued
+// call, an input event) goes to the app's crash catcher instead of ending the
+// process.
+class HostApplication : public QGuiApplication {
+public:
+    using QGuiApplication::QGuiApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QGuiApplication::notify(receiver, event);
+        } catch (...) {
+            zenvoro::Catcher::handleUncaught(std::current_exception());
+            return false;
+        }
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -28,11 +52,24 @@ int main(int argc, char** argv)
     if (options.offscreen && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
 
-    QGuiApplication app(argc, argv);
+    // The deployment's build configuration (credentials, project ids) is read
+    // at run time from the untracked config/local.env, or the file named by
+    // ZENVORO_ENV_FILE; ZENVORO_* environment variables win over both.
+    if (qEnvironmentVariableIsEmpty("ZENVORO_ENV_FILE"))
+        zenvoro::EnvConfig::setConfigFile(QStringLiteral(ZENVORO_SOURCE_DIR "/config/local.env"));
+
+    HostApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Zenvoro"));
     QGuiApplication::setOrganizationName(QStringLiteral("Zenvoro"));
 
     zenvoro::host::HostRunner runner(options);
+    // Product builds use the product option sets (crash reporting);
+    // --set release_build=1 tries them in a development build.
+#ifdef ZENVORO_RELEASE
+    runner.host().releaseBuild = true;
+#else
+    runner.host().releaseBuild = options.flag(QStringLiteral("release_build"));
+#endif
     if (!runner.start())
         return 1;
     const int rc = app.exec();
