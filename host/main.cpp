@@ -2,35 +2,13 @@
 // phone-shaped window, simulates the platform services and starts the app
 // library.
 #include "host/events_log.h"
+#include "host/host_application.h"
 #include "host/host_options.h"
 #include "host/host_runner.h"
-#include "lib/app/catcher/catcher.h"
 #include "lib/core/env/env_config.h"
 
 #include <QGuiApplication>
 #include <cstdio>
-
-namespace {
-
-// An exception that escapes an event handler (a timer callback, a queued
-// call, an input event) goes to the app's crash catcher instead of ending the
-// process.
-class HostApplication : public QGuiApplication {
-public:
-    using QGuiApplication::QGuiApplication;
-
-    bool notify(QObject* receiver, QEvent* event) override
-    {
-        try {
-            return QGuiApplication::notify(receiver, event);
-        } catch (...) {
-            zenvoro::Catcher::handleUncaught(std::current_exception());
-            return false;
-        }
-    }
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -58,7 +36,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("ZENVORO_ENV_FILE"))
         zenvoro::EnvConfig::setConfigFile(QStringLiteral(ZENVORO_SOURCE_DIR "/config/local.env"));
 
-    HostApplication app(argc, argv);
+    zenvoro::host::HostApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Zenvoro"));
     QGuiApplication::setOrganizationName(QStringLiteral("Zenvoro"));
 
