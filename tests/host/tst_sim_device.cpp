@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -103,6 +104,30 @@ private slots:
         QFile f2(events);
         QVERIFY(f2.open(QIODevice::ReadOnly));
         QVERIFY(f2.readAll().contains("\"state\":\"paused\""));
+    }
+
+    void windowKeysMoveTheAppBetweenForegroundAndBackground()
+    {
+        QQuickWindow window;
+        window.resize(200, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTemporaryDir dir;
+        Host host;
+        host.window = &window;
+        host.dataDir = dir.path();
+        BinaryMessenger messenger;
+        SimulatedPlatform platform(HostOptions::parse({QStringLiteral("zenvoro")}), &messenger);
+        platform.install(host);
+        auto* lifecycle = host.get<LifecyclePlatform>();
+        QTest::keyClick(&window, Qt::Key_B);
+        QCOMPARE(lifecycle->state(), std::optional<AppLifecycleState>(AppLifecycleState::Paused));
+        QTest::keyClick(&window, Qt::Key_I);
+        QCOMPARE(lifecycle->state(), std::optional<AppLifecycleState>(AppLifecycleState::Inactive));
+        QTest::keyClick(&window, Qt::Key_F);
+        QCOMPARE(lifecycle->state(), std::optional<AppLifecycleState>(AppLifecycleState::Resumed));
+        QTest::keyClick(&window, Qt::Key_B, Qt::ControlModifier); // shortcuts of others are left alone
+        QCOMPARE(lifecycle->state(), std::optional<AppLifecycleState>(AppLifecycleState::Resumed));
     }
 
     void hapticsAreWrittenToTheEventsFile()
