@@ -83,7 +83,7 @@ QString vendorIdFor(const QString& dataDir)
 
 class SimDevice : public QObject, public DeviceInfoPlatform, public LifecyclePlatform, public HapticsPlatform {
 public:
-    SimDevice(const HostOptions& options, Host& host) : _options(options), _window(host.window), _engine(host.engine)
+    SimDevice(const HostOptions& options, Host& host) : _window(host.window), _engine(host.engine)
     {
         const QString model = options.value(QStringLiteral("device_model"));
         _device.machine = model.isEmpty() ? QStringLiteral("iPhone14,5") : model;
@@ -223,7 +223,6 @@ private:
         });
     }
 
-    HostOptions _options;
     QPointer<QQuickWindow> _window;
     QQmlEngine* _engine;
     DeviceInfo _device;
