@@ -30,7 +30,9 @@ void SessionEndpoint::attach(QLocalSocket* socket)
     connect(_socket, &QLocalSocket::readyRead, this, &SessionEndpoint::onReadyRead);
     connect(_socket, &QLocalSocket::disconnected, this, &SessionEndpoint::onDisconnected);
     emit connectedChanged(true);
-    if (_socket->bytesAvailable() > 0)
+    // A listener may have closed the connection already (a peer that only
+    // probed the name and hung up).
+    if (_socket && _socket->bytesAvailable() > 0)
         onReadyRead();
 }
 

@@ -63,6 +63,10 @@ bool SessionServer::listen()
 void SessionServer::onNewConnection()
 {
     while (QLocalSocket* socket = _server->nextPendingConnection()) {
+        if (socket->state() != QLocalSocket::ConnectedState) {
+            socket->deleteLater(); // hung up before we got to it
+            continue;
+        }
         if (_endpoint.isConnected()) {
             log::d(QStringLiteral("[WatchSession] a second watch was turned away"));
             socket->abort();

@@ -1,8 +1,8 @@
-// Until the country currency table is in, every region answers the fallback.
 #include "lib/utils/currency/country_currency.h"
+#include "lib/utils/currency/currency_helper.h"
 
 namespace zenvoro {
 
-QString currencyForRegion(const QString&) { return QStringLiteral("USD"); }
+QString currencyForRegion(const QString& regionCode) { return CurrencyHelper::parse(regionCode).code(); }
 
 } // namespace zenvoro
