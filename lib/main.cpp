@@ -6,6 +6,7 @@
 #include "lib/generated/asset_catalog.h"
 #include "lib/generated/tr.h"
 #include "lib/managers/analytics_manager.h"
+#include "lib/managers/clarity_manager.h"
 #include "lib/managers/firebase/remote_config_helper.h"
 #include "lib/managers/language_manager.h"
 #include "lib/platform/host.h"
@@ -128,13 +129,26 @@ Task<void> main(Host& host)
     }
     initSw.stop();
 
-    // 5.-6. Analytics route observer and session-replay configuration.
+    // 5. The analytics route observer belongs to the root's navigator; the
+    // root makes it when it is built (step 8).
+
+    // 6. The session-replay decision.
+    Stopwatch claritySw;
+    claritySw.start();
+    std::optional<ClarityConfig> replayConfig;
+    try {
+        replayConfig = co_await ClarityManager::instance().prepareConfig();
+    } catch (...) {
+        log::e(QStringLiteral("session replay set-up failed: ") + describeException(std::current_exception()));
+    }
+    claritySw.stop();
 
     // 7. Start-up traces. placeholder_first_frame only when the placeholder
     // has drawn a frame by now.
     clarityOnText = clarityFlagText();
     const QMap<QString, QString> attrs{{QStringLiteral("clarity_on"), clarityOnText}};
     PerfTracer::record(QStringLiteral("services_init_total"), initSw.elapsedMs(), attrs);
+    PerfTracer::record(QStringLiteral("init_clarity_config"), claritySw.elapsedMs(), attrs);
     if (placeholderFirstFrameMs)
         PerfTracer::record(QStringLiteral("placeholder_first_frame"), *placeholderFirstFrameMs, attrs);
 
@@ -142,8 +156,11 @@ Task<void> main(Host& host)
     // when supported, else English.
     LanguageManager::instance().setInterfaceLanguage(LanguageManager::startLanguage());
 
-    // 8.-9. Build the root and run it in place of the placeholder.
+    // 8.-9. Build the root and run it in place of the placeholder; with a
+    // replay configuration, session replay records it.
     showItem(host, QUrl(QStringLiteral("qrc:/ui/pages/AppRoot.qml")), placeholder);
+    if (replayConfig)
+        detach(ClarityManager::startReplay(*replayConfig), QStringLiteral("[Clarity] start"));
 
     // 10. The root's first frame ends the cold start.
     FrameScheduler::instance().addPostFrameCallback(&_emitColdStart);

@@ -1,33 +1,152 @@
 #include "lib/app/services.h"
+#include "lib/core/env/env.h"
 #include "lib/managers/analytics_manager.h"
+#include "lib/managers/banner_manager.h"
+#include "lib/managers/connectivity_manager.h"
+#include "lib/managers/firebase/firestore_cache_helper.h"
+#include "lib/managers/firebase/firestore_service.h"
 #include "lib/managers/firebase/remote_config_helper.h"
+#include "lib/managers/force_update_manager.h"
+#include "lib/managers/in_app_update.h"
+#include "lib/managers/notification_service.h"
+#include "lib/managers/rating_manager.h"
+#include "lib/platform/analytics_platform.h"
+#include "lib/platform/cloud_platform.h"
+#include "lib/platform/device_platform.h"
 #include "lib/platform/host.h"
+#include "lib/utils/app_info_manager.h"
 #include "lib/utils/cache_helper.h"
 #include "runtime/clock.h"
 #include "runtime/log.h"
+
+#include <stdexcept>
 
 namespace zenvoro {
 
 QList<QPair<QString, qint64>> Services::_seqTimings;
 QMap<QString, QString> Services::_perfAttrs;
 bool Services::backendReady = false;
+bool Services::attributionStarted = false;
+bool Services::consentRetryArmed = false;
+bool Services::consentRetried = false;
+
+namespace {
+const QString kTag = QStringLiteral("[Startup] ");
+
+// Timers, listeners and the early read live as long as the process (never
+// destroyed at exit, when the clock may already be gone).
+struct StartupState {
+    Timer attributionWatchdog;
+    Timer consentRetry;
+    std::optional<Subscription> retryResumeListener;
+    std::optional<Task<std::optional<ConnectivityKinds>>> earlyConnectivity;
+};
+
+StartupState& state()
+{
+    static auto* s = new StartupState;
+    return *s;
+}
+
+QString why() { return describeException(std::current_exception()); }
+
+// --- the ads, consent and attribution services -------------------------------
+// Start-up's only contact points with them.
+// SEAM(core-c): filled in when the ads, consent and attribution services land.
+
+Task<void> adsInit() { co_return; }
+bool adsInitialised() { return false; }
+void resumeAllAdSlots(const QString& reason) { (void)reason; }
+std::optional<bool> adNetworkOnline() { return std::nullopt; }
+void updateAdNetwork(std::optional<bool> online) { (void)online; }
+void installAdHooks() {}
+// The consent flow: nothing, or the message of a failed update.
+Task<std::optional<QString>> consentInit(std::function<void()> onDone)
+{
+    (void)onDone;
+    co_return std::nullopt;
+}
+bool consentInProgress() { return false; }
+bool consentLastFailed() { return false; }
+Task<void> createAttributionClient(const QString& appId, const QString& key)
+{
+    (void)appId;
+    (void)key;
+    co_return;
+}
+Task<void> applyConsentSignals(const QString& source)
+{
+    (void)source;
+    co_return;
+}
+Task<void> startAttribution() { co_return; }
+void loadInterstitialAd(const QString& key) { (void)key; }
+void ensureInterstitialPreloaded(const QString& key) { (void)key; }
+Task<void> searchAdsAttribution() { co_return; }
+
+// -----------------------------------------------------------------------------
+
+// Runs a fire-and-forget task's body and records its trace when it ends,
+// whether it succeeded or failed; a failure is logged.
+Task<void> traced(QString name, std::function<Task<void>()> body)
+{
+    Stopwatch sw;
+    sw.start();
+    try {
+        co_await body();
+    } catch (...) {
+        log::e(name + QStringLiteral(" failed: ") + why());
+    }
+    sw.stop();
+    PerfTracer::record(name, sw.elapsedMs(), Services::_perfAttrs);
+}
+
+bool inForeground()
+{
+    auto* lifecycle = platform<LifecyclePlatform>();
+    // A host without app lifecycle has no background.
+    return !lifecycle || lifecycle->state() == AppLifecycleState::Resumed;
+}
+} // namespace
 
 Task<void> Services::init()
 {
-    // 1. Localisation set-up and early connectivity read (started, not awaited).
+    // 1. The early connectivity read, not awaited. (The interface language is
+    // restored from the store by main once the store is open.)
+    state().earlyConnectivity = _readConnectivityEarly();
 
     // 2. The local store.
     co_await _openStore();
 
-    // 3.-7. Early ad start, cloud backend, attribution client, hooks, consent
-    // and ads.
+    // 3. Early ad start when consent was settled on an earlier run.
+    std::optional<Task<void>> earlyAdStart;
+    Stopwatch earlySw;
+    if (_consentSettledEarlier()) {
+        earlySw.start();
+        earlyAdStart = _startAdsEarly();
+    }
+
+    // 4. Cloud backend, app attestation, remote-value cache.
+    co_await _initBackend();
+
+    // 5. Install-attribution client (created, not started).
+    co_await _createAttributionClient();
+
+    // 6. Hooks of the ad network, ad slots and consent helper.
+    _registerHooks();
+
+    // 7. Consent and ads.
+    co_await _consentAndAds(std::move(earlyAdStart), earlySw);
 
     // 8. Send the held timings.
     _updatePerfAttrs();
     _flushSeqTimings();
 
-    // 9.-10. Compass channel start-up handler, fire-and-forget tasks.
-    co_return;
+    // 9. The compass channel's start-up handler.
+    _installCompassChannelHandler();
+
+    // 10. Fire-and-forget tasks.
+    detach(_startFireAndForgetTasks(), kTag + QStringLiteral("tasks"));
 }
 
 Task<void> Services::_openStore()
@@ -39,10 +158,410 @@ Task<void> Services::_openStore()
             CacheHelper::setDataDirectory(host->dataDir);
         co_await CacheHelper::instance().initializeHive();
     } catch (...) {
-        log::e(QStringLiteral("local store could not be opened: ") + describeException(std::current_exception()));
+        log::e(QStringLiteral("local store could not be opened: ") + why());
     }
     sw.stop();
     _seqTimings.append({QStringLiteral("init_hive_dotenv"), sw.elapsedMs()});
+}
+
+bool Services::_consentSettledEarlier()
+{
+    // A store that could not be opened knows of no consent: the normal
+    // consent flow runs instead, and start-up goes on either way.
+    try {
+        CacheHelper& store = CacheHelper::instance();
+        return store.isOpen() && store.isConsentSelected();
+    } catch (...) {
+        log::e(QStringLiteral("stored consent could not be read: ") + why());
+        return false;
+    }
+}
+
+Task<void> Services::_startAdsEarly()
+{
+    try {
+        co_await initAdService();
+    } catch (...) {
+        log::e(QStringLiteral("early ad start failed: ") + why());
+    }
+}
+
+Task<void> Services::initAdService() { return adsInit(); }
+
+Task<void> Services::_initBackend()
+{
+    Stopwatch sw;
+    sw.start();
+    backendReady = false;
+    try {
+        // Without a project the app runs offline on its built-in values.
+        if (!FirestoreService::isConfigured())
+            throw std::runtime_error("no cloud project configured; running on built-in remote values");
+        CloudPlatform* cloud = platform<CloudPlatform>();
+        if (!cloud)
+            throw std::runtime_error("no cloud backend available");
+        const Task<void> backendInit = timeout(cloud->initializeBackend(), kBackendInitTimeoutMs);
+        co_await backendInit;
+        try {
+            const Task<void> appCheck = timeout(cloud->activateAppCheck(), kAppCheckTimeoutMs);
+            co_await appCheck;
+        } catch (...) {
+            log::e(QStringLiteral("app attestation failed: ") + why());
+        }
+        FirestoreCacheHelper::init();
+        backendReady = true;
+    } catch (...) {
+        backendReady = false;
+        log::e(QStringLiteral("cloud backend set-up failed: ") + why());
+    }
+    sw.stop();
+    _seqTimings.append({QStringLiteral("init_firebase"), sw.elapsedMs()});
+}
+
+Task<void> Services::_createAttributionClient()
+{
+    try {
+        co_await createAttributionClient(Env::appsFlyerAppId(), Env::appsFlyerDevKey());
+    } catch (...) {
+        log::e(QStringLiteral("install-attribution client could not be created: ") + why());
+    }
+}
+
+void Services::_registerHooks() { installAdHooks(); }
+
+Task<void> Services::_consentAndAds(std::optional<Task<void>> earlyAdStart, Stopwatch earlySw)
+{
+    Stopwatch sw;
+    sw.start();
+    try {
+        if (!earlyAdStart) {
+            co_await _initGdpr();
+        } else {
+            co_await *earlyAdStart;
+            earlySw.stop();
+            resumeAllAdSlots(QStringLiteral("ads_ready"));
+            _seqTimings.append({QStringLiteral("init_admob"), earlySw.elapsedMs()});
+            _startAppsFlyerAfterConsent(QStringLiteral("cache-erken-admob"));
+        }
+    } catch (...) {
+        log::e(QStringLiteral("consent and ads set-up failed: ") + why());
+        _startAppsFlyerAfterConsent(QStringLiteral("gdpr-hata"));
+    }
+    sw.stop();
+    _seqTimings.append({QStringLiteral("init_gdpr_ads"), sw.elapsedMs()});
+}
+
+Task<void> Services::_initGdpr()
+{
+    if (_consentSettledEarlier()) {
+        Stopwatch adSw;
+        adSw.start();
+        co_await initAdService();
+        adSw.stop();
+        resumeAllAdSlots(QStringLiteral("ads_ready"));
+        _seqTimings.append({QStringLiteral("init_admob"), adSw.elapsedMs()});
+        _startAppsFlyerAfterConsent(QStringLiteral("cache"));
+        co_return;
+    }
+    Stopwatch sw;
+    sw.start();
+    _armAttributionWatchdog();
+    const std::function<void()> onDone = &Services::_onConsentResolved;
+    const std::optional<QString> error = co_await consentInit(onDone);
+    if (error) {
+        log::e(QStringLiteral("consent information update failed: ") + *error);
+        _startAppsFlyerAfterConsent(QStringLiteral("ump-error"));
+    }
+    sw.stop();
+    _seqTimings.append({QStringLiteral("init_consent"), sw.elapsedMs()});
+}
+
+Task<void> Services::_rerunConsentFlow()
+{
+    try {
+        co_await _initGdpr();
+    } catch (...) {
+        log::e(QStringLiteral("consent rerun failed: ") + why());
+    }
+}
+
+void Services::_onConsentResolved() { detach(_afterConsentResolved(), kTag + QStringLiteral("consent resolved")); }
+
+Task<void> Services::_afterConsentResolved()
+{
+    Stopwatch sw;
+    sw.start();
+    try {
+        co_await initAdService();
+    } catch (...) {
+        log::e(QStringLiteral("ad service start after consent failed: ") + why());
+    }
+    sw.stop();
+    resumeAllAdSlots(QStringLiteral("ads_ready"));
+    // Sent at once; before step 8 the attributes are still empty.
+    PerfTracer::record(QStringLiteral("init_admob"), sw.elapsedMs(), _perfAttrs);
+    _startAppsFlyerAfterConsent(QStringLiteral("ump-callback"));
+    try {
+        CacheHelper& store = CacheHelper::instance();
+        if (store.isFirstOpen() && store.isConsentSelected())
+            loadInterstitialAd(QStringLiteral("first_open_interstitial"));
+    } catch (...) {
+        log::e(QStringLiteral("first-open interstitial request failed: ") + why());
+    }
+}
+
+void Services::_armAttributionWatchdog()
+{
+    Timer& watchdog = state().attributionWatchdog;
+    watchdog.cancel();
+    watchdog.start(kAttributionWatchdogMs, [] { _startAppsFlyerAfterConsent(QStringLiteral("watchdog")); });
+}
+
+void Services::_startAppsFlyerAfterConsent(const QString& source)
+{
+    // Tested and set without any wait in between: only the first trigger
+    // starts attribution.
+    const bool first = !attributionStarted;
+    if (first) {
+        attributionStarted = true;
+        state().attributionWatchdog.cancel();
+    }
+    log::d(kTag + QStringLiteral("install attribution triggered by ") + source + (first ? QString() : QStringLiteral(" (already started)")));
+    detach(_applyConsentThenStartAppsFlyer(source, first), kTag + QStringLiteral("attribution"));
+}
+
+Task<void> Services::_applyConsentThenStartAppsFlyer(QString source, bool first)
+{
+    try {
+        co_await applyConsentSignals(source);
+    } catch (...) {
+        log::d(kTag + QStringLiteral("consent signals not passed on: ") + why());
+    }
+    if (!first)
+        co_return;
+    try {
+        co_await startAttribution();
+    } catch (...) {
+        attributionStarted = false;
+        log::e(QStringLiteral("install attribution did not start (") + source + QStringLiteral("): ") + why());
+    }
+}
+
+void Services::_onConsentFlowFailed()
+{
+    if (!consentRetryArmed)
+        return;
+    consentRetryArmed = false;
+    state().consentRetry.start(kConsentRetryDelayMs, [] {
+        // An unknown network state does not count as offline.
+        if (adNetworkOnline() == std::optional<bool>(false))
+            return;
+        _retryAdsSetupAfterReconnect();
+    });
+}
+
+void Services::_retryAdsSetupAfterReconnect()
+{
+    const bool inProgress = consentInProgress();
+    const bool adsReady = adsInitialised();
+    if (inProgress && !adsReady && !consentRetried)
+        consentRetryArmed = true;
+    if (!RemoteConfigHelper::instance().getBool(QStringLiteral("ad_load_slot_enabled")) || adsReady || consentRetried ||
+        inProgress || !consentLastFailed())
+        return;
+    if (inForeground()) {
+        consentRetried = true;
+        consentRetryArmed = false;
+        detach(_rerunConsentFlow(), kTag + QStringLiteral("consent rerun"));
+        return;
+    }
+    StartupState& s = state();
+    if (s.retryResumeListener)
+        return;
+    auto* lifecycle = platform<LifecyclePlatform>();
+    if (!lifecycle)
+        return;
+    s.retryResumeListener = lifecycle->changes().listen([](const AppLifecycleState& st) {
+        if (st != AppLifecycleState::Resumed)
+            return;
+        // Disposes itself before the rerun, which may create a new one.
+        state().retryResumeListener.reset();
+        _retryAdsSetupAfterReconnect();
+    });
+}
+
+void Services::sendAppOpenCountEvent()
+{
+    const int count = CacheHelper::instance().getAppOpenCount();
+    const QVariantMap params{{QStringLiteral("open_count"), count}};
+    detach(AnalyticsManager::sendAnalyticsEvent(QStringLiteral("app_open_count"), params), kTag + QStringLiteral("app_open_count"));
+}
+
+Task<std::optional<ConnectivityKinds>> Services::_readConnectivityEarly()
+{
+    ConnectivityPlatform* connectivity = platform<ConnectivityPlatform>();
+    if (!connectivity)
+        co_return std::nullopt;
+    try {
+        co_return co_await connectivity->checkConnectivity();
+    } catch (...) {
+        log::d(kTag + QStringLiteral("early connectivity read failed: ") + why());
+    }
+    co_return std::nullopt;
+}
+
+Task<void> Services::_primeAdNetwork()
+{
+    StartupState& s = state();
+    if (!s.earlyConnectivity)
+        co_return;
+    std::optional<ConnectivityKinds> kinds;
+    try {
+        const Task<std::optional<ConnectivityKinds>> capped = timeout(*s.earlyConnectivity, kEarlyConnectivityWaitMs);
+        kinds = co_await capped;
+    } catch (...) {
+        // A time-out counts as no answer; the state stays as it is.
+    }
+    if (kinds)
+        updateAdNetwork(ConnectivityManager::adNetworkOnline(*kinds));
+}
+
+void Services::_installCompassChannelHandler()
+{
+    // SEAM(compass): installCompassChannelStartupHandler() of
+    // lib/managers/compass_manager.h goes here once the compass managers are
+    // on main; until then the host's channel answers nothing from the app.
+}
+
+Task<void> Services::_startFireAndForgetTasks()
+{
+    // The tasks start on the next turn of the event loop, so the root is
+    // built before any of them runs; then each runs until its first wait
+    // before the next one starts.
+    co_await delay(0);
+    // Each task logs its own failure; detach only notes a cancellation.
+    detach(_initCrashlyticsAsync(), kTag + QStringLiteral("init_crashlytics"));
+    if (backendReady)
+        detach(_initPerformanceAsync(), kTag + QStringLiteral("init_performance"));
+    detach(_initNotificationAsync(), kTag + QStringLiteral("init_notification"));
+    detach(_initAnalyticsAsync(), kTag + QStringLiteral("init_analytics"));
+    detach(_initInAppUpdateAsync(), kTag + QStringLiteral("init_in_app_update"));
+    detach(_initForceUpdateAsync(), kTag + QStringLiteral("init_force_update"));
+    detach(_initBannerModelAsync(), kTag + QStringLiteral("init_banner"));
+    detach(_initFirestoreSecondaryAsync(), kTag + QStringLiteral("init_firestore_secondary"));
+    detach(_initSessionInterstitialPreloadAsync(), kTag + QStringLiteral("init_session_interstitial"));
+    detach(_logAppleAds(), kTag + QStringLiteral("search-ads attribution"));
+    try {
+        sendAppOpenCountEvent();
+    } catch (...) {
+        log::e(QStringLiteral("app_open_count failed: ") + why());
+    }
+}
+
+Task<void> Services::_initCrashlyticsAsync()
+{
+    const std::function<Task<void>()> body = []() -> Task<void> {
+        CrashReportingPlatform* crash = platform<CrashReportingPlatform>();
+        if (!crash)
+            throw std::runtime_error("crash reporting is not available");
+        co_await crash->setCollectionEnabled(true);
+        const bool crashed = co_await crash->didCrashOnPreviousExecution();
+        if (crashed)
+            RatingManager::instance().markPreviousExecutionCrashed();
+    };
+    co_await traced(QStringLiteral("init_crashlytics"), body);
+}
+
+Task<void> Services::_initPerformanceAsync()
+{
+    const std::function<Task<void>()> body = []() -> Task<void> {
+        PerformancePlatform* perf = platform<PerformancePlatform>();
+        if (!perf)
+            throw std::runtime_error("performance traces are not available");
+        co_await perf->setCollectionEnabled(true);
+    };
+    co_await traced(QStringLiteral("init_performance"), body);
+}
+
+Task<void> Services::_initNotificationAsync()
+{
+    const std::function<Task<void>()> body = []() -> Task<void> { co_await NotificationService::instance().init(); };
+    co_await traced(QStringLiteral("init_notification"), body);
+}
+
+Task<void> Services::_initAnalyticsAsync()
+{
+    const std::function<Task<void>()> body = []() -> Task<void> { co_await AnalyticsManager::initAnalytics(); };
+    co_await traced(QStringLiteral("init_analytics"), body);
+}
+
+Task<void> Services::_initInAppUpdateAsync()
+{
+    const std::function<Task<void>()> body = []() -> Task<void> {
+        co_await InAppUpdate::instance().init();
+        InAppUpdate::instance().setUpgradeStatus(
+            RemoteConfigHelper::instance().getString(QStringLiteral("force_upgrade_versions")));
+    };
+    co_await traced(QStringLiteral("init_in_app_update"), body);
+}
+
+Task<void> Services::_initForceUpdateAsync()
+{
+    const std::function<Task<void>()> body = []() -> Task<void> {
+        ForceUpdateManager::instance().loadTestOverrideFromCache();
+        co_await AppInfoManager::instance().init();
+        co_await ForceUpdateManager::instance().reportUpdateCompletedIfAny();
+    };
+    co_await traced(QStringLiteral("init_force_update"), body);
+}
+
+Task<void> Services::_initBannerModelAsync()
+{
+    const std::function<Task<void>()> body = []() -> Task<void> {
+        BannerManager::instance().createBannerModel();
+        co_return;
+    };
+    co_await traced(QStringLiteral("init_banner"), body);
+}
+
+Task<void> Services::_initFirestoreSecondaryAsync()
+{
+    if (!backendReady) {
+        log::d(kTag + QStringLiteral("cloud backend not ready; no remote-value fetch in this run"));
+        co_return;
+    }
+    // Overlapping syncs are queued by FirestoreService itself.
+    const std::function<Task<void>()> body = []() -> Task<void> { co_await FirestoreService::startupSync(); };
+    co_await traced(QStringLiteral("init_firestore_secondary"), body);
+}
+
+Task<void> Services::_initSessionInterstitialPreloadAsync()
+{
+    try {
+        co_await _primeAdNetwork();
+        if (CacheHelper::instance().isFirstOpen())
+            co_return;
+        Stopwatch sw;
+        sw.start();
+        try {
+            ensureInterstitialPreloaded(QStringLiteral("transition_interstitial"));
+        } catch (...) {
+            log::e(QStringLiteral("init_session_interstitial failed: ") + why());
+        }
+        sw.stop();
+        PerfTracer::record(QStringLiteral("init_session_interstitial"), sw.elapsedMs(), _perfAttrs);
+    } catch (...) {
+        log::e(QStringLiteral("session interstitial preload failed: ") + why());
+    }
+}
+
+Task<void> Services::_logAppleAds()
+{
+    try {
+        co_await searchAdsAttribution();
+    } catch (...) {
+        log::d(kTag + QStringLiteral("search-ads attribution failed: ") + why());
+    }
 }
 
 void Services::_updatePerfAttrs()
@@ -59,11 +578,23 @@ void Services::_flushSeqTimings()
         PerfTracer::record(name, ms, _perfAttrs);
 }
 
+bool Services::attributionWatchdogActive() { return state().attributionWatchdog.isActive(); }
+bool Services::hasRetryResumeListener() { return state().retryResumeListener.has_value(); }
+bool Services::consentRetryPending() { return state().consentRetry.isActive(); }
+
 void Services::resetForTests()
 {
     _seqTimings.clear();
     _perfAttrs.clear();
     backendReady = false;
+    attributionStarted = false;
+    consentRetryArmed = false;
+    consentRetried = false;
+    StartupState& s = state();
+    s.attributionWatchdog.cancel();
+    s.consentRetry.cancel();
+    s.retryResumeListener.reset();
+    s.earlyConnectivity.reset();
 }
 
 } // namespace zenvoro

@@ -1,5 +1,7 @@
 // Runs the built desktop host as a person or a tour would and checks what it
 // wrote to its events file.
+#include "runtime/testing/loopback_http_server.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -9,6 +11,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+using namespace zenvoro::testing;
 
 namespace {
 // The host binary sits at the top of the build tree, above the test binaries.
@@ -45,40 +49,157 @@ const QJsonObject* findTrace(const QList<QJsonObject>& events, const QString& na
             return &e;
     return nullptr;
 }
+
+// Position of the first trace or event of that name; -1 when absent.
+int indexOf(const QList<QJsonObject>& events, const QString& type, const QString& name)
+{
+    for (int i = 0; i < events.size(); ++i)
+        if (events[i].value(QStringLiteral("type")).toString() == type &&
+            events[i].value(QStringLiteral("name")).toString() == name)
+            return i;
+    return -1;
+}
+
+int count(const QList<QJsonObject>& events, const QString& type, const QString& name)
+{
+    int n = 0;
+    for (const QJsonObject& e : events)
+        n += e.value(QStringLiteral("type")).toString() == type && e.value(QStringLiteral("name")).toString() == name;
+    return n;
+}
+
+QStringList traceNames(const QList<QJsonObject>& events)
+{
+    QStringList names;
+    for (const QJsonObject& e : events)
+        if (e.value(QStringLiteral("type")).toString() == QLatin1String("trace"))
+            names << e.value(QStringLiteral("name")).toString();
+    return names;
+}
+
+const QStringList kFireAndForget{"init_crashlytics", "init_performance", "init_notification", "init_analytics",
+                                 "init_in_app_update", "init_force_update", "init_banner", "init_firestore_secondary"};
+
+// A host run against a configured project whose document store is a local
+// double; the test's event loop keeps serving it while the host runs.
+struct HostRun {
+    QTemporaryDir dir;
+    LoopbackHttpServer store{[](const HttpRequestRecord&) { return HttpAnswer::json("[]"); }};
+    QString data = dir.filePath(QStringLiteral("data"));
+    QString envFile = dir.filePath(QStringLiteral("local.env"));
+
+    HostRun()
+    {
+        QFile f(envFile);
+        if (f.open(QIODevice::WriteOnly))
+            f.write("ZENVORO_FIREBASE_PROJECT_ID=test-project\nZENVORO_FIREBASE_API_KEY=test-key\n");
+        store.start();
+    }
+
+    // Runs the host once; answers the lines of its events file.
+    QList<QJsonObject> run(const QString& name, const QStringList& extra = {}, QString* why = nullptr)
+    {
+        const QString bin = hostBinary();
+        const QString events = dir.filePath(name + QStringLiteral(".jsonl"));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& key : env.keys())
+            if (key.startsWith(QLatin1String("ZENVORO_")))
+                env.remove(key);
+        env.insert(QStringLiteral("ZENVORO_ENV_FILE"), envFile);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        p.setProcessEnvironment(env);
+        QStringList args{QStringLiteral("--offscreen"), QStringLiteral("--data-dir"), data, QStringLiteral("--events"),
+                         events, QStringLiteral("--exit-after"), QStringLiteral("4000"), QStringLiteral("--set"),
+                         QStringLiteral("firestore_base=") + store.baseUrl().toString()};
+        args << extra;
+        p.start(bin, args);
+        const bool ended = QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 60000);
+        if (!ended || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            if (why)
+                *why = QStringLiteral("host run failed: ") + QString::fromLocal8Bit(p.readAllStandardError());
+            if (!ended)
+                p.kill();
+            return {};
+        }
+        return readEvents(events);
+    }
+};
 } // namespace
 
 class TestHostRun : public QObject {
     Q_OBJECT
 private slots:
-    void startUpTracesReachTheEventsFile()
+    void startUpTracesReachTheEventsFileInOrder()
     {
-        const QString bin = hostBinary();
-        if (bin.isEmpty())
+        if (hostBinary().isEmpty())
             QSKIP("host binary not built");
-        QTemporaryDir dir;
-        const QString events = dir.filePath(QStringLiteral("events.jsonl"));
-        const QString data = dir.filePath(QStringLiteral("data"));
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
-        p.setProcessEnvironment(env);
-        p.start(bin, {QStringLiteral("--offscreen"), QStringLiteral("--data-dir"), data, QStringLiteral("--events"), events,
-                      QStringLiteral("--exit-after"), QStringLiteral("1500")});
-        QVERIFY2(p.waitForFinished(60000), "host did not exit");
-        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(p.exitCode(), 0);
+        HostRun h;
+        QString why;
+        const auto lines = h.run(QStringLiteral("first"), {}, &why);
+        QVERIFY2(!lines.isEmpty(), qPrintable(why));
+        const QStringList traces = traceNames(lines);
 
-        const auto lines = readEvents(events);
         const QJsonObject* hive = findTrace(lines, QStringLiteral("init_hive_dotenv"));
         QVERIFY2(hive, "no init_hive_dotenv trace");
         QVERIFY(hive->value(QStringLiteral("duration_ms")).isDouble());
         QCOMPARE(hive->value(QStringLiteral("attributes")).toObject().value(QStringLiteral("clarity_on")).toString(),
                  QStringLiteral("false"));
-        QVERIFY(findTrace(lines, QStringLiteral("services_init_total")));
-        QVERIFY(findTrace(lines, QStringLiteral("cold_start")));
         // The store lives in the data dir given to the host.
-        QVERIFY(QFile::exists(QDir(data).filePath(QStringLiteral("store.sqlite"))));
+        QVERIFY(QFile::exists(QDir(h.data).filePath(QStringLiteral("store.sqlite"))));
+
+        // Held start-up timings, in the order of their steps.
+        const int iHive = traces.indexOf(QStringLiteral("init_hive_dotenv"));
+        const int iFirebase = traces.indexOf(QStringLiteral("init_firebase"));
+        const int iGdpr = traces.indexOf(QStringLiteral("init_gdpr_ads"));
+        QVERIFY2(iHive >= 0 && iFirebase > iHive && iGdpr > iFirebase, qPrintable(traces.join(',')));
+        QVERIFY2(traces.indexOf(QStringLiteral("init_consent")) > iFirebase ||
+                     traces.indexOf(QStringLiteral("init_admob")) > iFirebase,
+                 qPrintable(traces.join(',')));
+        // Then main's totals, then the fire-and-forget tasks, the open count
+        // and, last, the cold start.
+        const int iTotal = traces.indexOf(QStringLiteral("services_init_total"));
+        const int iClarity = traces.indexOf(QStringLiteral("init_clarity_config"));
+        QVERIFY2(iTotal > iGdpr && iClarity > iTotal, qPrintable(traces.join(',')));
+        for (const QString& t : kFireAndForget)
+            QVERIFY2(traces.indexOf(t) > iClarity, qPrintable(t + QStringLiteral(" in ") + traces.join(',')));
+        const int lineTotal = indexOf(lines, QStringLiteral("trace"), QStringLiteral("services_init_total"));
+        const int lineOpen = indexOf(lines, QStringLiteral("event"), QStringLiteral("app_open_count"));
+        const int lineCold = indexOf(lines, QStringLiteral("trace"), QStringLiteral("cold_start"));
+        QVERIFY(lineOpen > lineTotal);
+        QVERIFY(lineCold > lineOpen);
+        QCOMPARE(lines[lineOpen].value(QStringLiteral("params")).toObject().value(QStringLiteral("open_count")).toInt(), 1);
+        QCOMPARE(count(lines, QStringLiteral("event"), QStringLiteral("app_open_count")), 1);
+        QCOMPARE(count(lines, QStringLiteral("trace"), QStringLiteral("cold_start")), 1);
+        // Every start-up trace is sent once.
+        for (const QString& t : QStringList{"init_hive_dotenv", "init_firebase", "init_gdpr_ads", "services_init_total"} +
+                                    kFireAndForget)
+            QCOMPARE(traces.count(t), 1);
+    }
+
+    void failingBackendLeavesOutOnlyItsTwoTasks()
+    {
+        if (hostBinary().isEmpty())
+            QSKIP("host binary not built");
+        HostRun ok;
+        HostRun failing;
+        QString why;
+        const QStringList good = traceNames(ok.run(QStringLiteral("ok"), {}, &why));
+        QVERIFY2(!good.isEmpty(), qPrintable(why));
+        const QStringList bad =
+            traceNames(failing.run(QStringLiteral("fail"), {QStringLiteral("--set"), QStringLiteral("backend=fail")}, &why));
+        QVERIFY2(!bad.isEmpty(), qPrintable(why));
+        QStringList missing;
+        for (const QString& t : good)
+            // The placeholder's frame depends on the machine's speed, not on the backend.
+            if (!bad.contains(t) && t != QLatin1String("placeholder_first_frame"))
+                missing << t;
+        missing.sort();
+        QCOMPARE(missing, (QStringList{"init_firestore_secondary", "init_performance"}));
+        // No remote fetch without the backend.
+        QVERIFY(!ok.store.requests().isEmpty());
+        QVERIFY(failing.store.requests().isEmpty());
     }
 };
 
