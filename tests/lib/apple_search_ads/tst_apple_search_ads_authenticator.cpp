@@ -3,6 +3,7 @@
 // loopback server, including refused answers and a time-out.
 #include "lib/apple_search_ads/apple_search_ads_authenticator.h"
 #include "lib/apple_search_ads/es256_signer.h"
+#include "lib/apple_search_ads/search_ads_attribution.h"
 #include "lib/platform/ads_platform.h"
 #include "lib/platform/host.h"
 #include "runtime/fake_clock.h"
@@ -106,8 +107,9 @@ public:
     {
         co_return QVariantMap{{QStringLiteral("conversionType"), QStringLiteral("Redownload")}};
     }
-    QUrl identityServiceBase() override { return {}; }
-    QUrl campaignApiBase() override { return {}; }
+    QUrl identityServiceBase() override { return base; }
+    QUrl campaignApiBase() override { return base; }
+    QUrl base;
 };
 
 struct ExchangeFixture {
@@ -322,6 +324,40 @@ private slots:
         auto t = f.client->getEnabledCampaign();
         QVERIFY(waitFor(t));
         QVERIFY(t.hasError()); // reaches the start-up task, which logs it; no event
+    }
+
+    void startupTaskNeedsEveryCredentialAndReportsEnabledCampaigns()
+    {
+        ExchangeFixture f;
+        QVERIFY(f.started);
+        f.searchAds.base = f.server.baseUrl();
+        const QStringList pieces = f.key.bodyPieces();
+        SearchAdsCredentials full{kClientId, kKeyId, kOrgId, pieces[0], pieces[1], pieces[2]};
+
+        SearchAdsCredentials missing = full;
+        missing.privateKeyBody2.clear();
+        auto none = SearchAdsAttribution::logAppleAds(missing);
+        QVERIFY(waitFor(none));
+        QVERIFY(!none.result());
+        missing = full;
+        missing.orgId.clear();
+        auto none2 = SearchAdsAttribution::logAppleAds(missing);
+        QVERIFY(waitFor(none2));
+        QVERIFY(!none2.result());
+        QCOMPARE(f.server.requests().size(), 0);
+
+        auto sent = SearchAdsAttribution::logAppleAds(full);
+        QVERIFY(waitFor(sent));
+        QVERIFY(sent.result());
+
+        // A listing that cannot be parsed is logged, not thrown.
+        f.campaignsBody = "{";
+        LogCapture logs;
+        auto failed = SearchAdsAttribution::logAppleAds(full);
+        QVERIFY(waitFor(failed));
+        QVERIFY(!failed.hasError());
+        QVERIFY(!failed.result());
+        QVERIFY(logs.contains(QStringLiteral("Exception on _logAppleAds: ")));
     }
 
     void listingThatNeverAnswersTimesOut()
