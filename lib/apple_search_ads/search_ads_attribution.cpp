@@ -1,12 +1,18 @@
 #include "lib/apple_search_ads/search_ads_attribution.h"
 
 #include "lib/apple_search_ads/apple_search_ads_authenticator.h"
+#include "lib/core/env/env.h"
 #include "lib/managers/analytics_manager.h"
 #include "runtime/log.h"
 
 #include <memory>
 
 namespace zenvoro {
+
+SearchAdsCredentials SearchAdsCredentials::fromEnv()
+{
+    return {Env::clientId(), Env::keyId(), Env::orgId(), Env::privateKeyBody1(), Env::privateKeyBody2(), Env::privateKeyBody3()};
+}
 
 Task<bool> SearchAdsAttribution::logAppleAds(SearchAdsCredentials c)
 {

@@ -16,6 +16,9 @@ struct SearchAdsCredentials {
     QString privateKeyBody1;
     QString privateKeyBody2;
     QString privateKeyBody3;
+
+    // The values of the build configuration (Env).
+    static SearchAdsCredentials fromEnv();
 };
 
 class SearchAdsAttribution {

@@ -31,6 +31,7 @@ struct SimFixture {
         sim = std::make_unique<SimulatedPlatform>(HostOptions::parse(args), nullptr);
         sim->install(host);
         Host::setCurrent(&host);
+        EventsLog::instance().close();
         EventsLog::instance().open(dir.filePath(QStringLiteral("events.jsonl")));
         CacheHelper::resetForTests();
         CacheHelper::setDataDirectory(dir.path());
@@ -47,9 +48,9 @@ struct SimFixture {
         AttributionClient::resetForTests();
         CacheHelper::resetForTests();
         Host::setCurrent(nullptr);
-        EventsLog::instance().open(dir.filePath(QStringLiteral("closed.jsonl")));
+        EventsLog::instance().close();
     }
-    // "type:call" of every line written so far.
+    // "type:call" of every ads, consent and attribution line written so far.
     QStringList calls() const
     {
         QFile f(dir.filePath(QStringLiteral("events.jsonl")));
@@ -58,7 +59,8 @@ struct SimFixture {
             return out;
         for (const QByteArray& line : f.readAll().split('\n')) {
             const QJsonObject o = QJsonDocument::fromJson(line).object();
-            if (!o.isEmpty())
+            static const QStringList mine{QStringLiteral("ads"), QStringLiteral("consent"), QStringLiteral("attribution")};
+            if (mine.contains(o.value(QLatin1String("type")).toString()))
                 out << o.value(QLatin1String("type")).toString() + QLatin1Char(':') + o.value(QLatin1String("call")).toString();
         }
         return out;
