@@ -48,7 +48,12 @@ Task<MethodResult> MethodChannel::invokeMethod(const QString& method, const QCbo
 {
     if (!_messenger)
         co_return MethodResult::notImplemented();
-    const QByteArray reply = co_await _messenger->send(_name, codec::encodeMethodCall({method, arguments}));
+    // The call is encoded before the await: GCC 12 destroys temporaries of a
+    // co_await full-expression twice, which freed the shared CBOR payload of
+    // the caller's argument.
+    const QByteArray message = codec::encodeMethodCall(MethodCall{method, arguments});
+    Task<QByteArray> sent = _messenger->send(_name, message);
+    const QByteArray reply = co_await sent;
     co_return codec::decodeResult(reply);
 }
 
