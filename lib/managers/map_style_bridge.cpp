@@ -8,19 +8,18 @@ namespace zenvoro {
 namespace {
 QString lookName(bool dark) { return dark ? QStringLiteral("dark") : QStringLiteral("light"); }
 
-// Sends one call; answers whether the host took it, never throws.
-Task<bool> send(const QString& method, bool dark)
+// Sends one call; answers whether the host took it. Never throws: the
+// channel reads a missing peer as "not implemented".
+Task<bool> send(QString method, bool dark)
 {
     Host* host = Host::current();
     if (!host || !host->messenger)
         co_return false;
-    try {
-        MethodChannel channel(host->messenger, QString::fromLatin1(MapStyleBridge::channelName));
-        const MethodResult r = co_await channel.invokeMethod(method, QCborValue(lookName(dark)));
-        co_return r.isSuccess();
-    } catch (...) {
-        co_return false;
-    }
+    const MethodChannel channel(host->messenger, QString::fromLatin1(MapStyleBridge::channelName));
+    const QCborValue argument(lookName(dark));
+    Task<MethodResult> call = channel.invokeMethod(method, argument);
+    const MethodResult result = co_await call;
+    co_return result.isSuccess();
 }
 } // namespace
 
