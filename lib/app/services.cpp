@@ -1,4 +1,12 @@
 #include "lib/app/services.h"
+#include "lib/ads_service/ads_service.h"
+#include "lib/apple_search_ads/search_ads_attribution.h"
+#include "lib/managers/ad_load_network.h"
+#include "lib/managers/ad_load_slot.h"
+#include "lib/managers/ad_orchestration.h"
+#include "lib/managers/attribution_client.h"
+#include "lib/managers/consent_signal_sync.h"
+#include "lib/managers/gdpr_helper.h"
 #include "lib/core/env/env.h"
 #include "lib/managers/analytics_manager.h"
 #include "lib/managers/banner_manager.h"
@@ -50,41 +58,6 @@ StartupState& state()
 
 QString why() { return describeException(std::current_exception()); }
 
-// --- the ads, consent and attribution services -------------------------------
-// Start-up's only contact points with them.
-// SEAM(core-c): filled in when the ads, consent and attribution services land.
-
-Task<void> adsInit() { co_return; }
-bool adsInitialised() { return false; }
-void resumeAllAdSlots(const QString& reason) { (void)reason; }
-std::optional<bool> adNetworkOnline() { return std::nullopt; }
-void updateAdNetwork(std::optional<bool> online) { (void)online; }
-void installAdHooks() {}
-// The consent flow: nothing, or the message of a failed update.
-Task<std::optional<QString>> consentInit(std::function<void()> onDone)
-{
-    (void)onDone;
-    co_return std::nullopt;
-}
-bool consentInProgress() { return false; }
-bool consentLastFailed() { return false; }
-Task<void> createAttributionClient(const QString& appId, const QString& key)
-{
-    (void)appId;
-    (void)key;
-    co_return;
-}
-Task<void> applyConsentSignals(const QString& source)
-{
-    (void)source;
-    co_return;
-}
-Task<void> startAttribution() { co_return; }
-void loadInterstitialAd(const QString& key) { (void)key; }
-void ensureInterstitialPreloaded(const QString& key) { (void)key; }
-Task<void> searchAdsAttribution() { co_return; }
-
-// -----------------------------------------------------------------------------
 
 // Runs a fire-and-forget task's body and records its trace when it ends,
 // whether it succeeded or failed; a failure is logged.
@@ -186,7 +159,7 @@ Task<void> Services::_startAdsEarly()
     }
 }
 
-Task<void> Services::initAdService() { return adsInit(); }
+Task<void> Services::initAdService() { return AdsService::initAdService(); }
 
 Task<void> Services::_initBackend()
 {
@@ -221,13 +194,21 @@ Task<void> Services::_initBackend()
 Task<void> Services::_createAttributionClient()
 {
     try {
-        co_await createAttributionClient(Env::appsFlyerAppId(), Env::appsFlyerDevKey());
+        co_await AttributionClient::create(Env::appsFlyerAppId(), Env::appsFlyerDevKey());
     } catch (...) {
         log::e(QStringLiteral("install-attribution client could not be created: ") + why());
     }
 }
 
-void Services::_registerHooks() { installAdHooks(); }
+void Services::_registerHooks()
+{
+    AdLoadNetwork::addOnlineListener(&Services::_retryAdsSetupAfterReconnect);
+    // The banner's resume hook (AppManager.resumeBanner forwards to it).
+    AdLoadSlots::addResumeHook(&AdOrchestration::resumeBanner);
+    GdprHelper::instance().onFlowFailed = &Services::_onConsentFlowFailed;
+    // Connectivity changes reach the ad network's online state.
+    ConnectivityManager::setAdNetworkSink(&AdLoadNetwork::update);
+}
 
 Task<void> Services::_consentAndAds(std::optional<Task<void>> earlyAdStart, Stopwatch earlySw)
 {
@@ -239,7 +220,7 @@ Task<void> Services::_consentAndAds(std::optional<Task<void>> earlyAdStart, Stop
         } else {
             co_await *earlyAdStart;
             earlySw.stop();
-            resumeAllAdSlots(QStringLiteral("ads_ready"));
+            AdLoadSlots::resumeAll(QStringLiteral("ads_ready"));
             _seqTimings.append({QStringLiteral("init_admob"), earlySw.elapsedMs()});
             _startAppsFlyerAfterConsent(QStringLiteral("cache-erken-admob"));
         }
@@ -258,7 +239,7 @@ Task<void> Services::_initGdpr()
         adSw.start();
         co_await initAdService();
         adSw.stop();
-        resumeAllAdSlots(QStringLiteral("ads_ready"));
+        AdLoadSlots::resumeAll(QStringLiteral("ads_ready"));
         _seqTimings.append({QStringLiteral("init_admob"), adSw.elapsedMs()});
         _startAppsFlyerAfterConsent(QStringLiteral("cache"));
         co_return;
@@ -267,9 +248,9 @@ Task<void> Services::_initGdpr()
     sw.start();
     _armAttributionWatchdog();
     const std::function<void()> onDone = &Services::_onConsentResolved;
-    const std::optional<QString> error = co_await consentInit(onDone);
+    const std::optional<PlatformError> error = co_await GdprHelper::instance().init(onDone);
     if (error) {
-        log::e(QStringLiteral("consent information update failed: ") + *error);
+        log::e(QStringLiteral("consent information update failed: ") + error->message);
         _startAppsFlyerAfterConsent(QStringLiteral("ump-error"));
     }
     sw.stop();
@@ -297,14 +278,14 @@ Task<void> Services::_afterConsentResolved()
         log::e(QStringLiteral("ad service start after consent failed: ") + why());
     }
     sw.stop();
-    resumeAllAdSlots(QStringLiteral("ads_ready"));
+    AdLoadSlots::resumeAll(QStringLiteral("ads_ready"));
     // Sent at once; before step 8 the attributes are still empty.
     PerfTracer::record(QStringLiteral("init_admob"), sw.elapsedMs(), _perfAttrs);
     _startAppsFlyerAfterConsent(QStringLiteral("ump-callback"));
     try {
         CacheHelper& store = CacheHelper::instance();
         if (store.isFirstOpen() && store.isConsentSelected())
-            loadInterstitialAd(QStringLiteral("first_open_interstitial"));
+            AdOrchestration::loadInterstitialAd(QStringLiteral("first_open_interstitial"));
     } catch (...) {
         log::e(QStringLiteral("first-open interstitial request failed: ") + why());
     }
@@ -333,14 +314,16 @@ void Services::_startAppsFlyerAfterConsent(const QString& source)
 Task<void> Services::_applyConsentThenStartAppsFlyer(QString source, bool first)
 {
     try {
-        co_await applyConsentSignals(source);
+        AttributionClient* client = AttributionClient::instance();
+        co_await ConsentSignalSync::apply(source, client ? client->sdk() : nullptr);
     } catch (...) {
         log::d(kTag + QStringLiteral("consent signals not passed on: ") + why());
     }
     if (!first)
         co_return;
     try {
-        co_await startAttribution();
+        if (AttributionClient* client = AttributionClient::instance())
+            co_await client->startAppsFlyerTracking();
     } catch (...) {
         attributionStarted = false;
         log::e(QStringLiteral("install attribution did not start (") + source + QStringLiteral("): ") + why());
@@ -354,7 +337,7 @@ void Services::_onConsentFlowFailed()
     consentRetryArmed = false;
     state().consentRetry.start(kConsentRetryDelayMs, [] {
         // An unknown network state does not count as offline.
-        if (adNetworkOnline() == std::optional<bool>(false))
+        if (AdLoadNetwork::online() == std::optional<bool>(false))
             return;
         _retryAdsSetupAfterReconnect();
     });
@@ -362,12 +345,13 @@ void Services::_onConsentFlowFailed()
 
 void Services::_retryAdsSetupAfterReconnect()
 {
-    const bool inProgress = consentInProgress();
-    const bool adsReady = adsInitialised();
+    const GdprHelper& consent = GdprHelper::instance();
+    const bool inProgress = consent.inProgress();
+    const bool adsReady = AdsService::instance().initialised();
     if (inProgress && !adsReady && !consentRetried)
         consentRetryArmed = true;
     if (!RemoteConfigHelper::instance().getBool(QStringLiteral("ad_load_slot_enabled")) || adsReady || consentRetried ||
-        inProgress || !consentLastFailed())
+        inProgress || !consent.lastFailed())
         return;
     if (inForeground()) {
         consentRetried = true;
@@ -423,7 +407,7 @@ Task<void> Services::_primeAdNetwork()
         // A time-out counts as no answer; the state stays as it is.
     }
     if (kinds)
-        updateAdNetwork(ConnectivityManager::adNetworkOnline(*kinds));
+        AdLoadNetwork::update(ConnectivityManager::adNetworkOnline(*kinds));
 }
 
 void Services::_installCompassChannelHandler()
@@ -544,7 +528,7 @@ Task<void> Services::_initSessionInterstitialPreloadAsync()
         Stopwatch sw;
         sw.start();
         try {
-            ensureInterstitialPreloaded(QStringLiteral("transition_interstitial"));
+            AdOrchestration::ensureInterstitialPreloaded(QStringLiteral("transition_interstitial"));
         } catch (...) {
             log::e(QStringLiteral("init_session_interstitial failed: ") + why());
         }
@@ -558,7 +542,8 @@ Task<void> Services::_initSessionInterstitialPreloadAsync()
 Task<void> Services::_logAppleAds()
 {
     try {
-        co_await searchAdsAttribution();
+        const SearchAdsCredentials credentials = SearchAdsCredentials::fromEnv();
+        co_await SearchAdsAttribution::logAppleAds(credentials);
     } catch (...) {
         log::d(kTag + QStringLiteral("search-ads attribution failed: ") + why());
     }

@@ -80,6 +80,9 @@ QStringList traceNames(const QList<QJsonObject>& events)
 const QStringList kFireAndForget{"init_crashlytics", "init_performance", "init_notification", "init_analytics",
                                  "init_in_app_update", "init_force_update", "init_banner", "init_firestore_secondary"};
 
+#define kApiKey "secret-rest-key-4711"
+#define kDevKey "secret-dev-key-0815"
+
 // A host run against a configured project whose document store is a local
 // double; the test's event loop keeps serving it while the host runs.
 struct HostRun {
@@ -92,7 +95,8 @@ struct HostRun {
     {
         QFile f(envFile);
         if (f.open(QIODevice::WriteOnly))
-            f.write("ZENVORO_FIREBASE_PROJECT_ID=test-project\nZENVORO_FIREBASE_API_KEY=test-key\n");
+            f.write("ZENVORO_FIREBASE_PROJECT_ID=test-project\nZENVORO_FIREBASE_API_KEY=" kApiKey "\n"
+                    "ZENVORO_APPSFLYER_APP_ID=id1234567890\nZENVORO_APPSFLYER_DEV_KEY=" kDevKey "\n");
         store.start();
     }
 
@@ -123,8 +127,11 @@ struct HostRun {
                 p.kill();
             return {};
         }
+        output += QString::fromLocal8Bit(p.readAllStandardOutput()) + QString::fromLocal8Bit(p.readAllStandardError());
         return readEvents(events);
     }
+    // Everything the host printed in this object's runs.
+    QString output;
 };
 } // namespace
 
@@ -200,6 +207,54 @@ private slots:
         // No remote fetch without the backend.
         QVERIFY(!ok.store.requests().isEmpty());
         QVERIFY(failing.store.requests().isEmpty());
+    }
+
+    void secondRunWithStoredConsentStartsAdsEarly()
+    {
+        if (hostBinary().isEmpty())
+            QSKIP("host binary not built");
+        HostRun h;
+        QString why;
+        const auto first = h.run(QStringLiteral("first"), {}, &why);
+        QVERIFY2(!first.isEmpty(), qPrintable(why));
+        auto calls = [](const QList<QJsonObject>& lines, const QString& type, const QString& call) {
+            QList<int> at;
+            for (int i = 0; i < lines.size(); ++i)
+                if (lines[i].value(QStringLiteral("type")).toString() == type &&
+                    lines[i].value(QStringLiteral("call")).toString() == call)
+                    at << i;
+            return at;
+        };
+        QCOMPARE(calls(first, QStringLiteral("consent"), QStringLiteral("request_update")).size(), 1);
+
+        const auto second = h.run(QStringLiteral("second"), {}, &why);
+        QVERIFY2(!second.isEmpty(), qPrintable(why));
+        const QStringList traces = traceNames(second);
+        // No consent flow; the ad start is held with the other timings.
+        QVERIFY(calls(second, QStringLiteral("consent"), QStringLiteral("request_update")).isEmpty());
+        QVERIFY(!traces.contains(QStringLiteral("init_consent")));
+        const int iHive = traces.indexOf(QStringLiteral("init_hive_dotenv"));
+        QCOMPARE(traces.mid(iHive, 5),
+                 (QStringList{"init_hive_dotenv", "init_firebase", "init_admob", "init_gdpr_ads", "services_init_total"}));
+        QCOMPARE(traces.count(QStringLiteral("init_admob")), 1);
+        // The SDK started before the held timings went out, and attribution
+        // started from the cached path, before start-up ended, once.
+        const int lineHive = indexOf(second, QStringLiteral("trace"), QStringLiteral("init_hive_dotenv"));
+        const int lineTotal = indexOf(second, QStringLiteral("trace"), QStringLiteral("services_init_total"));
+        const auto adInit = calls(second, QStringLiteral("ads"), QStringLiteral("initialize"));
+        QCOMPARE(adInit.size(), 1);
+        QVERIFY(adInit[0] < lineHive);
+        const auto starts = calls(second, QStringLiteral("attribution"), QStringLiteral("start"));
+        QCOMPARE(starts.size(), 1);
+        QVERIFY(starts[0] < lineTotal);
+        // In the first run it waited for the consent answer.
+        const auto firstStarts = calls(first, QStringLiteral("attribution"), QStringLiteral("start"));
+        QCOMPARE(firstStarts.size(), 1);
+        QVERIFY(firstStarts[0] > indexOf(first, QStringLiteral("trace"), QStringLiteral("services_init_total")));
+        // Keys of the build configuration never reach the output.
+        QVERIFY(!h.output.isEmpty());
+        QVERIFY(!h.output.contains(QLatin1String(kApiKey)));
+        QVERIFY(!h.output.contains(QLatin1String(kDevKey)));
     }
 };
 

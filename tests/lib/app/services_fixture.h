@@ -2,7 +2,15 @@
 // Start-up fixture for Services::init: the recording host of StartupFixture
 // plus a scripted cloud backend, connectivity and app lifecycle, with every
 // singleton that start-up touches back to the state of a new process.
+#include "lib/ads_service/ads_service.h"
+#include "lib/core/env/env.h"
+#include "lib/core/env/env_config.h"
+#include "lib/managers/ad_load_network.h"
+#include "lib/managers/ad_load_slot.h"
+#include "lib/managers/ad_orchestration.h"
+#include "lib/managers/attribution_client.h"
 #include "lib/managers/banner_manager.h"
+#include "lib/managers/gdpr_helper.h"
 #include "lib/managers/clarity_manager.h"
 #include "lib/managers/connectivity_manager.h"
 #include "lib/managers/firebase/firebase_env.h"
@@ -21,8 +29,12 @@
 
 namespace zenvoro::testing {
 
+// What the scripted services were asked, in order.
+using CallLog = QStringList;
+
 class ScriptedCloud : public CloudPlatform {
 public:
+    CallLog* calls = nullptr;
     enum class Answer { ok, fail, hang };
     Answer backend = Answer::ok;
     Answer appCheck = Answer::ok;
@@ -31,6 +43,8 @@ public:
     Task<void> initializeBackend() override
     {
         ++backendInits;
+        if (calls)
+            *calls << QStringLiteral("backend.init");
         return answer(backend, "backend initialisation failed");
     }
     Task<void> activateAppCheck() override { return answer(appCheck, "app attestation refused"); }
@@ -92,8 +106,114 @@ public:
     StreamController<AppLifecycleState> _changes;
 };
 
+class ScriptedConsent : public ConsentPlatform {
+public:
+    // Answers of the consent information updates, one per request; when the
+    // list is empty the update never answers.
+    QList<std::optional<PlatformError>> answers;
+    // Set: the first update answers through it instead.
+    std::optional<Completer<std::optional<PlatformError>>> hold;
+    bool holdUsed = false;
+    ConsentStatus status = ConsentStatus::Obtained;
+    int updates = 0;
+    CallLog* calls = nullptr;
+
+    Task<std::optional<PlatformError>> requestConsentInfoUpdate(bool) override
+    {
+        ++updates;
+        if (calls)
+            *calls << QStringLiteral("consent.update");
+        if (hold && !hold->isCompleted() && !holdUsed) {
+            holdUsed = true;
+            return hold->task();
+        }
+        if (answers.isEmpty())
+            return _never.task();
+        return Task<std::optional<PlatformError>>::fromValue(answers.takeFirst());
+    }
+    bool isConsentFormAvailable() override { return false; }
+    ConsentStatus consentStatus() override { return status; }
+    Task<std::optional<PlatformError>> loadConsentForm() override
+    {
+        return Task<std::optional<PlatformError>>::fromValue(std::optional<PlatformError>());
+    }
+    Task<std::optional<PlatformError>> showConsentForm() override
+    {
+        return Task<std::optional<PlatformError>>::fromValue(std::optional<PlatformError>());
+    }
+    PrivacyOptionsRequirement privacyOptionsRequirementStatus() override { return PrivacyOptionsRequirement::Unknown; }
+    Task<std::optional<PlatformError>> showPrivacyOptionsForm() override
+    {
+        return Task<std::optional<PlatformError>>::fromValue(std::optional<PlatformError>());
+    }
+    QVariantMap preferenceEntries() override { return {}; }
+
+    static std::optional<PlatformError> offline()
+    {
+        return PlatformError{2, QStringLiteral("The Internet connection appears to be offline.")};
+    }
+
+private:
+    Completer<std::optional<PlatformError>> _never;
+};
+
+class ScriptedAds : public MobileAdsPlatform {
+public:
+    int initializeCalls = 0;
+    QStringList loads;
+    CallLog* calls = nullptr;
+    Task<void> initialize() override
+    {
+        ++initializeCalls;
+        if (calls)
+            *calls << QStringLiteral("ads.initialize");
+        return Task<void>::done();
+    }
+    Task<void> setEmptyRequestConfiguration() override { return Task<void>::done(); }
+    void loadInterstitial(const QString& unitId, LoadCallback) override { loads << unitId; }
+    void loadAppOpen(const QString& unitId, LoadCallback) override { loads << unitId; }
+    void disposeAd(const LoadedAd&) override {}
+};
+
+class ScriptedAttribution : public AttributionPlatform {
+public:
+    int failStarts = 0; // the next n starts fail
+    std::optional<Completer<void>> holdStart; // set: a start waits for it
+    int starts = 0;
+    bool created = false;
+    Task<void> createInstance(const QVariantMap&) override
+    {
+        created = true;
+        return Task<void>::done();
+    }
+    void setLinkDomain(const QString&) override {}
+    void setDeepLinkCallback(std::function<void(const QString&, const QVariantMap&)>) override {}
+    void enableTcfDataCollection(bool) override {}
+    Task<void> initialize() override { return Task<void>::done(); }
+    Task<void> start() override
+    {
+        ++starts;
+        if (failStarts > 0) {
+            --failStarts;
+            return Task<void>::fromError(std::make_exception_ptr(PlatformException(PlatformError{7, QStringLiteral("start refused")})));
+        }
+        if (holdStart)
+            return holdStart->task();
+        return Task<void>::done();
+    }
+    void setAdditionalData(const QVariantMap&) override {}
+    void stopAdvertisingIdentifiers(bool) override {}
+    void disableAppSetId() override {}
+};
+
 inline void resetServiceSingletons()
 {
+    AdsService::resetForTests();
+    AdLoadSlots::resetForTests();
+    AdLoadNetwork::resetForTests();
+    AdOrchestration::resetForTests();
+    GdprHelper::resetForTests();
+    AttributionClient::resetForTests();
     FirebaseEnv::setOverrides(std::nullopt, std::nullopt);
     FirestoreService::resetForTests();
     FirestoreCacheHelper::resetForTests();
@@ -110,10 +230,27 @@ struct ServicesFixture : StartupFixture {
     ScriptedCloud cloud;
     ScriptedConnectivity connectivity;
     ScriptedLifecycle lifecycle;
+    ScriptedConsent consent;
+    ScriptedAds ads;
+    ScriptedAttribution attribution;
+    CallLog calls;
 
     ServicesFixture()
     {
+        // Install attribution is configured; nothing else of the build
+        // configuration is.
+        qputenv("ZENVORO_APPSFLYER_APP_ID", "id1234567890");
+        qputenv("ZENVORO_APPSFLYER_DEV_KEY", "test-dev-key");
+        EnvConfig::resetForTests();
+        Env::resetForTests();
         resetServiceSingletons();
+        consent.answers = {std::nullopt};
+        cloud.calls = &calls;
+        consent.calls = &calls;
+        ads.calls = &calls;
+        host.provide<ConsentPlatform>(&consent);
+        host.provide<MobileAdsPlatform>(&ads);
+        host.provide<AttributionPlatform>(&attribution);
         host.provide<CloudPlatform>(&cloud);
         host.provide<ConnectivityPlatform>(&connectivity);
         host.provide<LifecyclePlatform>(&lifecycle);
@@ -128,6 +265,23 @@ struct ServicesFixture : StartupFixture {
         // Timers and listeners of start-up go before the fakes they point at.
         Services::resetForTests();
         resetServiceSingletons();
+        qunsetenv("ZENVORO_APPSFLYER_APP_ID");
+        qunsetenv("ZENVORO_APPSFLYER_DEV_KEY");
+        EnvConfig::resetForTests();
+        Env::resetForTests();
+    }
+
+    // Consent settled on an earlier run.
+    void storeConsent()
+    {
+        openStore().changeConsentStatus(true);
+    }
+    // Not the first open: the count is above 1.
+    void openedBefore()
+    {
+        CacheHelper& store = openStore();
+        store.getAppOpenCount();
+        store.incrementAppOpenCount();
     }
 
     // A configured project whose document store is `base`.

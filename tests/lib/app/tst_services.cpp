@@ -24,7 +24,10 @@ private slots:
         QVERIFY(f.runInit());
         QVERIFY(QFile::exists(f.dir.filePath(QStringLiteral("store.sqlite"))));
         QVERIFY(CacheHelper::instance().isOpen());
-        QCOMPARE(f.perf.names().value(0), QStringLiteral("init_hive_dotenv"));
+        // The first held timing (only the consent callback's ad start may come earlier).
+        QStringList names = f.perf.names();
+        names.removeAll(QStringLiteral("init_admob"));
+        QCOMPARE(names.value(0), QStringLiteral("init_hive_dotenv"));
         const auto* trace = f.perf.find(QStringLiteral("init_hive_dotenv"));
         QCOMPARE(trace->attributes, (QMap<QString, QString>{{QStringLiteral("clarity_on"), QStringLiteral("false")}}));
         QVERIFY(Services::_seqTimings.isEmpty());
@@ -65,6 +68,7 @@ private slots:
     void heldStepsGoOutTogetherInTheirOrder()
     {
         ServicesFixture f;
+        f.storeConsent(); // init_admob is held too
         QVERIFY(f.runInit());
         const QStringList names = f.perf.names();
         const int hive = names.indexOf(QStringLiteral("init_hive_dotenv"));
@@ -162,7 +166,8 @@ private slots:
         QCOMPARE(inOrder, (QStringList{"init_crashlytics", "init_performance", "init_notification", "init_analytics",
                                        "init_in_app_update", "init_force_update", "init_banner"}));
         for (const auto& tr : f.perf.traces)
-            QCOMPARE(tr.attributes.value(QStringLiteral("clarity_on")), QStringLiteral("false"));
+            if (tr.name != QLatin1String("init_admob")) // the consent callback's, sent before the flag was read
+                QCOMPARE(tr.attributes.value(QStringLiteral("clarity_on")), QStringLiteral("false"));
         QVERIFY(QTest::qWaitFor([&] { return f.perf.find(QStringLiteral("init_firestore_secondary")); }, 5000));
     }
 
@@ -202,6 +207,285 @@ private slots:
         QVERIFY(logs.contains(QStringLiteral("LOG E: init_crashlytics failed")));
         for (const QString& name : kAlwaysTraced)
             QVERIFY2(f.perf.find(name), qPrintable(name));
+    }
+
+    // --- consent, ads and attribution -------------------------------------------
+
+    void storedConsentStartsTheAdServiceBeforeTheBackend()
+    {
+        ServicesFixture f;
+        f.configureBackend(QStringLiteral("http://127.0.0.1:9"));
+        f.storeConsent();
+        QVERIFY(f.runInit());
+        // The ad SDK starts right after the store, before the backend.
+        QCOMPARE(f.calls.value(0), QStringLiteral("ads.initialize"));
+        QCOMPARE(f.calls.value(1), QStringLiteral("backend.init"));
+        QCOMPARE(f.ads.initializeCalls, 1);
+        QCOMPARE(f.consent.updates, 0); // no consent flow
+        // init_admob is held with the others, in its place.
+        const QStringList names = f.perf.names();
+        QCOMPARE(names.mid(0, 4), (QStringList{"init_hive_dotenv", "init_firebase", "init_admob", "init_gdpr_ads"}));
+        QVERIFY(!names.contains(QStringLiteral("init_consent")));
+        QCOMPARE(f.perf.find(QStringLiteral("init_admob"))->attributes.value(QStringLiteral("clarity_on")),
+                 QStringLiteral("false"));
+        // Install attribution started from the cached path, once.
+        QVERIFY(Services::attributionStarted);
+        QCOMPARE(f.attribution.starts, 1);
+        QVERIFY(!Services::attributionWatchdogActive());
+    }
+
+    void unopenedStoreCountsAsConsentNotSettled()
+    {
+        ServicesFixture f;
+        f.storeConsent();
+        CacheHelper::resetForTests(); // the consent is on disk, but the store will not open
+        QFile blocker(f.dir.filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        f.host.dataDir = blocker.fileName() + QStringLiteral("/sub");
+        QVERIFY(f.runInit());
+        QVERIFY(!CacheHelper::instance().isOpen());
+        // No early start: the consent flow ran, and start-up went on.
+        QCOMPARE(f.consent.updates, 1);
+        QVERIFY(f.perf.find(QStringLiteral("init_consent")));
+        QVERIFY(f.perf.find(QStringLiteral("init_gdpr_ads")));
+        QCOMPARE(f.analytics.count(QStringLiteral("app_open_count")), 1);
+    }
+
+    void consentAnsweredOnFirstRunStartsAdsAndAttribution()
+    {
+        ServicesFixture f;
+        QVERIFY(f.runInit());
+        QCOMPARE(f.consent.updates, 1);
+        QVERIFY(CacheHelper::instance().isConsentSelected());
+        QCOMPARE(f.ads.initializeCalls, 1);
+        // The callback's ad start is traced at once, before the held timings,
+        // without attributes (the flag had not been read yet).
+        const QStringList names = f.perf.names();
+        QCOMPARE(names.mid(0, 5),
+                 (QStringList{"init_admob", "init_hive_dotenv", "init_firebase", "init_consent", "init_gdpr_ads"}));
+        QVERIFY(f.perf.find(QStringLiteral("init_admob"))->attributes.isEmpty());
+        QCOMPARE(f.attribution.starts, 1);
+        QVERIFY(!Services::attributionWatchdogActive());
+    }
+
+    void consentErrorStartsAttributionAndTheStepGoesOn()
+    {
+        ServicesFixture f;
+        LogCapture logs;
+        f.consent.answers = {ScriptedConsent::offline()};
+        QVERIFY(f.runInit());
+        QVERIFY(logs.contains(QStringLiteral("LOG E: consent information update failed")));
+        QCOMPARE(f.ads.initializeCalls, 0);
+        QCOMPARE(f.attribution.starts, 1); // "ump-error"
+        QVERIFY(f.perf.find(QStringLiteral("init_consent")));
+        QVERIFY(!f.perf.find(QStringLiteral("init_admob")));
+    }
+
+    void watchdogStartsAttributionSixtySecondsAfterTheFlowBegan()
+    {
+        ServicesFixture f;
+        f.consent.answers.clear(); // the consent platform never answers
+        auto t = Services::init();
+        f.clock.clock.advance(GdprHelper::kInitTimeoutMs - 1);
+        QVERIFY(!t.isDone());
+        f.clock.clock.advance(1); // the consent wait is bounded by 5 s
+        QVERIFY(t.isDone() && !t.hasError());
+        QCOMPARE(f.perf.find(QStringLiteral("init_consent"))->durationMs, GdprHelper::kInitTimeoutMs);
+        QVERIFY(!Services::attributionStarted);
+        QVERIFY(Services::attributionWatchdogActive());
+        f.clock.clock.advance(Services::kAttributionWatchdogMs - GdprHelper::kInitTimeoutMs - 1);
+        QCOMPARE(f.attribution.starts, 0);
+        f.clock.clock.advance(1);
+        QVERIFY(Services::attributionStarted);
+        QCOMPARE(f.attribution.starts, 1);
+        QVERIFY(!Services::attributionWatchdogActive());
+        // A later trigger only passes the consent signals on.
+        Services::_startAppsFlyerAfterConsent(QStringLiteral("ump-callback"));
+        f.clock.clock.advance(Services::kAttributionWatchdogMs);
+        QCOMPARE(f.attribution.starts, 1);
+    }
+
+    void onlyTheFirstTriggerStartsAttribution()
+    {
+        ServicesFixture f;
+        f.attribution.holdStart.emplace();
+        QVERIFY(f.runInit()); // "ump-callback": the start is still running
+        QCOMPARE(f.attribution.starts, 1);
+        Services::_startAppsFlyerAfterConsent(QStringLiteral("watchdog"));
+        Services::_startAppsFlyerAfterConsent(QStringLiteral("gdpr-hata"));
+        f.attribution.holdStart->complete();
+        QCOMPARE(f.attribution.starts, 1);
+        QVERIFY(Services::attributionStarted);
+    }
+
+    void failedAttributionStartIsRetriedByTheNextTrigger()
+    {
+        ServicesFixture f;
+        LogCapture logs;
+        f.storeConsent();
+        f.attribution.failStarts = 1;
+        QVERIFY(f.runInit()); // "cache-erken-admob": the start throws
+        QCOMPARE(f.attribution.starts, 1);
+        QVERIFY(!Services::attributionStarted);
+        QVERIFY(logs.contains(QStringLiteral("LOG E: install attribution did not start (cache-erken-admob)")));
+        Services::_startAppsFlyerAfterConsent(QStringLiteral("watchdog"));
+        QCOMPARE(f.attribution.starts, 2);
+        QVERIFY(Services::attributionStarted);
+        Services::_startAppsFlyerAfterConsent(QStringLiteral("ump-callback"));
+        QCOMPARE(f.attribution.starts, 2);
+    }
+
+    void failedConsentFlowIsRerunOnceWhenTheNetworkReturns()
+    {
+        ServicesFixture f;
+        f.consent.answers = {ScriptedConsent::offline(), ScriptedConsent::offline(), std::nullopt};
+        AdLoadNetwork::update(false);
+        QVERIFY(f.runInit());
+        QCOMPARE(f.consent.updates, 1);
+        QVERIFY(GdprHelper::instance().lastFailed());
+
+        AdLoadNetwork::update(true); // back online: listeners run 3 s later
+        f.clock.clock.advance(AdLoadNetwork::kOnlineDelayMs - 1);
+        QCOMPARE(f.consent.updates, 1);
+        f.clock.clock.advance(1);
+        QCOMPARE(f.consent.updates, 2);
+        QVERIFY(Services::consentRetried);
+        QVERIFY(GdprHelper::instance().lastFailed()); // failed again
+
+        // Never a second time in this run.
+        for (int i = 0; i < 3; ++i) {
+            AdLoadNetwork::update(false);
+            AdLoadNetwork::update(true);
+            f.clock.clock.advance(AdLoadNetwork::kOnlineDelayMs + Services::kConsentRetryDelayMs);
+        }
+        QCOMPARE(f.consent.updates, 2);
+    }
+
+    void consentRetryInTheBackgroundWaitsForTheForeground()
+    {
+        ServicesFixture f;
+        f.consent.answers = {ScriptedConsent::offline(), std::nullopt};
+        AdLoadNetwork::update(false);
+        QVERIFY(f.runInit());
+        f.lifecycle.set(AppLifecycleState::Paused);
+        AdLoadNetwork::update(true);
+        f.clock.clock.advance(AdLoadNetwork::kOnlineDelayMs);
+        QCOMPARE(f.consent.updates, 1);
+        QVERIFY(Services::hasRetryResumeListener());
+        QVERIFY(!Services::consentRetried);
+        // Another reconnect in the background adds no second listener.
+        AdLoadNetwork::update(false);
+        AdLoadNetwork::update(true);
+        f.clock.clock.advance(AdLoadNetwork::kOnlineDelayMs);
+        QCOMPARE(f.lifecycle.listeners(), 1);
+
+        f.lifecycle.set(AppLifecycleState::Inactive);
+        QCOMPARE(f.consent.updates, 1);
+        f.lifecycle.set(AppLifecycleState::Resumed);
+        QCOMPARE(f.consent.updates, 2);
+        QVERIFY(!Services::hasRetryResumeListener());
+        QCOMPARE(f.lifecycle.listeners(), 0);
+        // The rerun succeeded: ads and attribution are up.
+        QVERIFY(CacheHelper::instance().isConsentSelected());
+        QCOMPARE(f.ads.initializeCalls, 1);
+        f.lifecycle.set(AppLifecycleState::Paused);
+        f.lifecycle.set(AppLifecycleState::Resumed);
+        QCOMPARE(f.consent.updates, 2);
+    }
+
+    void flowFailingAfterTheReconnectIsRetriedThreeSecondsLater_data()
+    {
+        QTest::addColumn<bool>("offlineAtRetry");
+        QTest::newRow("online") << false;
+        QTest::newRow("offline again") << true;
+    }
+    void flowFailingAfterTheReconnectIsRetriedThreeSecondsLater()
+    {
+        QFETCH(bool, offlineAtRetry);
+        ServicesFixture f;
+        f.consent.hold.emplace(); // the first update answers when the test says
+        f.consent.answers = {std::nullopt};
+        AdLoadNetwork::update(false);
+        QVERIFY(f.runInit());
+        QVERIFY(GdprHelper::instance().inProgress());
+        // The network returns while the flow is still running: the retry is armed.
+        AdLoadNetwork::update(true);
+        f.clock.clock.advance(AdLoadNetwork::kOnlineDelayMs);
+        QVERIFY(Services::consentRetryArmed);
+        QCOMPARE(f.consent.updates, 1);
+        // The flow fails now; 3 s later the ad set-up is retried unless offline.
+        f.consent.hold->complete(ScriptedConsent::offline());
+        QVERIFY(GdprHelper::instance().lastFailed());
+        QVERIFY(!Services::consentRetryArmed);
+        QVERIFY(Services::consentRetryPending());
+        if (offlineAtRetry)
+            AdLoadNetwork::update(false);
+        f.clock.clock.advance(Services::kConsentRetryDelayMs - 1);
+        QCOMPARE(f.consent.updates, 1);
+        f.clock.clock.advance(1);
+        QCOMPARE(f.consent.updates, offlineAtRetry ? 1 : 2);
+        QCOMPARE(Services::consentRetried, !offlineAtRetry);
+        if (offlineAtRetry) {
+            // The next return of the network reruns it instead.
+            AdLoadNetwork::update(true);
+            f.clock.clock.advance(AdLoadNetwork::kOnlineDelayMs);
+            QCOMPARE(f.consent.updates, 2);
+            QVERIFY(Services::consentRetried);
+        }
+        QVERIFY(CacheHelper::instance().isConsentSelected());
+        QCOMPARE(f.ads.initializeCalls, 1);
+    }
+
+    void earlyConnectivityFeedsTheAdNetworkWithinItsCap_data()
+    {
+        QTest::addColumn<int>("answerAtMs"); // -1: the read fails
+        QTest::addColumn<QString>("kinds");
+        QTest::addColumn<int>("expected"); // -1 unknown, 0 offline, 1 online
+        QTest::newRow("wifi at once") << 0 << "wifi" << 1;
+        QTest::newRow("none at once") << 0 << "none" << 0;
+        QTest::newRow("bluetooth at 150 ms") << 150 << "bluetooth" << 1;
+        QTest::newRow("wifi at 199 ms") << 199 << "wifi" << 1;
+        QTest::newRow("wifi at 200 ms") << 200 << "wifi" << -1;
+        QTest::newRow("wifi at 5 s") << 5000 << "wifi" << -1;
+        QTest::newRow("read fails") << -1 << "wifi" << -1;
+    }
+    void earlyConnectivityFeedsTheAdNetworkWithinItsCap()
+    {
+        QFETCH(int, answerAtMs);
+        QFETCH(QString, kinds);
+        QFETCH(int, expected);
+        ServicesFixture f;
+        f.connectivity.pending.emplace();
+        f.connectivity.fail = answerAtMs < 0;
+        QVERIFY(f.runInit()); // the preload task now waits for the read
+        QCOMPARE(f.connectivity.reads, 1);
+        QVERIFY(!AdLoadNetwork::online().has_value());
+        if (answerAtMs > 0)
+            f.clock.clock.advance(answerAtMs);
+        f.connectivity.pending->complete(ConnectivityKinds{*connectivityKindFromName(kinds)});
+        const std::optional<bool> want = expected < 0 ? std::nullopt : std::optional<bool>(expected == 1);
+        QCOMPARE(AdLoadNetwork::online(), want);
+        f.clock.clock.advance(Services::kEarlyConnectivityWaitMs);
+        QCOMPARE(AdLoadNetwork::online(), want);
+    }
+
+    void transitionInterstitialIsPreloadedOnlyAfterTheFirstOpen_data()
+    {
+        QTest::addColumn<bool>("firstOpen");
+        QTest::newRow("first open") << true;
+        QTest::newRow("later open") << false;
+    }
+    void transitionInterstitialIsPreloadedOnlyAfterTheFirstOpen()
+    {
+        QFETCH(bool, firstOpen);
+        ServicesFixture f;
+        if (!firstOpen)
+            f.openedBefore();
+        QVERIFY(f.runInit());
+        QCOMPARE(bool(f.perf.find(QStringLiteral("init_session_interstitial"))), !firstOpen);
+        // The ad network learns of the connection either way.
+        QCOMPARE(AdLoadNetwork::online(), std::optional<bool>(true));
     }
 };
 
