@@ -2,6 +2,7 @@
 #include "runtime/testing/test_support.h"
 #include "tests/support/startup_fixture.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -127,6 +128,37 @@ private slots:
         Host::setCurrent(&f.host);
         f.host.engine = nullptr;
         f.host.window = nullptr;
+    }
+
+    void clarityDecisionIsTimedAfterTheServices()
+    {
+        StartupFixture f;
+        auto run = zenvoro::main(f.host);
+        QVERIFY(run.isDone() && !run.hasError());
+        const QStringList names = f.perf.names();
+        const int total = names.indexOf(QStringLiteral("services_init_total"));
+        QVERIFY(total >= 0);
+        QCOMPARE(names.value(total + 1), QStringLiteral("init_clarity_config"));
+        QCOMPARE(f.perf.find(QStringLiteral("init_clarity_config"))->attributes,
+                 (QMap<QString, QString>{{QStringLiteral("clarity_on"), QStringLiteral("false")}}));
+        QCOMPARE(names.count(QStringLiteral("init_clarity_config")), 1);
+    }
+
+    void storeThatCannotOpenStillLeadsToTheRoot()
+    {
+        StartupFixture f;
+        QFile blocker(f.dir.filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        f.host.dataDir = blocker.fileName() + QStringLiteral("/sub");
+        auto run = zenvoro::main(f.host);
+        for (int i = 0; i < 100 && !run.isDone(); ++i)
+            f.clock.clock.advance(100);
+        QVERIFY(run.isDone() && !run.hasError());
+        QVERIFY(!CacheHelper::instance().isOpen());
+        QVERIFY(f.perf.find(QStringLiteral("services_init_total")));
+        FrameScheduler::instance().frameEnded(); // the root's first frame
+        QVERIFY(f.perf.find(QStringLiteral("cold_start")));
     }
 };
 
