@@ -487,6 +487,32 @@ private slots:
         // The ad network learns of the connection either way.
         QCOMPARE(AdLoadNetwork::online(), std::optional<bool>(true));
     }
+
+    void hooksConnectConnectivityAdSlotsAndConsent()
+    {
+        ServicesFixture f;
+        QVERIFY(f.runInit());
+        // The consent helper reports failures to start-up.
+        QVERIFY(bool(GdprHelper::instance().onFlowFailed));
+        // The banner resumes with the ad slots.
+        int bannerRequests = 0;
+        BannerResumeHooks banner;
+        banner.requestParkedOrStale = [] { return true; };
+        banner.bannerLoaded = [] { return false; };
+        banner.hasContext = [] { return true; };
+        banner.createBannerAd = [&bannerRequests] { ++bannerRequests; };
+        AdOrchestration::setBannerResumeHooks(banner);
+        AdLoadSlots::resumeAll(QStringLiteral("app_resumed"));
+        QCOMPARE(bannerRequests, 1);
+        AdLoadSlots::resumeAll(QStringLiteral("live_exit"));
+        QCOMPARE(bannerRequests, 1);
+        // Connectivity changes reach the ad network's state.
+        ConnectivityManager connectivity(&f.connectivity);
+        f.connectivity._changes.add(ConnectivityKinds{ConnectivityKind::none});
+        QCOMPARE(AdLoadNetwork::online(), std::optional<bool>(false));
+        f.connectivity._changes.add(ConnectivityKinds{ConnectivityKind::mobile});
+        QCOMPARE(AdLoadNetwork::online(), std::optional<bool>(true));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestServices)
