@@ -79,6 +79,8 @@ public:
     Task<Position> getCurrentPosition() override
     {
         ++currentCalls;
+        if (hold)
+            return hold->task();
         if (!current)
             return Task<Position>::fromError(std::make_exception_ptr(std::runtime_error("no fix")));
         return Task<Position>::fromValue(*current);
@@ -99,6 +101,7 @@ public:
     LocationPermission requestAnswer = LocationPermission::whileInUse;
     std::optional<Position> current;
     std::optional<Position> lastKnown;
+    std::optional<Completer<Position>> hold; // a fix that arrives when the test says
     LocationSettings lastSettings;
     int checkCalls = 0;
     int requestCalls = 0;
