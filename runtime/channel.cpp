@@ -48,7 +48,14 @@ Task<MethodResult> MethodChannel::invokeMethod(const QString& method, const QCbo
 {
     if (!_messenger)
         co_return MethodResult::notImplemented();
-    const QByteArray reply = co_await _messenger->send(_name, codec::encodeMethodCall({method, arguments}));
+    // Build the message before the co_await: GCC 12 destroys a braced
+    // temporary inside a co_await expression twice, which releases the
+    // caller's implicitly shared method name and arguments.
+    MethodCall call;
+    call.method = method;
+    call.arguments = arguments;
+    const QByteArray message = codec::encodeMethodCall(call);
+    const QByteArray reply = co_await _messenger->send(_name, message);
     co_return codec::decodeResult(reply);
 }
 

@@ -12,7 +12,7 @@ namespace zenvoro {
 class BinaryMessenger;
 class LocationManager;
 
-inline const QString kCompassChannelName = QStringLiteral("com.vellumar.zenvoro/compass");
+inline constexpr QLatin1String kCompassChannelName{"com.vellumar.zenvoro/compass"};
 
 // The channel's first handler, installed by start-up before the root is
 // built: watch events reach analytics; every other call gets an empty answer
