@@ -14,6 +14,7 @@ public:
     bool open(const QString& path);
     void write(const QString& type, QJsonObject fields);
     bool isOpen() const { return _file.isOpen(); }
+    void close() { _file.close(); }
 
 private:
     QFile _file;

@@ -48,14 +48,12 @@ Task<MethodResult> MethodChannel::invokeMethod(const QString& method, const QCbo
 {
     if (!_messenger)
         co_return MethodResult::notImplemented();
-    // Build the message before the co_await: GCC 12 destroys a braced
-    // temporary inside a co_await expression twice, which releases the
-    // caller's implicitly shared method name and arguments.
-    MethodCall call;
-    call.method = method;
-    call.arguments = arguments;
-    const QByteArray message = codec::encodeMethodCall(call);
-    const QByteArray reply = co_await _messenger->send(_name, message);
+    // No temporaries inside the co_await expression: GCC 12 destroys such a
+    // temporary twice when the awaited task has already finished (a string
+    // argument then corrupts the heap).
+    const QByteArray encoded = codec::encodeMethodCall(MethodCall{method, arguments});
+    const Task<QByteArray> sending = _messenger->send(_name, encoded);
+    const QByteArray reply = co_await sending;
     co_return codec::decodeResult(reply);
 }
 

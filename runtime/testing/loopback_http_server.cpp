@@ -16,13 +16,32 @@ LoopbackHttpServer::LoopbackHttpServer(Handler handler, QObject* parent) : QObje
     });
 }
 
-LoopbackHttpServer::~LoopbackHttpServer() { stop(); }
+LoopbackHttpServer::~LoopbackHttpServer()
+{
+    stop();
+    // Connections still open (keep-alive) die with _server, after _buffers;
+    // their disconnected handler must not reach this half-destroyed server.
+    for (QTcpSocket* s : _server.findChildren<QTcpSocket*>())
+        QObject::disconnect(s, nullptr, this, nullptr);
+}
 
 bool LoopbackHttpServer::start() { return _server.listen(QHostAddress::LocalHost, 0); }
 
 void LoopbackHttpServer::stop()
 {
     _server.close();
+    // Close open connections now, while the buffers they refer to still exist.
+    const auto sockets = _buffers.keys();
+    _buffers.clear();
+    for (QTcpSocket* s : sockets) {
+        s->disconnect(this);
+        s->abort();
+        s->deleteLater();
+    }
+    for (QTcpSocket* s : _server.findChildren<QTcpSocket*>()) {
+        s->disconnect(this);
+        s->abort();
+    }
 }
 
 quint16 LoopbackHttpServer::port() const { return _server.serverPort(); }
