@@ -4,6 +4,7 @@
 #include "lib/managers/compass_anomaly_reporter.h"
 #include "lib/managers/location_manager.h"
 #include "lib/managers/magnetism_controller.h"
+#include "lib/managers/rating_manager.h"
 #include "lib/utils/vibration_service.h"
 #include "runtime/log.h"
 
@@ -43,6 +44,8 @@ bool MaccaFound::isFound(bool found, double peakDelta)
         _ratingTimer.start(kRatingDelayMs, [this] {
             if (_onRatingTrigger)
                 _onRatingTrigger();
+            else
+                RatingManager::instance().onQiblaFound();
         });
     } else {
         _ratingTimer.cancel();

@@ -30,7 +30,8 @@ public:
     explicit MaccaFound(LocationManager* locationManager = nullptr, QObject* parent = nullptr);
     ~MaccaFound() override;
 
-    // Called after 1.5 s of continuous found (the review prompt's trigger).
+    // Called after 1.5 s of continuous found instead of the review prompt's
+    // RatingManager::onQiblaFound (tests).
     void setOnRatingTrigger(std::function<void()> f) { _onRatingTrigger = std::move(f); }
     void setLocationManager(LocationManager* lm);
 

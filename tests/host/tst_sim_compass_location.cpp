@@ -17,6 +17,7 @@ using namespace zenvoro::host;
 
 namespace {
 struct SimFixture {
+    QTemporaryDir dataDir;
     FakeClockScope clock;
     QQuickWindow window;
     Host host;
@@ -26,9 +27,13 @@ struct SimFixture {
     explicit SimFixture(QStringList args)
     {
         args.prepend(QStringLiteral("zenvoro"));
+        // Every simulation is installed: keep the watch relay's socket our own.
+        args << QStringLiteral("--set")
+             << QStringLiteral("watch_socket=zenvoro-test-sim-compass-%1").arg(QCoreApplication::applicationPid());
         const HostOptions options = HostOptions::parse(args);
         Q_ASSERT(options.error.isEmpty());
         host.window = &window;
+        host.dataDir = dataDir.path();
         platform = std::make_unique<SimulatedPlatform>(options, &messenger);
         platform->install(host);
     }

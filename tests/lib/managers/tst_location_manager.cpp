@@ -1,4 +1,5 @@
 #include "lib/app/state_dump.h"
+#include "lib/managers/firebase/remote_config_helper.h"
 #include "lib/managers/location_manager.h"
 #include "lib/utils/sensor_extension.h"
 #include "tests/support/compass_fixture.h"
@@ -375,10 +376,17 @@ private slots:
         LocationManager lm;
         QStringList pushed;
         lm.setOnboardingHooks({[&](const QString& r) { pushed << r; }, {}, {}, {}, {}});
+        const bool calibrationOffered = RemoteConfigHelper::instance().getBool(QStringLiteral("calibrate_device_screen"));
         lm.continueAfterNotificationPermission(nullptr);
         f.advance(199);
         QVERIFY(pushed.isEmpty());
         f.advance(1);
+        QCOMPARE(pushed, QStringList{calibrationOffered ? "/calibrate" : "/home"});
+        // Once the onboarding calibration is done, always home.
+        CacheHelper::instance().setCalibrationCompleted();
+        pushed.clear();
+        lm.continueAfterNotificationPermission(nullptr);
+        f.advance(200);
         QCOMPARE(pushed, QStringList{"/home"});
     }
 };
