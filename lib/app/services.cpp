@@ -10,6 +10,7 @@
 #include "lib/core/env/env.h"
 #include "lib/managers/analytics_manager.h"
 #include "lib/managers/banner_manager.h"
+#include "lib/managers/compass_manager.h"
 #include "lib/managers/connectivity_manager.h"
 #include "lib/managers/firebase/firestore_cache_helper.h"
 #include "lib/managers/firebase/firestore_service.h"
@@ -412,9 +413,13 @@ Task<void> Services::_primeAdNetwork()
 
 void Services::_installCompassChannelHandler()
 {
-    // SEAM(compass): installCompassChannelStartupHandler() of
-    // lib/managers/compass_manager.h goes here once the compass managers are
-    // on main; until then the host's channel answers nothing from the app.
+    // Answers watch events until CompassManager takes the channel over when
+    // the root is first built.
+    try {
+        installCompassChannelStartupHandler();
+    } catch (...) {
+        log::e(QStringLiteral("compass channel handler not installed: ") + why());
+    }
 }
 
 Task<void> Services::_startFireAndForgetTasks()

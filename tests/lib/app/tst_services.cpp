@@ -1,4 +1,6 @@
 #include "lib/app/services.h"
+#include "lib/managers/compass_manager.h"
+#include "runtime/channel.h"
 #include "runtime/testing/loopback_http_server.h"
 #include "runtime/testing/test_support.h"
 #include "tests/lib/app/services_fixture.h"
@@ -512,6 +514,21 @@ private slots:
         QCOMPARE(AdLoadNetwork::online(), std::optional<bool>(false));
         f.connectivity._changes.add(ConnectivityKinds{ConnectivityKind::mobile});
         QCOMPARE(AdLoadNetwork::online(), std::optional<bool>(true));
+    }
+
+    void compassChannelAnswersWatchEventsAfterStartUp()
+    {
+        ServicesFixture f;
+        BinaryMessenger app, hostSide;
+        BinaryMessenger::pair(app, hostSide);
+        f.host.messenger = &app;
+        MethodChannel toApp(&hostSide, kCompassChannelName);
+        QVERIFY(f.runInit());
+        const QCborValue event(QStringLiteral("watch_open|n=3"));
+        auto t = toApp.invokeMethod(QStringLiteral("watchEventReceived"), event);
+        QVERIFY(t.isDone() && t.result().isSuccess());
+        QCOMPARE(f.analytics.count(QStringLiteral("watch_open")), 1);
+        f.host.messenger = nullptr;
     }
 };
 
