@@ -1,0 +1,340 @@
+#include "lib/app/app_providers.h"
+#include "lib/app/my_app.h"
+#include "lib/app/state_dump.h"
+#include "lib/managers/app_manager.h"
+#include "lib/managers/firebase/remote_config_helper.h"
+#include "lib/managers/language_manager.h"
+#include "lib/platform/device_platform.h"
+#include "lib/platform/host.h"
+#include "lib/routing/link_launcher.h"
+#include "lib/routing/navigation_service.h"
+#include "lib/ui/atoms/qibla_rotate_icon.h"
+#include "lib/ui/atoms/shell_icon.h"
+#include "lib/ui/organisms/shell_rules.h"
+#include "lib/ui/pages/app_screen_controller.h"
+#include "lib/ui/pages/compass_view_controller.h"
+#include "lib/utils/cache_helper.h"
+#include "lib/utils/screen_util.h"
+#include "lib/utils/vibration_service.h"
+#include "runtime/log.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QUrl>
+
+// Components built on other branches are wired here, and only here, as they
+// arrive; without one the shell runs on its plain fallback.
+#if __has_include("lib/managers/theme_view_model.h")
+#include "lib/managers/theme_view_model.h"
+#define ZENVORO_HAS_THEME 1
+#endif
+#if __has_include("lib/managers/connectivity_manager.h")
+#include "lib/managers/connectivity_manager.h"
+#define ZENVORO_HAS_CONNECTIVITY 1
+#endif
+#if __has_include("lib/managers/location_manager.h") && __has_include("lib/managers/macca_found.h") \
+    && __has_include("lib/managers/compass_manager.h") && __has_include("lib/utils/qibla_found_gate.h")
+#include "lib/managers/compass_manager.h"
+#include "lib/managers/heading_manager.h"
+#include "lib/managers/location_manager.h"
+#include "lib/managers/macca_found.h"
+#include "lib/managers/magnetism_controller.h"
+#include "lib/managers/orientation_manager.h"
+#include "lib/managers/watch_manager.h"
+#include "lib/utils/qibla_found_gate.h"
+#define ZENVORO_HAS_COMPASS 1
+#endif
+#if __has_include("lib/routing/analytics_route_observer.h")
+#include "lib/routing/analytics_route_observer.h"
+#define ZENVORO_HAS_ROUTE_OBSERVER 1
+#endif
+#if __has_include("lib/managers/ad_orchestration.h")
+#include "lib/managers/ad_orchestration.h"
+#define ZENVORO_HAS_ADS 1
+#endif
+
+namespace zenvoro {
+
+namespace {
+QPointer<AppProviders> g_providers;
+
+#ifdef ZENVORO_HAS_ROUTE_OBSERVER
+// Hands the navigator's pushes and pops to the analytics route observer.
+class RouteObserverBridge : public NavigatorObserver {
+public:
+    void didPush(const PageRoute& route, const PageRoute* previous) override
+    {
+        _observer.didPush(observed(route), previous ? std::optional(observed(*previous)) : std::nullopt);
+    }
+    void didPop(const PageRoute& route, const PageRoute* previous) override
+    {
+        if (previous)
+            _observer.didPop(observed(route), observed(*previous));
+    }
+
+private:
+    static ObservedRoute observed(const PageRoute& r) { return {r.settings.name.value_or(QString()), true}; }
+    AnalyticsRouteObserver _observer;
+};
+#endif
+
+// The root view's bootstrap: making it makes the providers.
+class ShellRoot : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QUrl rootUrl READ rootUrl CONSTANT)
+public:
+    explicit ShellRoot(QQmlEngine& engine)
+    {
+        AppProviders::create(engine)->firstBuild();
+    }
+    QUrl rootUrl() const { return QUrl(QStringLiteral("qrc:/ui/pages/MyApp.qml")); }
+};
+
+void registerShellTypes()
+{
+    qmlRegisterType<AppScreenController>("Zenvoro.Shell", 1, 0, "AppScreenState");
+    qmlRegisterType<CompassViewController>("Zenvoro.Shell", 1, 0, "CompassPageState");
+    qmlRegisterType<ShellIcon>("Zenvoro.Shell", 1, 0, "ShellIcon");
+    qmlRegisterType<QiblaRotateIcon>("Zenvoro.Shell", 1, 0, "QiblaRotateIcon");
+    qmlRegisterSingletonType<ShellRoot>("Zenvoro.Shell", 1, 0, "ShellRoot", [](QQmlEngine* engine, QJSEngine*) -> QObject* {
+        return new ShellRoot(*engine);
+    });
+}
+} // namespace
+
+} // namespace zenvoro
+
+static void zenvoroRegisterShellTypes() { zenvoro::registerShellTypes(); }
+Q_COREAPP_STARTUP_FUNCTION(zenvoroRegisterShellTypes)
+
+namespace zenvoro {
+
+AppProviders* AppProviders::instance() { return g_providers.data(); }
+
+AppProviders* AppProviders::create(QQmlEngine& engine)
+{
+    if (g_providers && &g_providers->_engine == &engine)
+        return g_providers.data();
+    g_providers = new AppProviders(engine);
+    return g_providers.data();
+}
+
+QStringList AppProviders::providedNames()
+{
+    return {QStringLiteral("themeViewModel"),   QStringLiteral("connectivityManager"), QStringLiteral("deviceTierManager"),
+            QStringLiteral("orientationManager"), QStringLiteral("mosqueManager"),     QStringLiteral("locationManager"),
+            QStringLiteral("maccaFound"),       QStringLiteral("appManager"),          QStringLiteral("headingManager"),
+            QStringLiteral("splashManager"),    QStringLiteral("mapManager"),          QStringLiteral("compassManager"),
+            QStringLiteral("liveKaabaManager"), QStringLiteral("magnetismController"), QStringLiteral("navigationService"),
+            QStringLiteral("screenUtil"),       QStringLiteral("myApp"),               QStringLiteral("shellRules")};
+}
+
+void AppProviders::_provide(const char* name, QObject* object)
+{
+    _engine.rootContext()->setContextProperty(QString::fromLatin1(name), object);
+}
+
+AppProviders::AppProviders(QQmlEngine& engine) : QObject(&engine), _engine(engine)
+{
+    // Every name exists from the start, null until its object is made, so
+    // views can test for it.
+    for (const QString& n : providedNames())
+        _engine.rootContext()->setContextProperty(n, static_cast<QObject*>(nullptr));
+
+    // Made at construction, in this order.
+#ifdef ZENVORO_HAS_THEME
+    _themeViewModel = new ThemeViewModel(this);
+    _provide("themeViewModel", _themeViewModel);
+#endif
+#ifdef ZENVORO_HAS_CONNECTIVITY
+    _connectivityManager = new ConnectivityManager(nullptr, this);
+    _provide("connectivityManager", _connectivityManager);
+#endif
+#ifdef ZENVORO_HAS_COMPASS
+    _orientationManager = new OrientationManager(this);
+    _provide("orientationManager", _orientationManager);
+    auto* location = new LocationManager(this);
+    _locationManager = location;
+    _provide("locationManager", location);
+    _maccaFound = new MaccaFound(location, this);
+    _provide("maccaFound", _maccaFound);
+#endif
+    _provide("appManager", &AppManager::instance());
+#ifdef ZENVORO_HAS_COMPASS
+    _headingManager = new HeadingManager(this);
+    _provide("headingManager", _headingManager);
+    _magnetismController = &MagnetismController::instance();
+    _provide("magnetismController", _magnetismController);
+#endif
+    _provide("navigationService", &NavigationService::instance());
+    _screenUtil = new ScreenUtil(this);
+    _provide("screenUtil", _screenUtil);
+    _myApp = new MyApp(this);
+    _provide("myApp", _myApp);
+    _shellRules = new ShellRules(this);
+    _provide("shellRules", _shellRules);
+
+#ifdef ZENVORO_HAS_ROUTE_OBSERVER
+    NavigationService::instance().addObserver(std::make_shared<RouteObserverBridge>());
+#endif
+    _wireHooks();
+
+    StateDump::add(QStringLiteral("shell"), [] {
+        auto& app = AppManager::instance();
+        QJsonArray routes;
+        for (const auto& r : NavigationService::instance().routes())
+            routes.append(r.settings.name.value_or(QString()));
+        return QJsonObject{{QStringLiteral("currentIndex"), app.currentIndex()},
+                           {QStringLiteral("isHomeMounted"), app.isHomeMounted()},
+                           {QStringLiteral("isAppOpenCycleFinished"), app.isAppOpenCycleFinished()},
+                           {QStringLiteral("routes"), routes}};
+    }, this);
+}
+
+void AppProviders::firstBuild()
+{
+    if (_built)
+        return;
+    _built = true;
+#ifdef ZENVORO_HAS_COMPASS
+    auto* compass = new CompassManager(static_cast<LocationManager*>(_locationManager), nullptr, this);
+    _compassManager = compass;
+    _provide("compassManager", compass);
+    connect(compass, &CompassManager::changed, this, [] { CompassViewController::notifyExternalChange(); });
+#endif
+}
+
+void AppProviders::_wireHooks()
+{
+    LinkLauncher::instance().setToaster([p = QPointer<MyApp>(_myApp)](const QString& text) {
+        if (p)
+            p->showToast(text);
+    });
+
+    AppManager::Hooks app;
+    AppScreenController::Hooks screen;
+    CompassViewController::Hooks page;
+
+    if (auto* life = platform<LifecyclePlatform>())
+        screen.listenLifecycle = [life](std::function<void(AppLifecycleState)> f) { return life->changes().listen(std::move(f)); };
+    screen.isDynamicObEnabled = [] { return RemoteConfigHelper::instance().getBool(QStringLiteral("dynamic_ob_enabled")); };
+    screen.isAppOpenEnabled = [] { return RemoteConfigHelper::instance().getBool(QStringLiteral("app_open")); };
+    screen.interstitialFrequencyCapS = [] { return RemoteConfigHelper::instance().getInt(QStringLiteral("interstitial_frequency_cap")); };
+
+#ifdef ZENVORO_HAS_ADS
+    app.loadInterstitialAd = [](const QString& key) { AdOrchestration::loadInterstitialAd(key); };
+    app.ensureInterstitialPreloaded = [](const QString& key) { AdOrchestration::ensureInterstitialPreloaded(key); };
+    app.refreshStaleInterstitials = [] { AdOrchestration::refreshStaleInterstitials(); };
+    app.resumeBanner = [](const QString& reason) { AdOrchestration::resumeBanner(reason); };
+    app.isInterstitialShowing = [] { return AdOrchestration::isInterstitialShowing(); };
+    AdOrchestration::setCurrentPageIndexProvider([] { return AppManager::instance().currentIndex(); });
+#endif
+
+#ifdef ZENVORO_HAS_COMPASS
+    auto* location = static_cast<LocationManager*>(_locationManager);
+    auto* macca = static_cast<MaccaFound*>(_maccaFound);
+    QPointer<LocationManager> loc(location);
+    auto& magnet = MagnetismController::instance();
+
+    app.setMagnetismPageIndex = [](int i) { MagnetismController::instance().setPageIndex(i); };
+    app.magnetometerRunningUnpaused = [] {
+        auto& m = MagnetismController::instance();
+        return m.isRunning && !m.isPaused;
+    };
+    app.startMagnetometer = [] { MagnetismController::instance().startMagnetometer(); };
+    app.refreshOnMapEntry = [loc] {
+        if (loc)
+            detach(loc->refreshOnMapEntry(), QStringLiteral("[AppManager] map entry"));
+    };
+
+    screen.startMagnetometer = [&magnet] { magnet.startMagnetometer(); };
+    screen.pauseMagnetometer = [&magnet] { magnet.pause(); };
+    screen.stopMagnetometer = [&magnet] { magnet.stop(); };
+    screen.cancelMagnetometerCheckTimer = [&magnet] { magnet.cancelCheckTimer(); };
+    screen.startCompassWatchdog = [loc] {
+        if (loc)
+            detach(loc->isCompassAvailable(), QStringLiteral("[AppScreen] compass watchdog"));
+    };
+    screen.refreshOnMapEntry = app.refreshOnMapEntry;
+    screen.sendWatchEvents = [] { detach(WatchManager::instance().sendWatchEvent(), QStringLiteral("[AppScreen] watch events")); };
+    screen.checkPermission = [loc]() -> Task<void> {
+        if (loc)
+            co_await loc->checkPermission();
+    };
+    screen.requestLocationPermission = [loc]() -> Task<void> {
+        if (loc)
+            co_await loc->requestLocationPermission(false);
+    };
+    screen.updateLocation = [loc]() -> Task<void> {
+        if (loc)
+            co_await loc->updateLocation();
+    };
+    screen.permissionGranted = [loc] { return loc && loc->permissionGranted(); };
+    screen.serviceEnabled = [loc] { return loc && loc->serviceEnabled(); };
+    screen.position = [loc]() -> std::optional<std::pair<double, double>> {
+        if (!loc)
+            return std::nullopt;
+        return std::make_pair(loc->position().latitude, loc->position().longitude);
+    };
+
+    auto gate = std::make_shared<QiblaFoundGate>();
+    page.listenCompass = [loc](std::function<void(const CompassViewController::HeadingEvent&)> onEvent,
+                               std::function<void(const QString&)> onError) -> Subscription {
+        if (!loc)
+            return Subscription();
+        return loc->compassEvents().listen(
+            [loc, onEvent](const CompassEvent& e) {
+                CompassViewController::HeadingEvent he;
+                he.heading = e.heading;
+                he.trackAnomalies = [loc, e] {
+                    if (loc)
+                        loc->trackCompassAnomalies(e);
+                };
+                onEvent(he);
+            },
+            [onError](const StreamError& err) { onError(err.message.isEmpty() ? err.code : err.message); });
+    };
+    page.filterHeading = [loc](double h) { return loc ? loc->filterHeading(h) : h; };
+    page.resetHeadingFilter = [loc] {
+        if (loc)
+            loc->resetHeadingFilter();
+    };
+    page.declination = [loc] { return loc ? loc->declination() : 0.0; };
+    page.degreeOfQibla = [loc] { return loc ? loc->degreeOfQibla() : 0.0; };
+    page.evaluateGate = [gate](double bearing, double heading) { return gate->evaluate(QStringLiteral("compass"), bearing, heading); };
+    page.gatePeakDelta = [gate] { return gate->peakDelta; };
+    page.gateNoteVibrated = [gate] { gate->noteVibrated(); };
+    QPointer<MaccaFound> found(macca);
+    page.maccaIsFound = [found](bool f, double peak) { return found && found->isFound(f, peak); };
+    page.maccaFound = [found] { return found && found->found(); };
+    connect(macca, &MaccaFound::changed, this, [] { CompassViewController::notifyExternalChange(); });
+    connect(location, &LocationManager::changed, this, [] { CompassViewController::notifyExternalChange(); });
+    page.compassStyle = [this] {
+        auto* cm = qobject_cast<CompassManager*>(_compassManager);
+        return cm ? cm->style() : CacheHelper::instance().getSelectedCompass();
+    };
+    page.changeCompassUi = [this](int index) -> Task<void> {
+        QPointer<QObject> cm = _compassManager;
+        if (auto* m = qobject_cast<CompassManager*>(cm.data()))
+            co_await m->changeCompassUi(index);
+    };
+#else
+    // Until the compass components are in: a still dial in the stored design.
+    page.compassStyle = [] { return CacheHelper::instance().getSelectedCompass(); };
+    page.changeCompassUi = [](int index) -> Task<void> {
+        CacheHelper::instance().setSelectedCompass(index);
+        co_return;
+    };
+#endif
+
+    AppManager::instance().setHooks(std::move(app));
+    AppScreenController::setDefaultHooks(std::move(screen));
+    CompassViewController::setDefaultHooks(std::move(page));
+}
+
+} // namespace zenvoro
+
+#include "app_providers.moc"

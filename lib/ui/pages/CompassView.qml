@@ -1,0 +1,177 @@
+import QtQuick
+import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
+import Zenvoro.Shell 1.0
+import "../atoms"
+import "../molecules"
+
+// The compass page: the dial that turns with the heading and carries the
+// Kaaba mark, the fixed arrow that lights at the qibla, the bearing, and the
+// design selector. Everything it shows comes from CompassPageState.
+Rectangle {
+    id: page
+    objectName: "compassView"
+    readonly property color themedLabel: themeViewModel ? themeViewModel.compassDegreeText : "black"
+    color: state.hasFixedColors ? state.fixedBackground : (themeViewModel ? themeViewModel.compassBackgroundColor : "#E9E9E9")
+
+    CompassPageState { id: state; objectName: "compassPageState" }
+    Connections {
+        target: themeViewModel
+        ignoreUnknownSignals: true
+        function onChanged() { state.rebuild() }
+    }
+    Connections {
+        target: Tr
+        function onChanged() { state.rebuild() }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // CompassUI
+        Rectangle {
+            objectName: "compassUI"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.preferredHeight: 10
+            color: state.hasFixedColors ? state.fixedBackground
+                                        : (themeViewModel ? themeViewModel.scaffoldBackgroundColor : "white")
+            ColumnLayout {
+                anchors.fill: parent
+                spacing: 0
+                Item { Layout.fillHeight: true; Layout.preferredHeight: 1 }
+
+                // CompassWidget: a raised circle with the dial and the arrow.
+                Item {
+                    id: widget
+                    objectName: "compassWidget"
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.preferredWidth: page.width - screenUtil.sw * 120
+                    Layout.preferredHeight: Layout.preferredWidth / 1.05
+
+                    readonly property real side: Math.min(width, height)
+                    DropShadow {
+                        anchors.fill: surface
+                        source: surface
+                        radius: 8; samples: 17; verticalOffset: 3
+                        color: "#40000000"
+                        visible: state.pageActive && !state.hasError
+                    }
+                    Rectangle {
+                        id: surface
+                        anchors.centerIn: parent
+                        width: widget.side; height: widget.side; radius: widget.side / 2
+                        color: "transparent"
+                        visible: state.pageActive && !state.hasError
+                        // CompassDial: turns by minus the heading, at once.
+                        Item {
+                            id: dial
+                            objectName: "compassDial"
+                            anchors.fill: parent
+                            rotation: state.dialRotation
+                            Image {
+                                objectName: "dialImage"
+                                anchors.fill: parent
+                                source: state.dialSource
+                                sourceSize: Qt.size(width * 2, height * 2)
+                                fillMode: Image.PreserveAspectFit
+                                smooth: true
+                            }
+                            // CompassQiblaIcon: the Kaaba mark at the bearing.
+                            Image {
+                                id: qiblaMark
+                                objectName: "qiblaMark"
+                                anchors.fill: parent
+                                rotation: state.qiblaRotation
+                                source: state.qiblaSource
+                                sourceSize: Qt.size(width * 2, height * 2)
+                                fillMode: Image.PreserveAspectFit
+                                smooth: true
+                            }
+                        }
+                    }
+                    // CompassHead: the fixed arrow, never turns.
+                    Image {
+                        objectName: "compassHead"
+                        property bool active: state.arrowActive
+                        anchors.centerIn: parent
+                        height: page.height / 2.5
+                        width: height
+                        visible: state.pageActive && !state.hasError
+                        source: state.arrowSource
+                        sourceSize: Qt.size(width * 2, height * 2)
+                        fillMode: Image.PreserveAspectFit
+                    }
+                    Text {
+                        objectName: "compassError"
+                        anchors.centerIn: parent
+                        width: parent.width
+                        visible: state.hasError
+                        text: state.errorText
+                        wrapMode: Text.WordWrap
+                        horizontalAlignment: Text.AlignHCenter
+                        color: state.hasFixedColors ? state.fixedLabelColor : page.themedLabel
+                    }
+                }
+
+                // QiblaDegreeText
+                Row {
+                    objectName: "qiblaDegreeText"
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.topMargin: screenUtil.sh * 60
+                    Layout.bottomMargin: screenUtil.sh * 60
+                    spacing: screenUtil.sh * 10
+                    AutoLocaleText {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.min(implicitWidth, page.width * 0.6)
+                        text: Tr.t("DegreeOfKaaba", Tr.revision)
+                        font.pixelSize: 14
+                        horizontalAlignment: Text.AlignHCenter
+                        color: state.hasFixedColors ? state.fixedLabelColor : page.themedLabel
+                    }
+                    Text {
+                        objectName: "degreeValue"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: state.degreeText
+                        font.pixelSize: 17
+                        font.bold: true
+                        color: "#ED741C"
+                    }
+                }
+            }
+        }
+
+        // CompassSelector
+        ListView {
+            id: selector
+            objectName: "compassSelector"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.preferredHeight: 4
+            Layout.topMargin: screenUtil.sh * 40
+            Layout.bottomMargin: screenUtil.sh * 40 + screenUtil.sh * 180
+            orientation: ListView.Horizontal
+            clip: true
+            model: state.previewSources
+            leftMargin: screenUtil.sw * 20
+            rightMargin: screenUtil.sw * 20
+            delegate: CompassSelectorListItem {
+                objectName: "designTile" + index
+                height: selector.height
+                width: screenUtil.sw * 175
+                source: modelData
+                selected: state.design === index
+                onTapped: state.selectDesign(index)
+            }
+        }
+    }
+
+    MapNotice {
+        objectName: "qiblaFoundNotice"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: parent.top
+        anchors.topMargin: screenUtil.sh * 60
+        visible: state.found
+    }
+}
