@@ -1,0 +1,78 @@
+// Simulated cloud backend: initialisation and app attestation answer as the
+// host options script them.
+//   --set backend=ok|fail|hang|delay:MS   backend initialisation
+//   --set appcheck=ok|fail|none           attestation activation and token
+//   --set firestore_base=URL              document store base (a local double)
+#include "host/simulated_platform.h"
+#include "lib/platform/cloud_platform.h"
+#include "runtime/log.h"
+
+#include <stdexcept>
+
+namespace zenvoro::host {
+
+namespace {
+
+class SimCloud : public CloudPlatform {
+public:
+    explicit SimCloud(const HostOptions& o)
+        : _backend(o.value(QStringLiteral("backend")).trimmed().toLower()),
+          _appCheck(o.value(QStringLiteral("appcheck")).trimmed().toLower()),
+          _base(o.value(QStringLiteral("firestore_base")).trimmed())
+    {
+        if (_backend.isEmpty())
+            _backend = QStringLiteral("ok");
+        if (_appCheck.isEmpty())
+            _appCheck = QStringLiteral("ok");
+    }
+
+    Task<void> initializeBackend() override
+    {
+        if (_backend == QLatin1String("ok"))
+            return Task<void>::done();
+        if (_backend == QLatin1String("hang"))
+            return _never.task();
+        if (_backend.startsWith(QLatin1String("delay:"))) {
+            bool ok = false;
+            const qint64 ms = _backend.mid(6).toLongLong(&ok);
+            if (ok && ms >= 0)
+                return delayed(ms);
+        }
+        return Task<void>::fromError(std::make_exception_ptr(std::runtime_error("backend initialisation failed")));
+    }
+
+    Task<void> activateAppCheck() override
+    {
+        if (_appCheck == QLatin1String("fail"))
+            return Task<void>::fromError(std::make_exception_ptr(std::runtime_error("app attestation refused")));
+        return Task<void>::done();
+    }
+
+    Task<std::optional<QString>> appCheckToken() override
+    {
+        if (_appCheck == QLatin1String("fail"))
+            return Task<std::optional<QString>>::fromError(
+                std::make_exception_ptr(std::runtime_error("app attestation token failed")));
+        if (_appCheck == QLatin1String("none"))
+            return Task<std::optional<QString>>::fromValue(std::optional<QString>());
+        return Task<std::optional<QString>>::fromValue(std::optional<QString>(QStringLiteral("sim-appcheck-token")));
+    }
+
+    QString documentStoreBaseUrl() const override { return _base; }
+
+private:
+    static Task<void> delayed(qint64 ms) { co_await delay(ms); }
+
+    QString _backend;
+    QString _appCheck;
+    QString _base;
+    Completer<void> _never; // a backend that never answers
+};
+
+const bool registered = SimulatedPlatform::registerInstaller("cloud", [](SimulatedPlatform& p, Host& host) {
+    auto* sim = p.keep(std::make_unique<SimCloud>(p.options()));
+    host.provide<CloudPlatform>(sim);
+});
+
+} // namespace
+} // namespace zenvoro::host

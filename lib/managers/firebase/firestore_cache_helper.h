@@ -1,0 +1,59 @@
+#pragma once
+// The synced remote values and the sync bookkeeping, process-wide: the map
+// that the readers see, the sync date, the device values of the last sync,
+// and their copies in the local store's remote-value box.
+#include <QDateTime>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+
+namespace zenvoro {
+
+class FirestoreCacheHelper {
+public:
+    // Who to tell when certain values arrive. The app shell installs these;
+    // each may be empty. The banner and in-app event rebuilds run 10 s after
+    // the value arrived and should do nothing without a current screen.
+    struct Hooks {
+        std::function<void()> arQiblaChanged;    // at once
+        std::function<void()> refreshBannerCard; // 10 s later
+        std::function<void()> refreshInAppEvent; // 10 s later, once per key
+    };
+    static void setHooks(Hooks hooks);
+    static constexpr qint64 kRefreshDelayMs = 10000;
+
+    // Loads the synced map, the sync date and the device values from the store.
+    static void init();
+
+    static QVariantMap defaultValues();
+    static const QVariantMap& values();
+    static QDateTime cachedDate();
+    static void setCachedDate(const QDateTime& date); // in memory only
+    static const QMap<QString, QString>& cachedDeviceValues();
+    static void setCachedDeviceValues(const QMap<QString, QString>& values); // in memory only
+    static int updatedCount();
+
+    // Puts one synced value and runs the hooks of its key.
+    static void updateValue(const QString& key, const QVariant& value);
+    // Closes a sync: stores the map and, when the sync saw documents, the
+    // newest update time among them as the next sync date.
+    static void updateDatabaseMap(const std::optional<QDateTime>& newestUpdatedDate = std::nullopt);
+
+    static void writeCachedDate(const QDateTime& date);
+    static void writeCachedDeviceValues(const QMap<QString, QString>& values);
+    // The stored sync date; the floor when none, an earlier one or an
+    // unreadable one is stored (an unreadable one is rewritten as the floor).
+    static QDateTime readCachedDate();
+    static QMap<QString, QString> readCachedDeviceValues();
+    // The stored synced map, keeping only bool, whole number and text values.
+    static QVariantMap getDatabaseMap();
+
+    static QMap<QString, QString> defaultDeviceValues();
+    // Tests: back to the state at process start; pending rebuilds are dropped.
+    static void resetForTests();
+};
+
+} // namespace zenvoro

@@ -1,0 +1,27 @@
+#pragma once
+// The cloud backend as the app needs it: initialising it with the build's
+// options, activating app attestation and asking for an attestation token.
+// Every call may fail (the task ends with an exception) or never answer;
+// callers bound their waits and fall back.
+#include "runtime/task.h"
+#include <QString>
+#include <optional>
+
+namespace zenvoro {
+
+class CloudPlatform {
+public:
+    virtual ~CloudPlatform() = default;
+    // Initialises the backend with the built-in options (project id, API key).
+    virtual Task<void> initializeBackend() = 0;
+    // Activates app attestation; fails when the attestation service refuses.
+    virtual Task<void> activateAppCheck() = 0;
+    // A fresh attestation token, or nothing when the service has none to give.
+    // Fails when the service errs.
+    virtual Task<std::optional<QString>> appCheckToken() = 0;
+    // Base address of the document store's REST interface when the host
+    // points it elsewhere (a local double); empty for the real service.
+    virtual QString documentStoreBaseUrl() const { return {}; }
+};
+
+} // namespace zenvoro
