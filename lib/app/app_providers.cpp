@@ -31,10 +31,9 @@
 #include "lib/managers/theme_view_model.h"
 #define ZENVORO_HAS_THEME 1
 #endif
-#if __has_include("lib/managers/connectivity_manager.h")
 #include "lib/managers/connectivity_manager.h"
-#define ZENVORO_HAS_CONNECTIVITY 1
-#endif
+#include "lib/managers/device_tier_manager.h"
+#include "lib/managers/start_experience_resolver.h"
 #if __has_include("lib/managers/location_manager.h") && __has_include("lib/managers/macca_found.h") \
     && __has_include("lib/managers/compass_manager.h") && __has_include("lib/utils/qibla_found_gate.h")
 #include "lib/managers/compass_manager.h"
@@ -149,10 +148,8 @@ AppProviders::AppProviders(QQmlEngine& engine) : QObject(&engine), _engine(engin
     _themeViewModel = new ThemeViewModel(this);
     _provide("themeViewModel", _themeViewModel);
 #endif
-#ifdef ZENVORO_HAS_CONNECTIVITY
     _connectivityManager = new ConnectivityManager(nullptr, this);
     _provide("connectivityManager", _connectivityManager);
-#endif
 #ifdef ZENVORO_HAS_COMPASS
     _orientationManager = new OrientationManager(this);
     _provide("orientationManager", _orientationManager);
@@ -169,6 +166,8 @@ AppProviders::AppProviders(QQmlEngine& engine) : QObject(&engine), _engine(engin
     _magnetismController = &MagnetismController::instance();
     _provide("magnetismController", _magnetismController);
 #endif
+    _deviceTierManager = new DeviceTierManager(nullptr, this);
+    _provide("deviceTierManager", _deviceTierManager);
     _provide("navigationService", &NavigationService::instance());
     _screenUtil = new ScreenUtil(this);
     _provide("screenUtil", _screenUtil);
@@ -220,6 +219,15 @@ void AppProviders::_wireHooks()
 
     if (auto* life = platform<LifecyclePlatform>())
         screen.listenLifecycle = [life](std::function<void(AppLifecycleState)> f) { return life->changes().listen(std::move(f)); };
+    screen.resolveStartExperience = [conn = QPointer<QObject>(_connectivityManager), tier = QPointer<QObject>(_deviceTierManager)] {
+        ExperienceResolver::Context ctx;
+        ctx.connectivity = qobject_cast<ConnectivityManager*>(conn.data());
+        ctx.tier = qobject_cast<DeviceTierManager*>(tier.data());
+        // The map manager takes the seed once it is part of the root.
+        ctx.seedMapDisplayMode = [](const QString& mode) { log::d(QStringLiteral("[AppScreen] map display mode seed: ") + mode); };
+        ctx.setCurrentIndex = [](int index) { AppManager::instance().seedCurrentIndex(index); };
+        ExperienceResolver::resolveOnce(ctx);
+    };
     screen.isDynamicObEnabled = [] { return RemoteConfigHelper::instance().getBool(QStringLiteral("dynamic_ob_enabled")); };
     screen.isAppOpenEnabled = [] { return RemoteConfigHelper::instance().getBool(QStringLiteral("app_open")); };
     screen.interstitialFrequencyCapS = [] { return RemoteConfigHelper::instance().getInt(QStringLiteral("interstitial_frequency_cap")); };

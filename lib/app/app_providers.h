@@ -47,6 +47,7 @@ private:
     bool _built = false;
     QObject* _themeViewModel = nullptr;
     QObject* _connectivityManager = nullptr;
+    QObject* _deviceTierManager = nullptr;
     QObject* _orientationManager = nullptr;
     QObject* _locationManager = nullptr;
     QObject* _maccaFound = nullptr;
