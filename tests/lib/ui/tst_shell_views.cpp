@@ -1,0 +1,111 @@
+// Structure of the shell's views, loaded offscreen with test objects.
+#include "lib/app/my_app.h"
+#include "lib/generated/asset_catalog.h"
+#include "lib/generated/tr.h"
+#include "lib/ui/organisms/shell_rules.h"
+#include "lib/ui/pages/compass_view_controller.h"
+#include "lib/utils/screen_util.h"
+#include "runtime/testing/qml_harness.h"
+#include "tests/support/shell_fixture.h"
+
+#include <QQmlContext>
+#include <QTest>
+
+using namespace zenvoro;
+using namespace zenvoro::testing;
+
+namespace {
+struct Views : ShellFixture {
+    ScreenUtil screen;
+    ShellRules rules;
+    MyApp app;
+    QmlHarness qml; // goes first, before the objects it shows
+    Views()
+    {
+        Tr::install(qml.engine());
+        qml.engine().addImageProvider(QStringLiteral("asset"), new AssetImageProvider);
+        screen.setScreenSize(414, 896);
+        for (const char* n : {"themeViewModel", "connectivityManager", "locationManager", "mosqueManager", "maccaFound"})
+            qml.setContextObject(QString::fromLatin1(n), nullptr);
+        qml.setContextObject("appManager", &AppManager::instance());
+        qml.setContextObject("screenUtil", &screen);
+        qml.setContextObject("shellRules", &rules);
+        qml.setContextObject("myApp", &app);
+        qml.setContextObject("navigationService", &NavigationService::instance());
+        CompassViewController::setDefaultHooks({});
+    }
+    // By objectName through the visual tree too (delegates of lists).
+    QQuickItem* find(const QString& name)
+    {
+        if (QQuickItem* i = qml.find(name))
+            return i;
+        std::function<QQuickItem*(QQuickItem*)> walk = [&](QQuickItem* it) -> QQuickItem* {
+            if (!it)
+                return nullptr;
+            if (it->objectName() == name)
+                return it;
+            for (QQuickItem* c : it->childItems())
+                if (QQuickItem* r = walk(c))
+                    return r;
+            return nullptr;
+        };
+        return walk(qml.window()->contentItem());
+    }
+    bool visible(const QString& name)
+    {
+        QQuickItem* i = find(name);
+        return i && i->isVisible();
+    }
+};
+} // namespace
+
+class TestShellViews : public QObject {
+    Q_OBJECT
+private slots:
+    void mainScreenShowsMenuAndStartPage()
+    {
+        Views v;
+        QVERIFY2(v.qml.load(QUrl("qrc:/ui/pages/AppScreenView.qml")), qPrintable(v.qml.errors()));
+        QVERIFY(v.visible("floatingMenu"));
+        QVERIFY(v.find("menuItem_map"));
+        QVERIFY(v.find("menuItem_compass"));
+        QVERIFY(v.find("menuItem_settings"));
+        QCOMPARE(bool(v.find("menuItem_live")), AppManager::isLiveKaabaActive());
+        QVERIFY(v.find("mapPage"));
+        QVERIFY(!v.find("compassView")); // built on its first visit only
+        QVERIFY(!v.visible("noInternetCard"));
+    }
+
+    void compassPageBuiltOnSelectionAndKept()
+    {
+        Views v;
+        QVERIFY2(v.qml.load(QUrl("qrc:/ui/pages/AppScreenView.qml")), qPrintable(v.qml.errors()));
+        AppManager::instance().selectPage(1);
+        QTRY_VERIFY(v.find("compassView"));
+        QVERIFY(v.find("compassDial"));
+        QVERIFY(v.find("compassHead"));
+        QVERIFY(v.find("designTile0"));
+        QVERIFY(!v.visible("qiblaFoundNotice"));
+        AppManager::instance().selectPage(3);
+        QTRY_VERIFY(v.find("settingsPage"));
+        QVERIFY(v.find("compassView")); // kept alive
+        AppManager::instance().selectPage(4);
+        QTRY_VERIFY(v.find("arPage"));
+        AppManager::instance().selectPage(0);
+        QTRY_VERIFY(!v.find("arPage")); // the AR page goes at once
+    }
+
+    void appRootMirrorsTheRouteStack()
+    {
+        Views v;
+        QVERIFY2(v.qml.load(QUrl("qrc:/ui/pages/MyApp.qml")), qPrintable(v.qml.errors()));
+        QCOMPARE(NavigationService::instance().topRouteName(), QStringLiteral("/splash"));
+        QVERIFY(v.find("navigator"));
+        QTRY_VERIFY(v.find("placeholderPage") || v.find("splashView"));
+        v.app.showToast("Saved");
+        QTRY_VERIFY(v.visible("toast"));
+    }
+};
+
+QTEST_MAIN(TestShellViews)
+#include "tst_shell_views.moc"
