@@ -2,8 +2,10 @@
 // phone-shaped window, simulates the platform services and starts the app
 // library.
 #include "host/events_log.h"
+#include "host/host_application.h"
 #include "host/host_options.h"
 #include "host/host_runner.h"
+#include "lib/core/env/env_config.h"
 
 #include <QGuiApplication>
 #include <cstdio>
@@ -28,11 +30,24 @@ int main(int argc, char** argv)
     if (options.offscreen && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
 
-    QGuiApplication app(argc, argv);
+    // The deployment's build configuration (credentials, project ids) is read
+    // at run time from the untracked config/local.env, or the file named by
+    // ZENVORO_ENV_FILE; ZENVORO_* environment variables win over both.
+    if (qEnvironmentVariableIsEmpty("ZENVORO_ENV_FILE"))
+        zenvoro::EnvConfig::setConfigFile(QStringLiteral(ZENVORO_SOURCE_DIR "/config/local.env"));
+
+    zenvoro::host::HostApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Zenvoro"));
     QGuiApplication::setOrganizationName(QStringLiteral("Zenvoro"));
 
     zenvoro::host::HostRunner runner(options);
+    // Product builds use the product option sets (crash reporting);
+    // --set release_build=1 tries them in a development build.
+#ifdef ZENVORO_RELEASE
+    runner.host().releaseBuild = true;
+#else
+    runner.host().releaseBuild = options.flag(QStringLiteral("release_build"));
+#endif
     if (!runner.start())
         return 1;
     const int rc = app.exec();

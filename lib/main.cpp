@@ -1,14 +1,18 @@
 #include "lib/main.h"
 
+#include "lib/app/catcher/app_catcher_options.h"
+#include "lib/app/catcher/catcher.h"
 #include "lib/app/services.h"
 #include "lib/generated/asset_catalog.h"
 #include "lib/generated/tr.h"
+#include "lib/managers/analytics_manager.h"
+#include "lib/managers/firebase/remote_config_helper.h"
 #include "lib/managers/language_manager.h"
 #include "lib/platform/host.h"
-#include "runtime/clock.h"
 #include "runtime/frame.h"
 #include "runtime/log.h"
 
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -17,9 +21,15 @@
 
 namespace zenvoro {
 
-namespace {
 Stopwatch _coldStartSw;
+std::optional<qint64> placeholderFirstFrameMs;
+bool coldStartEmitted = false;
+QString clarityOnText = QStringLiteral("false");
 
+namespace {
+// Creates a view from QML and puts it full-size into the window, replacing
+// `replace`. A view that cannot be built is reported to the crash catcher as
+// an error while building it.
 QQuickItem* showItem(Host& host, const QUrl& url, QQuickItem* replace)
 {
     if (!host.engine || !host.window)
@@ -28,8 +38,14 @@ QQuickItem* showItem(Host& host, const QUrl& url, QQuickItem* replace)
     QObject* obj = component.create(host.engine->rootContext());
     auto* item = qobject_cast<QQuickItem*>(obj);
     if (!item) {
-        log::console(QStringLiteral("cannot load %1: %2").arg(url.toString(), component.errorString()));
+        const QString why = component.errorString();
+        log::console(QStringLiteral("cannot load %1: %2").arg(url.toString(), why));
         delete obj;
+        if (Catcher* c = Catcher::instance())
+            detach(c->reportError(why, url.toString(),
+                                  FrameworkErrorDetails{why, QStringLiteral("building ") + url.fileName(),
+                                                        QStringLiteral("app views"), url.toString()}),
+                   QStringLiteral("[Catcher]"));
         return nullptr;
     }
     QQuickItem* content = host.window->contentItem();
@@ -41,10 +57,41 @@ QQuickItem* showItem(Host& host, const QUrl& url, QQuickItem* replace)
         replace->deleteLater();
     return item;
 }
+
+QString clarityFlagText()
+{
+    return RemoteConfigHelper::instance().getBool(QStringLiteral("enabled_clarity")) ? QStringLiteral("true")
+                                                                                     : QStringLiteral("false");
+}
 } // namespace
+
+void _emitColdStart()
+{
+    if (coldStartEmitted)
+        return;
+    coldStartEmitted = true;
+    _coldStartSw.stop();
+    const qint64 d = _coldStartSw.elapsedMs();
+    PerfTracer::record(QStringLiteral("cold_start"), d, {{QStringLiteral("clarity_on"), clarityOnText}});
+    if (d > kColdStartThresholdMs)
+        detach(AnalyticsManager::sendAnalyticsEvent(QStringLiteral("perf_cold_start_exceeded"),
+                                                    {{QStringLiteral("duration_ms"), d},
+                                                     {QStringLiteral("threshold_ms"), kColdStartThresholdMs}}),
+               QStringLiteral("[Startup]"));
+}
+
+void resetMainForTests()
+{
+    _coldStartSw = Stopwatch();
+    placeholderFirstFrameMs.reset();
+    coldStartEmitted = false;
+    clarityOnText = QStringLiteral("false");
+}
 
 Task<void> main(Host& host)
 {
+    // 1. Cold-start stopwatch first; bind the toolkit to this host.
+    _coldStartSw.reset();
     _coldStartSw.start();
     Host::setCurrent(&host);
     if (host.engine) {
@@ -55,15 +102,51 @@ Task<void> main(Host& host)
     if (host.window)
         FrameScheduler::instance().attach(host.window);
 
-    // The boot placeholder is the first thing on screen.
-    QQuickItem* placeholder = showItem(host, QUrl(QStringLiteral("qrc:/ui/pages/BootPlaceholderView.qml")), nullptr);
+    // 2. The crash catcher, before anything else runs. Its start function
+    // shows the boot placeholder, the first thing on screen.
+    QPointer<QQuickItem> placeholder;
+    Catcher::install(
+        AppCatcherOptions::catcherDebugOptions(), AppCatcherOptions::catcherReleaseOptions(),
+        [&host, &placeholder] {
+            placeholder = showItem(host, QUrl(QStringLiteral("qrc:/ui/pages/BootPlaceholderView.qml")), nullptr);
+        },
+        host.releaseBuild, host.engine);
 
-    co_await Services::init();
+    // 3. The placeholder's first frame.
+    FrameScheduler::instance().addPostFrameCallback([] {
+        if (!placeholderFirstFrameMs)
+            placeholderFirstFrameMs = _coldStartSw.elapsedMs();
+    });
+
+    // 4. The core services.
+    Stopwatch initSw;
+    initSw.start();
+    try {
+        co_await Services::init();
+    } catch (...) {
+        log::e(QStringLiteral("start-up failed: ") + describeException(std::current_exception()));
+    }
+    initSw.stop();
+
+    // 5.-6. Analytics route observer and session-replay configuration.
+
+    // 7. Start-up traces. placeholder_first_frame only when the placeholder
+    // has drawn a frame by now.
+    clarityOnText = clarityFlagText();
+    const QMap<QString, QString> attrs{{QStringLiteral("clarity_on"), clarityOnText}};
+    PerfTracer::record(QStringLiteral("services_init_total"), initSw.elapsedMs(), attrs);
+    if (placeholderFirstFrameMs)
+        PerfTracer::record(QStringLiteral("placeholder_first_frame"), *placeholderFirstFrameMs, attrs);
 
     // The root shows the language chosen on an earlier run, else the device's
     // when supported, else English.
     LanguageManager::instance().setInterfaceLanguage(LanguageManager::startLanguage());
+
+    // 8.-9. Build the root and run it in place of the placeholder.
     showItem(host, QUrl(QStringLiteral("qrc:/ui/pages/AppRoot.qml")), placeholder);
+
+    // 10. The root's first frame ends the cold start.
+    FrameScheduler::instance().addPostFrameCallback(&_emitColdStart);
     co_return;
 }
 

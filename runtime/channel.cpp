@@ -48,7 +48,12 @@ Task<MethodResult> MethodChannel::invokeMethod(const QString& method, const QCbo
 {
     if (!_messenger)
         co_return MethodResult::notImplemented();
-    const QByteArray reply = co_await _messenger->send(_name, codec::encodeMethodCall({method, arguments}));
+    // No temporaries inside the co_await expression: GCC 12 destroys such a
+    // temporary twice when the awaited task has already finished (a string
+    // argument then corrupts the heap).
+    const QByteArray encoded = codec::encodeMethodCall(MethodCall{method, arguments});
+    const Task<QByteArray> sending = _messenger->send(_name, encoded);
+    const QByteArray reply = co_await sending;
     co_return codec::decodeResult(reply);
 }
 

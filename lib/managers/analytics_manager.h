@@ -3,10 +3,14 @@
 // events with a null parameter dropped), user properties, and every event name
 // mirrored to session replay while it runs.
 #include "runtime/task.h"
+#include <QMap>
+#include <QSet>
 #include <QString>
 #include <QVariantMap>
 
 namespace zenvoro {
+
+class AnalyticsPlatform;
 
 class AnalyticsManager {
 public:
@@ -15,12 +19,24 @@ public:
     static Task<void> setUserProperty(const QString& name, const QString& value);
     static Task<void> initAnalytics();
     static QString currency();
+
+    // The longest event name the analytics service takes.
+    static constexpr int maxEventNameLength = 40;
+    // Names the analytics service keeps for its own events; never logged by us.
+    static const QSet<QString>& reservedEventNames();
+    static QString _fitEventName(const QString& name);
+
+private:
+    static AnalyticsPlatform* _analytics();
 };
 
 // Named performance traces; recording returns at once, failures are dropped.
 class PerfTracer {
 public:
     static void record(const QString& name, qint64 durationMs, const QMap<QString, QString>& attributes = {});
+
+private:
+    static void _emit(const QString& name, qint64 durationMs, const QMap<QString, QString>& attributes);
 };
 
 } // namespace zenvoro

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariantMap>
 #include <QMap>
+#include <optional>
 
 namespace zenvoro {
 
@@ -16,6 +17,8 @@ public:
     virtual Task<void> setUserProperty(const QString& name, const QString& value) = 0;
     virtual Task<void> setDefaultEventParameters(const QVariantMap& params) = 0;
     virtual Task<void> logScreenView(const QString& screenName) = 0;
+    // The service's id of this app installation; nothing when it has none.
+    virtual Task<std::optional<QString>> appInstanceId() { return Task<std::optional<QString>>::fromValue(std::nullopt); }
 };
 
 class PerformancePlatform {
@@ -40,6 +43,7 @@ public:
     virtual ~SessionReplayPlatform() = default;
     virtual Task<bool> initialize(const QString& projectId) = 0;
     virtual void sendCustomEvent(const QString& name) = 0;
+    virtual void setCustomUserId(const QString& userId) { (void)userId; }
 };
 
 } // namespace zenvoro

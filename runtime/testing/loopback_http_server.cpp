@@ -23,6 +23,18 @@ bool LoopbackHttpServer::start() { return _server.listen(QHostAddress::LocalHost
 void LoopbackHttpServer::stop()
 {
     _server.close();
+    // Close open connections now, while the buffers they refer to still exist.
+    const auto sockets = _buffers.keys();
+    _buffers.clear();
+    for (QTcpSocket* s : sockets) {
+        s->disconnect(this);
+        s->abort();
+        s->deleteLater();
+    }
+    for (QTcpSocket* s : _server.findChildren<QTcpSocket*>()) {
+        s->disconnect(this);
+        s->abort();
+    }
 }
 
 quint16 LoopbackHttpServer::port() const { return _server.serverPort(); }

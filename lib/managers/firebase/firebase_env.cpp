@@ -1,6 +1,6 @@
 #include "lib/managers/firebase/firebase_env.h"
 
-#include <QtGlobal>
+#include "lib/core/env/env.h"
 
 namespace zenvoro {
 
@@ -8,10 +8,9 @@ namespace {
 std::optional<QString> g_projectId;
 std::optional<QString> g_apiKey;
 
-// Build configuration. Until the shared configuration reader is in place the
-// values come from the process environment; swap these two lines for it.
-QString configuredProjectId() { return qEnvironmentVariable("ZENVORO_FIREBASE_PROJECT_ID"); }
-QString configuredApiKey() { return qEnvironmentVariable("ZENVORO_FIREBASE_API_KEY"); }
+// Build configuration (never compiled in; see lib/core/env).
+QString configuredProjectId() { return Env::firebaseProjectId(); }
+QString configuredApiKey() { return Env::firebaseApiKey(); }
 } // namespace
 
 QString FirebaseEnv::projectId() { return g_projectId ? *g_projectId : configuredProjectId().trimmed(); }

@@ -1,0 +1,107 @@
+// Simulated analytics service and session-replay service: every call is a JSON
+// line in the events file. `--set analytics=fail` makes every call fail, as an
+// unreachable service would.
+#include "host/events_log.h"
+#include "host/simulated_platform.h"
+#include "lib/platform/analytics_platform.h"
+
+#include <QCryptographicHash>
+#include <QJsonObject>
+#include <stdexcept>
+
+namespace zenvoro::host {
+
+namespace {
+
+class SimAnalytics : public AnalyticsPlatform {
+public:
+    SimAnalytics(bool fail, QString instanceId) : _fail(fail), _instanceId(std::move(instanceId)) {}
+
+    Task<void> logEvent(const QString& name, const QVariantMap& params) override
+    {
+        if (_fail)
+            return failed<void>();
+        EventsLog::instance().write(QStringLiteral("event"), QJsonObject{{QStringLiteral("name"), name},
+                                                                         {QStringLiteral("params"), QJsonObject::fromVariantMap(params)}});
+        return Task<void>::done();
+    }
+    Task<void> setUserProperty(const QString& name, const QString& value) override
+    {
+        if (_fail)
+            return failed<void>();
+        EventsLog::instance().write(QStringLiteral("user_property"),
+                                    QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("value"), value}});
+        return Task<void>::done();
+    }
+    Task<void> setDefaultEventParameters(const QVariantMap& params) override
+    {
+        if (_fail)
+            return failed<void>();
+        EventsLog::instance().write(QStringLiteral("default_event_parameters"),
+                                    QJsonObject{{QStringLiteral("params"), QJsonObject::fromVariantMap(params)}});
+        return Task<void>::done();
+    }
+    Task<void> logScreenView(const QString& screenName) override
+    {
+        if (_fail)
+            return failed<void>();
+        EventsLog::instance().write(QStringLiteral("screen_view"), QJsonObject{{QStringLiteral("screen_name"), screenName}});
+        return Task<void>::done();
+    }
+    Task<std::optional<QString>> appInstanceId() override
+    {
+        if (_fail)
+            return failed<std::optional<QString>>();
+        return Task<std::optional<QString>>::fromValue(std::optional<QString>(_instanceId));
+    }
+
+private:
+    template <typename T> static Task<T> failed()
+    {
+        return Task<T>::fromError(std::make_exception_ptr(std::runtime_error("analytics service unavailable")));
+    }
+    bool _fail;
+    QString _instanceId;
+};
+
+class SimSessionReplay : public SessionReplayPlatform {
+public:
+    explicit SimSessionReplay(bool fail) : _fail(fail) {}
+
+    Task<bool> initialize(const QString& projectId) override
+    {
+        EventsLog::instance().write(QStringLiteral("replay_start"),
+                                    QJsonObject{{QStringLiteral("project_id"), projectId}, {QStringLiteral("ok"), !_fail}});
+        return Task<bool>::fromValue(!_fail);
+    }
+    void sendCustomEvent(const QString& name) override
+    {
+        if (_fail)
+            throw std::runtime_error("session replay unavailable");
+        EventsLog::instance().write(QStringLiteral("replay_event"), QJsonObject{{QStringLiteral("name"), name}});
+    }
+    void setCustomUserId(const QString& userId) override
+    {
+        if (_fail)
+            throw std::runtime_error("session replay unavailable");
+        EventsLog::instance().write(QStringLiteral("replay_user"), QJsonObject{{QStringLiteral("user_id"), userId}});
+    }
+
+private:
+    bool _fail;
+};
+
+// A stable id per data directory: a fresh directory is a fresh installation.
+QString instanceIdFor(const QString& dataDir)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(dataDir.toUtf8(), QCryptographicHash::Sha1).toHex().left(32));
+}
+
+const bool registered = SimulatedPlatform::registerInstaller("analytics", [](SimulatedPlatform& sim, Host& host) {
+    const bool fail = sim.options().value(QStringLiteral("analytics")) == QLatin1String("fail");
+    host.provide<AnalyticsPlatform>(sim.keep(std::make_unique<SimAnalytics>(fail, instanceIdFor(sim.options().dataDir))));
+    host.provide<SessionReplayPlatform>(sim.keep(std::make_unique<SimSessionReplay>(fail)));
+});
+
+} // namespace
+} // namespace zenvoro::host

@@ -1,0 +1,20 @@
+// The compass channel's native side on the desktop: the watch relay, serving
+// the watch session on the socket named by --set watch_socket=NAME (default
+// "zenvoro-watch-session").
+#include "host/simulated_platform.h"
+#include "host/watch_relay.h"
+#include "runtime/log.h"
+
+namespace zenvoro::host {
+
+namespace {
+const bool registered = SimulatedPlatform::registerInstaller("compass_channel", [](SimulatedPlatform& platform, Host& host) {
+    const QString socket = platform.options().value(QStringLiteral("watch_socket"));
+    auto relay = std::make_unique<WatchRelay>(platform.messenger(), host.messenger, host.dataDir, socket);
+    if (!relay->start())
+        log::console(QStringLiteral("[WatchRelay] the watch session is not available"));
+    platform.keep(std::move(relay));
+});
+} // namespace
+
+} // namespace zenvoro::host

@@ -1,0 +1,284 @@
+#include "host/watch_relay.h"
+#include "host/events_log.h"
+#include "runtime/log.h"
+
+#include <QCborArray>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <algorithm>
+
+namespace zenvoro::host {
+
+namespace {
+const QString kTag = QStringLiteral("[WatchRelay] ");
+const QString kRequest = QStringLiteral("request");
+const QString kWatchEvent = QStringLiteral("watchEvent");
+const QString kAllWatchEvents = QStringLiteral("allWatchEvents");
+const QString kSelectedCompass = QStringLiteral("selectedCompass");
+
+bool isDesign(qint64 v) { return v >= 0 && v <= 8; }
+} // namespace
+
+WatchRelay::WatchRelay(BinaryMessenger* hostMessenger, BinaryMessenger* appMessenger, QString dataDir, QString socketName,
+                       QObject* parent)
+    : QObject(parent), _hostMessenger(hostMessenger), _appMessenger(appMessenger), _channel(hostMessenger, kChannel),
+      _dataDir(std::move(dataDir)), _server(socketName.isEmpty() ? watchsession::kDefaultSocketName : socketName)
+{
+    load();
+    _server.endpoint().setMessageHandler(
+        [this](const QCborMap& body, watchsession::SessionEndpoint::ReplyHandler reply) { handleWatchMessage(body, std::move(reply)); });
+    connect(&_server, &watchsession::SessionServer::peerConnected, this, [this] {
+        log::d(kTag + QStringLiteral("watch connected"));
+        checkAppRunning();
+        sendReachable();
+        detach(pullWatchEvents(), QStringLiteral("watch relay pull"));
+    });
+}
+
+WatchRelay::~WatchRelay()
+{
+    if (_hostMessenger)
+        _channel.setMethodCallHandler(nullptr);
+}
+
+bool WatchRelay::start()
+{
+    _channel.setMethodCallHandler([this](const MethodCall& call) { return handleCall(call); });
+    _appCheck.startPeriodic(kAppCheckMs, [this] { checkAppRunning(); });
+    checkAppRunning();
+    return _server.listen();
+}
+
+bool WatchRelay::isValidEventName(const QString& name)
+{
+    static const QRegularExpression re(QStringLiteral("^watch_[a-z0-9_]+$"));
+    return name.size() <= kMaxEventNameLength && re.match(name).hasMatch();
+}
+
+void WatchRelay::checkAppRunning()
+{
+    const bool running = _appRunning || (_appMessenger && _appMessenger->hasHandler(kChannel));
+    if (running)
+        _appCheck.cancel(); // the library keeps its handler for the rest of the run
+    if (running == _appRunning)
+        return;
+    _appRunning = running;
+    sendReachable();
+}
+
+void WatchRelay::sendReachable()
+{
+    if (_server.endpoint().isConnected())
+        _server.endpoint().sendState(_appRunning);
+}
+
+// --- the app library's calls ----------------------------------------------
+
+Task<MethodResult> WatchRelay::handleCall(MethodCall call)
+{
+    co_await bindTo(this);
+    if (call.method == QLatin1String("updateCompass")) {
+        if (!call.arguments.isInteger() || !isDesign(call.arguments.toInteger()))
+            co_return MethodResult::error(QStringLiteral("invalid_argument"), QStringLiteral("a design index 0..8 is expected"));
+        // A call from the library proves it runs even before its handler is seen.
+        _appRunning = true;
+        _appCheck.cancel();
+        _designIndex = int(call.arguments.toInteger());
+        save();
+        auto& ep = _server.endpoint();
+        if (ep.isConnected()) {
+            sendReachable();
+            QCborMap msg;
+            msg.insert(QStringLiteral("compassChanged"), _designIndex.value());
+            ep.sendMessage(msg, nullptr, [](const QString& code) {
+                log::d(kTag + QStringLiteral("compassChanged not answered: ") + code);
+            });
+        }
+        co_return MethodResult::success();
+    }
+    if (call.method == QLatin1String("getAllEventsFromAppGroup")) {
+        const Task<QStringList> taking = takeEventsForApp();
+        const QStringList names = co_await taking;
+        co_return MethodResult::success(QCborArray::fromStringList(names));
+    }
+    // The theme and map-style calls need nothing from the desktop host.
+    if (call.method == QLatin1String("setNativeTheme") || call.method == QLatin1String("forceMapStyle"))
+        co_return MethodResult::success();
+    co_return MethodResult::notImplemented();
+}
+
+Task<void> WatchRelay::pullWatchEvents()
+{
+    co_await bindTo(this);
+    auto& ep = _server.endpoint();
+    if (!ep.isConnected())
+        co_return;
+    QCborMap msg;
+    msg.insert(kRequest, QStringLiteral("getAllEvents"));
+    try {
+        // The watch sends its list before it replies, so the store is filled
+        // by the time the reply arrives.
+        // Temporaries inside a co_await expression are kept out on purpose:
+        // this compiler destroys some of them twice.
+        const Task<QCborMap> asked = ep.request(msg);
+        const Task<QCborMap> bounded = timeout(asked, kPullTimeoutMs);
+        const QCborMap reply = co_await bounded;
+        log::d(kTag + QStringLiteral("watch holds %1 events").arg(reply.value(QStringLiteral("eventCount")).toInteger()));
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (...) {
+        log::d(kTag + QStringLiteral("the watch did not answer getAllEvents: ") + describeException(std::current_exception()));
+    }
+}
+
+Task<QStringList> WatchRelay::takeEventsForApp()
+{
+    co_await bindTo(this);
+    const Task<void> pulling = pullWatchEvents();
+    co_await pulling;
+    const QStringList out = _pending;
+    for (const QString& n : out)
+        _delivered.insert(n);
+    _pending.clear();
+    save();
+    co_return out;
+}
+
+// --- the watch's messages -------------------------------------------------
+
+void WatchRelay::handleWatchMessage(const QCborMap& body, watchsession::SessionEndpoint::ReplyHandler reply)
+{
+    const QCborValue request = body.value(kRequest);
+    if (request.isString() && request.toString() == QLatin1String("getCurrentCompass")) {
+        detach(answerCurrentCompass(std::move(reply)), QStringLiteral("watch relay getCurrentCompass"));
+        return;
+    }
+    const QCborValue event = body.value(kWatchEvent);
+    if (event.isString()) {
+        reply(QCborMap());
+        const QString name = event.toString();
+        if (!isValidEventName(name)) {
+            log::console(kTag + QStringLiteral("refused an event name from the watch"));
+            return;
+        }
+        detach(deliverWatchEvent(name), QStringLiteral("watch relay event"));
+        return;
+    }
+    const QCborValue all = body.value(kAllWatchEvents);
+    if (all.isArray()) {
+        reply(QCborMap());
+        QStringList names;
+        int refused = 0;
+        for (const QCborValue& v : all.toArray()) {
+            if (v.isString() && isValidEventName(v.toString()))
+                names << v.toString();
+            else
+                ++refused;
+        }
+        if (refused)
+            log::console(kTag + QStringLiteral("refused %1 event names from the watch").arg(refused));
+        storeNames(names);
+        return;
+    }
+    reply(QCborMap());
+}
+
+Task<void> WatchRelay::answerCurrentCompass(watchsession::SessionEndpoint::ReplyHandler reply)
+{
+    co_await bindTo(this);
+    std::optional<int> design;
+    const QString method = QStringLiteral("getInitialCompass");
+    const QCborValue noArguments;
+    const Task<MethodResult> asking = _channel.invokeMethod(method, noArguments);
+    const MethodResult r = co_await asking;
+    if (r.isSuccess() && r.value.isInteger() && isDesign(r.value.toInteger()))
+        design = int(r.value.toInteger());
+    else
+        design = _designIndex;
+    QCborMap answer;
+    if (design)
+        answer.insert(kSelectedCompass, qint64(*design));
+    reply(answer);
+}
+
+Task<void> WatchRelay::deliverWatchEvent(QString name)
+{
+    co_await bindTo(this);
+    EventsLog::instance().write(QStringLiteral("watch_event"), {{QStringLiteral("name"), name}});
+    const QString method = QStringLiteral("watchEventReceived");
+    const QCborValue argument(name);
+    const Task<MethodResult> delivering = _channel.invokeMethod(method, argument);
+    const MethodResult r = co_await delivering;
+    if (r.isSuccess()) {
+        _delivered.insert(name);
+        _pending.removeAll(name);
+        save();
+    } else {
+        // Kept for the next pull by the app library.
+        storeNames({name});
+    }
+}
+
+void WatchRelay::storeNames(const QStringList& names)
+{
+    bool changedStore = false;
+    for (const QString& n : names) {
+        if (_delivered.contains(n) || _pending.contains(n))
+            continue;
+        if (_pending.size() >= kMaxStoredNames) {
+            log::console(kTag + QStringLiteral("watch event store full; newer names dropped"));
+            break;
+        }
+        _pending.append(n);
+        changedStore = true;
+    }
+    if (changedStore)
+        save();
+}
+
+// --- the store --------------------------------------------------------------
+
+QString WatchRelay::storePath() const { return _dataDir + QStringLiteral("/watch_relay.json"); }
+
+void WatchRelay::load()
+{
+    if (_dataDir.isEmpty())
+        return;
+    QFile f(storePath());
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+    const QJsonValue design = o.value(QStringLiteral("designIndex"));
+    if (design.isDouble() && isDesign(design.toInt(-1)))
+        _designIndex = design.toInt();
+    for (const QJsonValue& v : o.value(QStringLiteral("pendingEvents")).toArray())
+        if (isValidEventName(v.toString()) && !_pending.contains(v.toString()))
+            _pending << v.toString();
+    for (const QJsonValue& v : o.value(QStringLiteral("deliveredEvents")).toArray())
+        if (isValidEventName(v.toString()))
+            _delivered.insert(v.toString());
+}
+
+void WatchRelay::save() const
+{
+    if (_dataDir.isEmpty())
+        return;
+    QDir().mkpath(_dataDir);
+    QJsonObject o;
+    if (_designIndex)
+        o.insert(QStringLiteral("designIndex"), *_designIndex);
+    o.insert(QStringLiteral("pendingEvents"), QJsonArray::fromStringList(_pending));
+    QStringList delivered(_delivered.begin(), _delivered.end());
+    std::sort(delivered.begin(), delivered.end());
+    o.insert(QStringLiteral("deliveredEvents"), QJsonArray::fromStringList(delivered));
+    QSaveFile f(storePath());
+    if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(o).toJson()) < 0 || !f.commit())
+        log::console(kTag + QStringLiteral("cannot write the watch event store"));
+}
+
+} // namespace zenvoro::host

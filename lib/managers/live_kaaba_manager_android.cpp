@@ -1,0 +1,1 @@
+#include "lib/managers/live_kaaba_manager_android.h"

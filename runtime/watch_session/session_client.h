@@ -1,0 +1,37 @@
+#pragma once
+// The watch side of the watch session: connects to the host's server by name
+// and tries again every second while there is no connection.
+#include "runtime/clock.h"
+#include "runtime/watch_session/session_endpoint.h"
+
+#include <QObject>
+#include <QString>
+
+class QLocalSocket;
+
+namespace zenvoro::watchsession {
+
+class SessionClient : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 kReconnectMs = 1000;
+
+    explicit SessionClient(QString name, QObject* parent = nullptr);
+    ~SessionClient() override;
+
+    void start();
+    void stop();
+    QString name() const { return _name; }
+    SessionEndpoint& endpoint() { return _endpoint; }
+
+private:
+    void tryConnect();
+    void scheduleRetry();
+    QString _name;
+    SessionEndpoint _endpoint;
+    QLocalSocket* _connecting = nullptr;
+    Timer _retry;
+    bool _running = false;
+};
+
+} // namespace zenvoro::watchsession

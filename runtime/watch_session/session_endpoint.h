@@ -1,0 +1,99 @@
+#pragma once
+// One end of the watch session: speaks framed CBOR envelopes over a local
+// socket, matches replies to the messages that asked for them, and fails a
+// message when there is no peer, when the connection drops before its reply,
+// or when the reply does not come within the reply time-out.
+#include "runtime/clock.h"
+#include "runtime/task.h"
+#include "runtime/watch_session/frame_codec.h"
+
+#include <QCborMap>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <exception>
+#include <functional>
+
+class QLocalSocket;
+
+namespace zenvoro::watchsession {
+
+// Failure codes handed to error callbacks.
+inline const QString kNotConnected = QStringLiteral("not_connected");
+inline const QString kTimedOut = QStringLiteral("timed_out");
+inline const QString kDisconnected = QStringLiteral("disconnected");
+inline const QString kTooLarge = QStringLiteral("too_large");
+inline const QString kNoHandler = QStringLiteral("no_handler");
+
+struct SessionError : std::exception {
+    explicit SessionError(QString c) : code(std::move(c)), _what(code.toUtf8()) {}
+    const char* what() const noexcept override { return _what.constData(); }
+    QString code;
+
+private:
+    QByteArray _what;
+};
+
+class SessionEndpoint : public QObject {
+    Q_OBJECT
+public:
+    using ReplyHandler = std::function<void(const QCborMap&)>;
+    using ErrorHandler = std::function<void(const QString& code)>;
+    using MessageHandler = std::function<void(const QCborMap& body, ReplyHandler reply)>;
+
+    static constexpr qint64 kDefaultReplyTimeoutMs = 10000;
+
+    explicit SessionEndpoint(QObject* parent = nullptr);
+    ~SessionEndpoint() override;
+
+    // Takes over a connected socket (its parent becomes this endpoint); a
+    // socket already attached is closed first.
+    void attach(QLocalSocket* socket);
+    void close();
+    bool isConnected() const;
+    // What the far side last said about its app; false while not connected.
+    bool isPeerReachable() const { return isConnected() && _peerReachable; }
+
+    // Sends a message that expects a reply. Exactly one of the handlers runs,
+    // never from inside this call (failures are reported on the next turn).
+    void sendMessage(const QCborMap& body, ReplyHandler onReply, ErrorHandler onError);
+    // The same as a task; fails with SessionError.
+    Task<QCborMap> request(const QCborMap& body);
+    // Tells the peer whether this side's app is running.
+    void sendState(bool reachable);
+
+    // The handler gets a reply function to call once; a message that no handler
+    // takes is answered with the failure code no_handler.
+    void setMessageHandler(MessageHandler handler) { _handler = std::move(handler); }
+    void setReplyTimeoutMs(qint64 ms) { _replyTimeoutMs = ms; }
+    int pendingReplies() const { return int(_pending.size()); }
+
+signals:
+    void connectedChanged(bool connected);
+    void peerReachableChanged(bool reachable);
+
+private:
+    struct Pending {
+        ReplyHandler onReply;
+        ErrorHandler onError;
+        TimerId timer = 0;
+    };
+    void onReadyRead();
+    void onDisconnected();
+    void handlePayload(const QByteArray& payload);
+    bool writeEnvelopeBytes(const QByteArray& payload);
+    void failLater(ErrorHandler onError, const QString& code);
+    void failAllPending(const QString& code);
+    void setPeerReachable(bool r);
+
+    QLocalSocket* _socket = nullptr;
+    FrameReader _reader;
+    MessageHandler _handler;
+    QHash<qint64, Pending> _pending;
+    qint64 _nextId = 1;
+    quint64 _generation = 0; // bumps per connection so stale replies go nowhere
+    qint64 _replyTimeoutMs = kDefaultReplyTimeoutMs;
+    bool _peerReachable = false;
+};
+
+} // namespace zenvoro::watchsession

@@ -1,0 +1,261 @@
+// The host's watch relay: the compass channel on one side, the watch session
+// on the other; and one run against the real watch program.
+#include "host/events_log.h"
+#include "host/watch_relay.h"
+#include "runtime/channel.h"
+#include "runtime/testing/test_support.h"
+#include "runtime/watch_session/session_client.h"
+
+#include <QCborArray>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+using namespace zenvoro;
+using namespace zenvoro::host;
+using namespace zenvoro::watchsession;
+
+namespace {
+QString uniqueName() { return QStringLiteral("zw-relay-") + QUuid::createUuid().toString(QUuid::Id128).left(12); }
+
+QCborMap map(const QString& k, const QCborValue& v)
+{
+    QCborMap m;
+    m.insert(k, v);
+    return m;
+}
+
+// The app library's end of the compass channel, as a test double.
+struct FakeApp {
+    BinaryMessenger messenger;
+    MethodChannel channel{&messenger, WatchRelay::kChannel};
+    int design = 4;
+    QStringList received;
+    bool acceptEvents = true;
+    void install()
+    {
+        channel.setMethodCallHandler([this](const MethodCall& call) -> Task<MethodResult> {
+            if (call.method == QLatin1String("getInitialCompass"))
+                return Task<MethodResult>::fromValue(MethodResult::success(design));
+            if (call.method == QLatin1String("watchEventReceived") && acceptEvents) {
+                received << call.arguments.toString();
+                return Task<MethodResult>::fromValue(MethodResult::success());
+            }
+            return Task<MethodResult>::fromValue(MethodResult::error(QStringLiteral("Unimplemented")));
+        });
+    }
+    Task<MethodResult> call(const QString& method, const QCborValue& args = {}) { return channel.invokeMethod(method, args); }
+};
+
+struct Fixture {
+    QTemporaryDir dir;
+    FakeApp app;
+    BinaryMessenger hostMessenger;
+    QString name = uniqueName();
+    std::unique_ptr<WatchRelay> relay;
+    SessionClient watch{name};
+    QList<QCborMap> toWatch;
+    Fixture(bool appRunning = true)
+    {
+        BinaryMessenger::pair(app.messenger, hostMessenger);
+        if (appRunning)
+            app.install();
+        makeRelay();
+        watch.endpoint().setMessageHandler([this](const QCborMap& body, SessionEndpoint::ReplyHandler reply) {
+            toWatch.append(body);
+            if (body.value(QStringLiteral("request")).toString() == QLatin1String("getAllEvents")) {
+                watch.endpoint().sendMessage(map(QStringLiteral("allWatchEvents"), QCborArray::fromStringList(watchList)), nullptr, nullptr);
+                QCborMap r;
+                r.insert(QStringLiteral("status"), QStringLiteral("success"));
+                r.insert(QStringLiteral("eventCount"), qint64(watchList.size()));
+                reply(r);
+                return;
+            }
+            reply(QCborMap());
+        });
+    }
+    void makeRelay()
+    {
+        relay = std::make_unique<WatchRelay>(&hostMessenger, &app.messenger, dir.path(), name);
+        QVERIFY(relay->start());
+    }
+    bool connectWatch()
+    {
+        watch.start();
+        return QTest::qWaitFor([&] { return watch.endpoint().isConnected() && relay->server().endpoint().isConnected(); }, 5000);
+    }
+    QCborMap ask(const QCborMap& body)
+    {
+        QCborMap out;
+        bool done = false;
+        watch.endpoint().sendMessage(body, [&](const QCborMap& r) { out = r; done = true; }, [&](const QString&) { done = true; });
+        [&] { QVERIFY(QTest::qWaitFor([&] { return done; }, 5000)); }();
+        return out;
+    }
+    QStringList takeFromApp()
+    {
+        Task<MethodResult> t = app.call(QStringLiteral("getAllEventsFromAppGroup"));
+        [&] { QVERIFY(testing::waitFor(t)); }();
+        QStringList out;
+        for (const QCborValue& v : t.result().value.toArray())
+            out << v.toString();
+        return out;
+    }
+    QStringList watchList;
+};
+} // namespace
+
+class TstWatchRelay : public QObject {
+    Q_OBJECT
+private slots:
+    void eventNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("watch name") << "watch_app_count12" << true;
+        QTest::newRow("phone name") << "qibla_found" << false;
+        QTest::newRow("upper case") << "watch_App" << false;
+        QTest::newRow("parameters") << "watch_x|a=1" << false;
+        QTest::newRow("40 chars") << QStringLiteral("watch_") + QString(34, QLatin1Char('a')) << true;
+        QTest::newRow("41 chars") << QStringLiteral("watch_") + QString(35, QLatin1Char('a')) << false;
+        QTest::newRow("prefix only") << "watch_" << false;
+    }
+    void eventNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, ok);
+        QCOMPARE(WatchRelay::isValidEventName(name), ok);
+    }
+
+    void currentCompassFromLibrary()
+    {
+        Fixture f;
+        QVERIFY(f.connectWatch());
+        QVERIFY(QTest::qWaitFor([&] { return f.watch.endpoint().isPeerReachable(); }, 5000));
+        const QCborMap r = f.ask(map(QStringLiteral("request"), QStringLiteral("getCurrentCompass")));
+        QVERIFY(r.value(QStringLiteral("selectedCompass")).isInteger());
+        QCOMPARE(r.value(QStringLiteral("selectedCompass")).toInteger(), 4);
+        QVERIFY(f.ask(map(QStringLiteral("request"), QStringLiteral("other"))).isEmpty());
+    }
+
+    void reachableFollowsApp()
+    {
+        Fixture f(false);
+        QVERIFY(f.connectWatch());
+        QTest::qWait(50);
+        QVERIFY(!f.watch.endpoint().isPeerReachable());
+        // Without the library's answer the watch gets nothing to adopt.
+        QVERIFY(f.ask(map(QStringLiteral("request"), QStringLiteral("getCurrentCompass"))).isEmpty());
+        f.app.install();
+        QVERIFY(QTest::qWaitFor([&] { return f.watch.endpoint().isPeerReachable(); }, 5000));
+    }
+
+    void updateCompassStoredAndAnnounced()
+    {
+        Fixture f;
+        QVERIFY(f.connectWatch());
+        Task<MethodResult> t = f.app.call(QStringLiteral("updateCompass"), 6);
+        QVERIFY(testing::waitFor(t));
+        QVERIFY(t.result().isSuccess());
+        QVERIFY(QTest::qWaitFor([&] {
+            for (const auto& m : f.toWatch)
+                if (m.contains(QStringLiteral("compassChanged")))
+                    return true;
+            return false;
+        }, 5000));
+        QCOMPARE(f.relay->designIndex(), 6);
+        Task<MethodResult> bad = f.app.call(QStringLiteral("updateCompass"), 12);
+        QVERIFY(testing::waitFor(bad));
+        QVERIFY(bad.result().isError());
+        QCOMPARE(f.relay->designIndex(), 6);
+        // The design survives a restart of the host.
+        f.relay.reset();
+        f.makeRelay();
+        QCOMPARE(f.relay->designIndex(), 6);
+    }
+
+    void watchEventsReachLibraryAndEventsFile()
+    {
+        Fixture f;
+        const QString eventsPath = f.dir.filePath(QStringLiteral("events.jsonl"));
+        QVERIFY(EventsLog::instance().open(eventsPath));
+        QVERIFY(f.connectWatch());
+        f.ask(map(QStringLiteral("watchEvent"), QStringLiteral("watch_qibla_viewed")));
+        f.ask(map(QStringLiteral("watchEvent"), QStringLiteral("qibla_found")));
+        f.ask(map(QStringLiteral("watchEvent"), 5));
+        QVERIFY(QTest::qWaitFor([&] { return !f.app.received.isEmpty(); }, 5000));
+        QTest::qWait(20);
+        QCOMPARE(f.app.received, QStringList{QStringLiteral("watch_qibla_viewed")});
+        QFile file(eventsPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+        QCOMPARE(lines.size(), 1);
+        const QJsonObject line = QJsonDocument::fromJson(lines.first()).object();
+        QCOMPARE(line.value(QStringLiteral("type")).toString(), QStringLiteral("watch_event"));
+        QCOMPARE(line.value(QStringLiteral("name")).toString(), QStringLiteral("watch_qibla_viewed"));
+    }
+
+    void storedListHandedOverOnce()
+    {
+        Fixture f;
+        f.app.acceptEvents = false; // live deliveries fail: they wait in the store
+        f.watchList = {QStringLiteral("watch_a"), QStringLiteral("watch_b"), QStringLiteral("BAD name")};
+        QVERIFY(f.connectWatch());
+        f.ask(map(QStringLiteral("watchEvent"), QStringLiteral("watch_c")));
+        QCOMPARE(f.takeFromApp(), (QStringList{QStringLiteral("watch_c"), QStringLiteral("watch_a"), QStringLiteral("watch_b")}));
+        QVERIFY(f.takeFromApp().isEmpty()); // the watch re-sends its list: nothing new
+        // A restarted host does not hand them over again either.
+        f.relay.reset();
+        f.makeRelay();
+        QVERIFY(QTest::qWaitFor([&] { return f.relay->server().endpoint().isConnected(); }, 5000));
+        f.watchList << QStringLiteral("watch_d");
+        QCOMPARE(f.takeFromApp(), QStringList{QStringLiteral("watch_d")});
+    }
+
+    void takeWithoutWatch()
+    {
+        Fixture f;
+        f.app.acceptEvents = false;
+        QVERIFY(f.takeFromApp().isEmpty());
+    }
+
+    // Both programs: the relay here, the real watch in its own process.
+    void roundTripWithWatchProgram()
+    {
+        Fixture f;
+        f.app.design = 5;
+        QTemporaryDir watchData;
+        QProcess watch;
+        watch.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        watch.setProcessEnvironment(env);
+        watch.start(QStringLiteral(ZENVORO_WATCH_BINARY),
+                    {QStringLiteral("--offscreen"), QStringLiteral("--data-dir"), watchData.path(), QStringLiteral("--socket"), f.name,
+                     QStringLiteral("--permission"), QStringLiteral("granted"), QStringLiteral("--location"),
+                     QStringLiteral("41.0082,28.9784"), QStringLiteral("--heading"), QStringLiteral("151"),
+                     QStringLiteral("--exit-after"), QStringLiteral("20000")});
+        QVERIFY(watch.waitForStarted(5000));
+        // The watch asks for the design, takes 5 as its own, finds the qibla
+        // and shows its pages: its events arrive here.
+        QVERIFY2(QTest::qWaitFor([&] { return f.app.received.contains(QStringLiteral("watch_app_count1")); }, 15000),
+                 qPrintable(f.app.received.join(QLatin1Char(','))));
+        QVERIFY(f.app.received.contains(QStringLiteral("watch_qibla_success")));
+        QVERIFY(f.app.received.contains(QStringLiteral("watch_qibla_viewed")));
+        QFile suite(watchData.filePath(QStringLiteral("group.vezorOzira.json")));
+        QVERIFY(suite.open(QIODevice::ReadOnly));
+        const QJsonObject stored = QJsonDocument::fromJson(suite.readAll()).object();
+        QCOMPARE(stored.value(QStringLiteral("WatchCompass")).toInt(), 5);
+        QCOMPARE(stored.value(QStringLiteral("WatchCompassSelected")).toBool(), true);
+        watch.kill();
+        watch.waitForFinished(5000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstWatchRelay)
+#include "tst_watch_relay.moc"

@@ -1,0 +1,134 @@
+#include "lib/main.h"
+#include "runtime/testing/test_support.h"
+#include "tests/support/startup_fixture.h"
+
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace zenvoro;
+using namespace zenvoro::testing;
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void coldStartAboveFourSecondsIsFlagged_data()
+    {
+        QTest::addColumn<qint64>("ms");
+        QTest::addColumn<bool>("exceeded");
+        QTest::newRow("fast") << qint64(850) << false;
+        QTest::newRow("exactly 4000") << qint64(4000) << false;
+        QTest::newRow("4001") << qint64(4001) << true;
+    }
+    void coldStartAboveFourSecondsIsFlagged()
+    {
+        QFETCH(qint64, ms);
+        QFETCH(bool, exceeded);
+        StartupFixture f;
+        clarityOnText = QStringLiteral("true");
+        _coldStartSw.start();
+        f.clock.clock.advance(ms);
+        _emitColdStart();
+        const auto* trace = f.perf.find(QStringLiteral("cold_start"));
+        QVERIFY(trace);
+        QCOMPARE(trace->durationMs, ms);
+        QCOMPARE(trace->attributes.value(QStringLiteral("clarity_on")), QStringLiteral("true"));
+        QCOMPARE(f.analytics.count(QStringLiteral("perf_cold_start_exceeded")), exceeded ? 1 : 0);
+        if (exceeded) {
+            const QVariantMap p = f.analytics.events.back().second;
+            QCOMPARE(p.value(QStringLiteral("duration_ms")).toLongLong(), ms);
+            QCOMPARE(p.value(QStringLiteral("threshold_ms")).toLongLong(), qint64(4000));
+        }
+        // Reported once per process.
+        f.clock.clock.advance(10);
+        _emitColdStart();
+        QCOMPARE(f.perf.names().count(QStringLiteral("cold_start")), 1);
+    }
+
+    void initEndingBeforeTheFirstFrameSendsNoPlaceholderTrace()
+    {
+        StartupFixture f;
+        auto run = zenvoro::main(f.host);
+        QVERIFY(run.isDone() && !run.hasError());
+        QVERIFY(f.perf.find(QStringLiteral("init_hive_dotenv")));
+        QVERIFY(f.perf.find(QStringLiteral("services_init_total")));
+        QVERIFY(!f.perf.find(QStringLiteral("cold_start"))); // waits for the root's first frame
+        f.clock.clock.advance(120);
+        FrameScheduler::instance().frameEnded();
+        const auto* cold = f.perf.find(QStringLiteral("cold_start"));
+        QVERIFY(cold);
+        QCOMPARE(cold->durationMs, 120);
+        QVERIFY(!f.perf.find(QStringLiteral("placeholder_first_frame")));
+        FrameScheduler::instance().frameEnded();
+        QVERIFY(!f.perf.find(QStringLiteral("placeholder_first_frame")));
+        QCOMPARE(f.perf.names().count(QStringLiteral("cold_start")), 1);
+    }
+
+    void placeholderFrameDuringInitIsTraced()
+    {
+        StartupFixture f;
+        // The placeholder's first frame ends while the store is being opened.
+        f.perf.onTrace = [&](const QString& name) {
+            if (name == QLatin1String("init_hive_dotenv")) {
+                f.clock.clock.advance(35);
+                FrameScheduler::instance().frameEnded();
+                f.clock.clock.advance(15);
+            }
+        };
+        auto run = zenvoro::main(f.host);
+        QVERIFY(run.isDone());
+        const auto* ph = f.perf.find(QStringLiteral("placeholder_first_frame"));
+        QVERIFY(ph);
+        QCOMPARE(ph->durationMs, 35);
+        QCOMPARE(f.perf.find(QStringLiteral("services_init_total"))->durationMs, 50);
+        QVERIFY(f.perf.names().indexOf(QStringLiteral("services_init_total")) <
+                f.perf.names().indexOf(QStringLiteral("placeholder_first_frame")));
+    }
+
+    void placeholderIsShownThenReplacedByTheRoot()
+    {
+        StartupFixture f;
+        QQmlEngine engine;
+        QQuickWindow window;
+        window.resize(828, 1792);
+        window.contentItem()->setSize(QSizeF(828, 1792));
+        f.host.engine = &engine;
+        f.host.window = &window;
+        QStringList shownFirst;
+        QPointer<QQuickItem> placeholder;
+        // What is on screen when start-up first waits: the placeholder.
+        f.perf.onTrace = [&](const QString& name) {
+            if (name != QLatin1String("init_hive_dotenv"))
+                return;
+            for (QQuickItem* child : window.contentItem()->childItems()) {
+                shownFirst << child->objectName();
+                placeholder = child;
+            }
+        };
+        auto run = zenvoro::main(f.host);
+        QVERIFY(run.isDone() && !run.hasError());
+        QCOMPARE(shownFirst, QStringList{QStringLiteral("bootPlaceholder")});
+        QVERIFY(placeholder);
+        QCOMPARE(placeholder->property("color").value<QColor>(), QColor(0x65, 0xCC, 0x96));
+        auto* icon = placeholder->findChild<QQuickItem*>(QStringLiteral("bootSplashIcon"));
+        QVERIFY(icon);
+        QCOMPARE(icon->width(), 320.0); // 320/828 of the width
+        auto shownNames = [&] {
+            QStringList n;
+            for (QQuickItem* child : window.contentItem()->childItems())
+                n << child->objectName();
+            return n;
+        };
+        QVERIFY(shownNames().contains(QStringLiteral("appRoot")));
+        QTRY_COMPARE(shownNames(), QStringList{QStringLiteral("appRoot")});
+        QVERIFY(!placeholder);
+        Host::setCurrent(&f.host);
+        f.host.engine = nullptr;
+        f.host.window = nullptr;
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"

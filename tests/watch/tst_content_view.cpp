@@ -1,0 +1,147 @@
+// The root screen: which screen shows when, what each appearance does, the
+// bounded alternation with the phone wait, the debug taps, and the QML.
+#include "runtime/fake_clock.h"
+#include "runtime/testing/qml_harness.h"
+#include "runtime/testing/test_support.h"
+#include "tests/watch/watch_fakes.h"
+#include "watch/content_view.h"
+#include "watch/dial/dial_image_provider.h"
+#include "watch/watch_keys.h"
+
+#include <QTest>
+
+using namespace zenvoro;
+using namespace zenvoro::watch;
+using namespace zenvoro::watch::testing;
+using Screen = ContentView::Screen;
+
+namespace {
+struct Fixture {
+    FakeClockScope clock;
+    SuiteScope suite;
+    FakeLocationService locations;
+    FakeHaptics haptics;
+    FakeSession session;
+    std::unique_ptr<ContentView> view;
+    explicit Fixture(AuthorizationStatus status = AuthorizationStatus::AuthorizedWhenInUse, bool reachable = false)
+    {
+        locations.initialStatus = status;
+        session.reachable = reachable;
+        view = std::make_unique<ContentView>(locations, &haptics, &session);
+    }
+    FakeLocationManager& compassLm() { return *locations.manager(0); }
+    FakeLocationManager& permissionLm() { return *locations.manager(1); }
+};
+} // namespace
+
+class TstContentView : public QObject {
+    Q_OBJECT
+private slots:
+    void startupSpinnerStaysThreeSeconds()
+    {
+        Fixture f;
+        f.view->appear();
+        QCOMPARE(f.view->screen(), Screen::Loading);
+        QVERIFY(f.view->locationPermissionManager().isLocationPermissionGranted());
+        f.clock.clock.advance(2999);
+        QCOMPARE(f.view->screen(), Screen::Loading);
+        f.clock.clock.advance(1);
+        QCOMPARE(f.view->screen(), Screen::CompassPages);
+    }
+
+    void permissionCardUntilGranted()
+    {
+        Fixture f(AuthorizationStatus::NotDetermined);
+        f.view->appear();
+        f.clock.clock.advance(3000);
+        QCOMPARE(f.view->screen(), Screen::PermissionCard);
+        QVERIFY(f.permissionLm().authorizationRequests >= 1);
+        f.permissionLm().changeAuthorization(AuthorizationStatus::AuthorizedWhenInUse);
+        QCOMPARE(f.view->screen(), Screen::CompassPages);
+        QCOMPARE(WatchEventLog::appOpenCount(), 1);
+    }
+
+    void pagesAndWaitAlternateBoundedly()
+    {
+        // The phone is reachable and keeps answering the design the watch
+        // shows: the pages may give way to the wait spinner, but not for ever.
+        Fixture f(AuthorizationStatus::AuthorizedWhenInUse, true);
+        f.view->appear();
+        f.session.completeActivation(); // first request
+        QCOMPARE(f.session.designRequests(), 1);
+        f.clock.clock.advance(3000);
+        QCOMPARE(f.view->screen(), Screen::PhoneWait);
+        int appearances = 0;
+        connect(f.view.get(), &ContentView::screenAppeared, this, [&](Screen s) {
+            if (s == Screen::CompassPages)
+                ++appearances;
+        });
+        for (int i = 0; i < 10; ++i) {
+            if (f.view->screen() == Screen::PhoneWait)
+                f.session.answerDesign(0);
+            f.clock.clock.advance(100);
+        }
+        QCOMPARE(f.view->screen(), Screen::CompassPages);
+        QVERIFY2(f.session.designRequests() <= 2, qPrintable(QString::number(f.session.designRequests())));
+        QCOMPARE(appearances, 1);
+        QCOMPARE(WatchEventLog::appOpenCount(), 1);
+        QCOMPARE(WatchEventLog::storedEvents().filter(kEventAppCountPrefix).size(), 1);
+    }
+
+    void warningFollowsField()
+    {
+        Fixture f;
+        f.view->appear();
+        f.clock.clock.advance(3000);
+        f.compassLm().sample(10, 200);
+        QVERIFY(f.view->showMagneticFieldWarning());
+        f.compassLm().sample(10, 150);
+        QVERIFY(!f.view->showMagneticFieldWarning());
+    }
+
+    void fiveTapsToggleDebugButton()
+    {
+        Fixture f;
+        zenvoro::testing::LogCapture logs;
+        for (int i = 0; i < 4; ++i)
+            f.view->tap();
+        QVERIFY(!f.view->showDebugMenu());
+        f.view->tap();
+        QVERIFY(f.view->showDebugMenu());
+        QVERIFY(logs.contains(QStringLiteral("Watch: Debug menüsü açıldı")));
+        for (int i = 0; i < 5; ++i)
+            f.view->tap();
+        QVERIFY(!f.view->showDebugMenu());
+        QVERIFY(logs.contains(QStringLiteral("Watch: Debug menüsü kapatıldı")));
+        // Slow taps do not add up.
+        for (int i = 0; i < 5; ++i) {
+            f.view->tap();
+            f.clock.clock.advance(ContentView::kTapGapMs + 1);
+        }
+        QVERIFY(!f.view->showDebugMenu());
+    }
+
+    void qmlLoadsAndFollowsModel()
+    {
+        Fixture f;
+        zenvoro::testing::QmlHarness harness;
+        harness.engine().addImageProvider(QStringLiteral("dial"), new DialImageProvider);
+        harness.setContextObject(QStringLiteral("contentView"), f.view.get());
+        harness.setContextObject(QStringLiteral("device"), nullptr);
+        harness.setContextObject(QStringLiteral("haptics"), nullptr);
+        QQuickItem* root = harness.load(QUrl(QStringLiteral("qrc:/watch/ui/ContentView.qml")), QSize(208, 248));
+        QVERIFY2(root, qPrintable(harness.errors()));
+        f.view->appear();
+        QVERIFY(harness.find(QStringLiteral("startupSpinner"))->isVisible());
+        f.clock.clock.advance(3000);
+        QVERIFY(harness.find(QStringLiteral("compassColumn"))->isVisible());
+        QVERIFY(!harness.find(QStringLiteral("startupSpinner"))->isVisible());
+        QQuickItem* pages = harness.find(QStringLiteral("compassPages"));
+        QVERIFY(pages);
+        f.view->compassManager().setSelectedCompass(3);
+        QCOMPARE(pages->property("currentIndex").toInt(), 3);
+    }
+};
+
+QTEST_MAIN(TstContentView)
+#include "tst_content_view.moc"

@@ -1,0 +1,36 @@
+#pragma once
+// Draws the three layers of a watch dial design, each filling a square:
+// the dial (turned by the heading), the Kaaba marker (turned by bearing minus
+// heading, drawn pointing up) and the fixed state overlay ("active" when the
+// watch points at the qibla, else "negative").
+#include "watch/dial/dial_design.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QSizeF>
+
+namespace zenvoro::watch {
+
+class DialPainter {
+public:
+    enum class Layer { Dial, Kaaba, Active, Negative };
+
+    DialPainter(int design, Layer layer) : _design(design), _layer(layer) {}
+
+    void paint(QPainter& p, QSizeF size) const;
+    bool shouldRepaint(const DialPainter& old) const { return old._design != _design || old._layer != _layer; }
+    QImage render(int side) const;
+
+    // "compass1", "kaabe1", "compass1active", "compass1negative" (pages 1..9).
+    // Answers false for any other name.
+    static bool parseImageName(const QString& name, int& design, Layer& layer);
+
+private:
+    void paintDial(QPainter& p, double r) const;
+    void paintKaaba(QPainter& p, double r) const;
+    void paintOverlay(QPainter& p, double r, bool active) const;
+    int _design;
+    Layer _layer;
+};
+
+} // namespace zenvoro::watch

@@ -1,0 +1,29 @@
+#pragma once
+// The watch session over the host's local socket: activation succeeds at once
+// (the session exists on the watch whether or not the phone is there); the
+// phone is reachable while the socket is connected and the host reports its
+// phone app running.
+#include "runtime/watch_session/session_client.h"
+#include "watch/platform/watch_session.h"
+
+namespace zenvoro::watch {
+
+class LocalSocketWatchSession : public WatchSession {
+    Q_OBJECT
+public:
+    explicit LocalSocketWatchSession(const QString& socketName, QObject* parent = nullptr);
+    ~LocalSocketWatchSession() override;
+
+    void activate() override;
+    ActivationState activationState() const override { return _state; }
+    bool isReachable() const override;
+    void sendMessage(const QCborMap& message, ReplyHandler onReply, ErrorHandler onError) override;
+
+private:
+    void updateReachable();
+    watchsession::SessionClient _client;
+    ActivationState _state = ActivationState::NotActivated;
+    bool _reachable = false;
+};
+
+} // namespace zenvoro::watch

@@ -1,0 +1,88 @@
+#include "watch/platform/watch_options.h"
+
+namespace zenvoro::watch {
+
+QString WatchOptions::usage()
+{
+    return QStringLiteral(
+        "usage: zenvoro-watch [options]\n"
+        "  --offscreen             no window; use with --screenshot\n"
+        "  --data-dir DIR          where the app-group suite lives (fresh dir = fresh install)\n"
+        "  --events FILE           write haptics, logged events and screens as JSON lines\n"
+        "  --screenshot FILE       save a screenshot after --after MS (default 3000)\n"
+        "  --after MS\n"
+        "  --exit-after MS         quit after MS\n"
+        "  --location LAT,LON      simulated position\n"
+        "  --heading DEG           simulated true heading\n"
+        "  --permission MODE       ask (simulated user allows), ask-deny, granted, denied, restricted, off\n"
+        "  --disturbed             start inside a strong magnetic field\n"
+        "  --socket NAME           watch session socket name (default zenvoro-watch-session)\n"
+        "  --no-session            a watch without a session to the phone\n"
+        "keys: Left/Right turn 5 degrees, Up/Down 1 degree, M magnet, F location failure\n");
+}
+
+WatchOptions WatchOptions::parse(const QStringList& args)
+{
+    WatchOptions o;
+    auto need = [&](int& i) -> QString {
+        if (i + 1 >= args.size()) {
+            o.error = QStringLiteral("%1 needs a value").arg(args[i]);
+            return {};
+        }
+        return args[++i];
+    };
+    static const QStringList permissions{QStringLiteral("ask"), QStringLiteral("ask-deny"), QStringLiteral("granted"),
+                                         QStringLiteral("denied"), QStringLiteral("restricted"), QStringLiteral("off")};
+    for (int i = 1; i < args.size() && o.error.isEmpty(); ++i) {
+        const QString a = args[i];
+        bool ok = true;
+        if (a == QLatin1String("--offscreen"))
+            o.offscreen = true;
+        else if (a == QLatin1String("--data-dir"))
+            o.dataDir = need(i);
+        else if (a == QLatin1String("--events"))
+            o.eventsFile = need(i);
+        else if (a == QLatin1String("--screenshot"))
+            o.screenshotFile = need(i);
+        else if (a == QLatin1String("--after"))
+            o.screenshotAfterMs = need(i).toLongLong(&ok);
+        else if (a == QLatin1String("--exit-after"))
+            o.exitAfterMs = need(i).toLongLong(&ok);
+        else if (a == QLatin1String("--location")) {
+            const QStringList parts = need(i).split(QLatin1Char(','));
+            bool ok1 = false, ok2 = false;
+            double lat = 0, lon = 0;
+            if (parts.size() == 2) {
+                lat = parts[0].trimmed().toDouble(&ok1);
+                lon = parts[1].trimmed().toDouble(&ok2);
+            }
+            ok = ok1 && ok2 && lat >= -90 && lat <= 90 && lon >= -180 && lon <= 180;
+            if (ok) {
+                o.latitude = lat;
+                o.longitude = lon;
+            }
+        } else if (a == QLatin1String("--heading")) {
+            const double h = need(i).toDouble(&ok);
+            if (ok)
+                o.heading = h;
+        } else if (a == QLatin1String("--permission")) {
+            o.permission = need(i);
+            ok = permissions.contains(o.permission);
+        } else if (a == QLatin1String("--disturbed"))
+            o.disturbed = true;
+        else if (a == QLatin1String("--socket")) {
+            o.socketName = need(i);
+            ok = !o.socketName.isEmpty() && !o.socketName.contains(QLatin1Char('/'));
+        } else if (a == QLatin1String("--no-session"))
+            o.noSession = true;
+        else if (a == QLatin1String("--help") || a == QLatin1String("-h"))
+            o.error = QStringLiteral("help");
+        else
+            o.error = QStringLiteral("unknown option %1").arg(a);
+        if (!ok && o.error.isEmpty())
+            o.error = QStringLiteral("bad value for %1").arg(a);
+    }
+    return o;
+}
+
+} // namespace zenvoro::watch

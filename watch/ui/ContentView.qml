@@ -1,0 +1,118 @@
+import QtQuick
+import QtQuick.Controls
+
+// The watch's root screen. What is shown comes from contentView.screen:
+// 0 start-up spinner, 1 permission card, 2 wait for the phone, 3 compass pages.
+Item {
+    id: root
+    objectName: "contentView"
+    focus: true
+    property QtObject model: contentView
+    property QtObject compass: contentView ? contentView.compassManager : null
+
+    Keys.priority: Keys.BeforeItem
+    Keys.onPressed: (event) => { if (device && device.handleKey(event.key)) event.accepted = true }
+
+    Rectangle { anchors.fill: parent; color: "black" }
+
+    BusyIndicator {
+        objectName: "startupSpinner"
+        anchors.centerIn: parent
+        visible: root.model.screen === 0
+        running: visible
+        scale: 1.5
+    }
+
+    BusyIndicator {
+        objectName: "phoneWaitSpinner"
+        anchors.centerIn: parent
+        visible: root.model.screen === 2
+        running: visible
+        scale: 2.0
+    }
+
+    ScrollView {
+        objectName: "permissionCard"
+        anchors.fill: parent
+        anchors.margins: 8
+        visible: root.model.screen === 1
+        ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+        InfoCard {
+            width: root.width - 30
+            text: root.model.firstOpenText
+        }
+    }
+
+    Column {
+        objectName: "compassColumn"
+        anchors.centerIn: parent
+        visible: root.model.screen === 3
+        spacing: 4
+        CompassView {
+            compass: root.compass
+            width: root.width - 8
+            height: root.model.showDebugMenu ? root.height - 44 : root.height - 8
+        }
+        Rectangle {
+            objectName: "debugButton"
+            visible: root.model.showDebugMenu
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: debugLabel.implicitWidth + 20
+            height: 28
+            radius: 8
+            color: "#0A84FF"
+            Text {
+                id: debugLabel
+                anchors.centerIn: parent
+                text: root.model.debugButtonText
+                color: "white"
+                font.pixelSize: 11
+            }
+            TapHandler { onTapped: root.model.debugButtonPressed() }
+        }
+    }
+
+    ScrollView {
+        id: warning
+        objectName: "magneticWarning"
+        anchors.fill: parent
+        anchors.margins: 8
+        z: 10
+        visible: root.model.screen === 3 && root.model.showMagneticFieldWarning
+        ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+        InfoCard {
+            width: root.width - 30
+            text: root.model.magneticWarningText
+        }
+        transform: Translate {
+            y: warning.visible ? 0 : root.height
+            Behavior on y { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+        }
+    }
+
+    // The haptic pulse, shown as a flash.
+    Rectangle {
+        id: flash
+        objectName: "hapticFlash"
+        anchors.fill: parent
+        z: 20
+        color: "#34C759"
+        opacity: 0
+        radius: 24
+        SequentialAnimation {
+            id: flashAnim
+            NumberAnimation { target: flash; property: "opacity"; to: 0.45; duration: 80 }
+            NumberAnimation { target: flash; property: "opacity"; to: 0; duration: 420 }
+        }
+    }
+    Connections {
+        target: haptics
+        ignoreUnknownSignals: true
+        function onPlayed() { flashAnim.restart() }
+    }
+
+    TapHandler {
+        objectName: "screenTaps"
+        onTapped: root.model.tap()
+    }
+}

@@ -1,0 +1,81 @@
+#include "watch/watch_event_log.h"
+#include "runtime/log.h"
+#include "watch/platform/user_defaults.h"
+#include "watch/platform/watch_events_file.h"
+#include "watch/watch_keys.h"
+
+#include <QCborArray>
+#include <QCborValue>
+
+namespace zenvoro::watch {
+
+QStringList WatchEventLog::storedEvents() { return UserDefaults(kAppGroupSuite).stringArray(kWatchEventsKey); }
+
+qint64 WatchEventLog::appOpenCount() { return UserDefaults(kAppGroupSuite).integer(kWatchAppOpenCountKey); }
+
+void WatchEventLog::logEvent(const QString& name)
+{
+    log::d(QStringLiteral("Watch: Event kaydediliyor: ") + name);
+    WatchEventsFile::instance().write(QStringLiteral("event"), {{QStringLiteral("name"), name}});
+    UserDefaults defaults(kAppGroupSuite);
+    QStringList events = defaults.stringArray(kWatchEventsKey);
+    if (!events.contains(name)) {
+        events.append(name);
+        defaults.setStringArray(kWatchEventsKey, events);
+        defaults.synchronize();
+    }
+    if (!_session)
+        return;
+    QCborMap message;
+    message.insert(kMsgWatchEvent, name);
+    _session->sendMessage(
+        message, [name](const QCborMap&) { log::d(QStringLiteral("Watch: Event başarıyla gönderildi: ") + name); },
+        [name](const QString&) { log::d(QStringLiteral("Watch: Event gönderilemedi, UserDefaults'ta kaldı: ") + name); });
+}
+
+void WatchEventLog::sendAllEvents()
+{
+    QStringList events = storedEvents();
+    log::d(QStringLiteral("Watch: Tüm eventler gönderiliyor: [") + events.join(QStringLiteral(", ")) + QLatin1Char(']'));
+    if (events.isEmpty()) {
+        log::d(QStringLiteral("Watch: Gönderilecek event yok"));
+        return;
+    }
+    if (!_session)
+        return;
+    if (events.size() > kMaxNamesPerPull)
+        events = events.mid(events.size() - kMaxNamesPerPull);
+    QCborMap message;
+    message.insert(kMsgAllWatchEvents, QCborArray::fromStringList(events));
+    _session->sendMessage(
+        message,
+        [](const QCborMap& reply) {
+            log::d(QStringLiteral("Watch: Tüm eventler başarıyla gönderildi, yanıt: ") + QCborValue(reply).toDiagnosticNotation());
+        },
+        [](const QString& error) { log::d(QStringLiteral("Watch: Tüm eventleri gönderme hatası: ") + error); });
+}
+
+void WatchEventLog::trackAppOpen()
+{
+    if (_openCounted)
+        return;
+    _openCounted = true;
+    UserDefaults defaults(kAppGroupSuite);
+    const qint64 n = defaults.integer(kWatchAppOpenCountKey) + 1;
+    defaults.setInteger(kWatchAppOpenCountKey, n);
+    logEvent(kEventAppOpened);
+    logEvent(kEventAppCountPrefix + QString::number(n));
+}
+
+void WatchEventLog::answerGetAllEvents(const WatchSession::ReplyHandler& reply)
+{
+    log::d(QStringLiteral("Watch: Received request for all events"));
+    sendAllEvents();
+    QCborMap answer;
+    answer.insert(kMsgStatus, QStringLiteral("success"));
+    answer.insert(kMsgEventCount, qint64(storedEvents().size()));
+    if (reply)
+        reply(answer);
+}
+
+} // namespace zenvoro::watch

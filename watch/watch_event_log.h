@@ -1,0 +1,43 @@
+#pragma once
+// The watch's usage events: every name is stored once, in order of first
+// logging, under WatchEvents in the app-group suite, and sent to the phone as
+// it is logged; the phone can pull the whole list. It also counts the
+// appearances of the compass pages, once per activation of the app.
+#include "watch/platform/watch_session.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+namespace zenvoro::watch {
+
+class WatchEventLog : public QObject {
+    Q_OBJECT
+public:
+    // The newest names that fit one session message; older ones stay stored.
+    static constexpr int kMaxNamesPerPull = 1000;
+
+    explicit WatchEventLog(QObject* parent = nullptr) : QObject(parent) {}
+
+    // nullptr: the device has no session; events are only stored.
+    void setSession(WatchSession* session) { _session = session; }
+
+    void logEvent(const QString& name);
+    void sendAllEvents();
+    // Counts one app open for the current activation; later calls within the
+    // same activation do nothing.
+    void trackAppOpen();
+    // The app became active: the next trackAppOpen counts again.
+    void beginActivation() { _openCounted = false; }
+    // Answers the phone's "getAllEvents": sends the list, then the reply.
+    void answerGetAllEvents(const WatchSession::ReplyHandler& reply);
+
+    static QStringList storedEvents();
+    static qint64 appOpenCount();
+
+private:
+    QPointer<WatchSession> _session;
+    bool _openCounted = false;
+};
+
+} // namespace zenvoro::watch
