@@ -32,6 +32,9 @@
 #define ZENVORO_HAS_THEME 1
 #endif
 #include "lib/managers/connectivity_manager.h"
+#include "lib/managers/live_kaaba_manager_android.h"
+#include "lib/managers/live_kaaba_manager_apple.h"
+#include "lib/managers/rating_manager.h"
 #include "lib/managers/device_tier_manager.h"
 #include "lib/managers/start_experience_resolver.h"
 #if __has_include("lib/managers/location_manager.h") && __has_include("lib/managers/macca_found.h") \
@@ -204,6 +207,10 @@ void AppProviders::firstBuild()
     _provide("compassManager", compass);
     connect(compass, &CompassManager::changed, this, [] { CompassViewController::notifyExternalChange(); });
 #endif
+    auto* live = new LiveKaabaManagerApple(this);
+    _liveKaabaManager = live;
+    _provide("liveKaabaManager", live);
+    new LiveKaabaManagerAndroid(this); // made with the root; nothing reads it
 }
 
 void AppProviders::_wireHooks()
@@ -216,6 +223,31 @@ void AppProviders::_wireHooks()
     AppManager::Hooks app;
     AppScreenController::Hooks screen;
     CompassViewController::Hooks page;
+
+    // The live-stream manager is made at the root's first build.
+    auto live = [this] { return qobject_cast<LiveKaabaManagerApple*>(_liveKaabaManager.data()); };
+    app.getLiveViewDuration = [live]() -> std::optional<QVariantMap> {
+        auto* m = live();
+        return m ? m->getLiveViewDuration() : std::nullopt;
+    };
+    app.pauseLiveVideo = [live](bool mute) {
+        if (auto* m = live())
+            m->pauseLiveVideo(mute);
+    };
+    app.startLiveViewTracking = [live](const QString& contentType) {
+        if (auto* m = live())
+            m->startLiveViewTracking(contentType);
+    };
+    app.liveStreamPosition = [live] { return live() ? live()->selectedStoryIndex() : 0; };
+    app.currentStreamId = [live] { return live() ? live()->currentStreamId().value_or(QString()) : QString(); };
+    app.resumeLiveVideo = [live] {
+        if (auto* m = live())
+            m->resumeLiveVideo();
+    };
+    screen.pauseLiveVideo = app.pauseLiveVideo;
+    LiveKaabaManagerApple::setEnvironment({[] { return AppManager::instance().currentIndex() == AppManager::Live; },
+                                           [] { return !AppManager::isAvailable() && !AppManager::isOnReview(); }});
+    screen.onColdStartAppOpen = [] { RatingManager::instance().onColdStartAppOpen(); };
 
     if (auto* life = platform<LifecyclePlatform>())
         screen.listenLifecycle = [life](std::function<void(AppLifecycleState)> f) { return life->changes().listen(std::move(f)); };

@@ -54,6 +54,7 @@ private:
     QObject* _headingManager = nullptr;
     QObject* _magnetismController = nullptr;
     QObject* _compassManager = nullptr;
+    QPointer<QObject> _liveKaabaManager;
     MyApp* _myApp = nullptr;
     ScreenUtil* _screenUtil = nullptr;
     ShellRules* _shellRules = nullptr;
