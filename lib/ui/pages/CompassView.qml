@@ -25,16 +25,15 @@ Rectangle {
         function onChanged() { state.rebuild() }
     }
 
-    ColumnLayout {
+    Item {
         anchors.fill: parent
-        spacing: 0
 
-        // CompassUI
+        // CompassUI: 10 parts of the height
         Rectangle {
+            id: compassUI
             objectName: "compassUI"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            Layout.preferredHeight: 10
+            width: parent.width
+            height: parent.height * 10 / 14
             color: state.hasFixedColors ? state.fixedBackground
                                         : (themeViewModel ? themeViewModel.scaffoldBackgroundColor : "white")
             ColumnLayout {
@@ -146,11 +145,9 @@ Rectangle {
         ListView {
             id: selector
             objectName: "compassSelector"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            Layout.preferredHeight: 4
-            Layout.topMargin: screenUtil.sh * 40
-            Layout.bottomMargin: screenUtil.sh * 40 + screenUtil.sh * 180
+            y: compassUI.height + screenUtil.sh * 40
+            width: parent.width
+            height: parent.height * 4 / 14 - screenUtil.sh * 80
             orientation: ListView.Horizontal
             clip: true
             model: state.previewSources

@@ -95,6 +95,21 @@ private slots:
         QTRY_VERIFY(!v.find("arPage")); // the AR page goes at once
     }
 
+    void turnPillFollowsItsReading()
+    {
+        Views v;
+        QQuickItem* root = v.qml.load(QUrl("qrc:/ui/molecules/QiblaTurnPill.qml"));
+        QVERIFY2(root, qPrintable(v.qml.errors()));
+        root->setProperty("reading", -37);
+        QQuickItem* label = v.find("turnPillLabel");
+        QVERIFY(label);
+        QCOMPARE(label->property("text").toString(), QStringLiteral("Turn left  ") + QChar(0x2007) + QStringLiteral("37°"));
+        root->setProperty("found", true);
+        QCOMPARE(label->property("text").toString(), Tr().t("TutorialQiblaDirectionFound"));
+        root->setProperty("shown", false);
+        QVERIFY(!root->isVisible());
+    }
+
     void appRootMirrorsTheRouteStack()
     {
         Views v;
