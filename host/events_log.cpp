@@ -1,6 +1,4 @@
 #include "host/events_log.h"
-#include "runtime/clock.h"
-#include <QJsonDocument>
 
 namespace zenvoro::host {
 
@@ -8,26 +6,6 @@ EventsLog& EventsLog::instance()
 {
     static EventsLog l;
     return l;
-}
-
-bool EventsLog::open(const QString& path)
-{
-    _file.setFileName(path);
-    return _file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
-}
-
-void EventsLog::write(const QString& type, QJsonObject fields)
-{
-    if (!_file.isOpen())
-        return;
-    QJsonObject line;
-    line.insert(QStringLiteral("t"), Clock::instance().monotonicMs());
-    line.insert(QStringLiteral("type"), type);
-    for (auto it = fields.begin(); it != fields.end(); ++it)
-        line.insert(it.key(), it.value());
-    _file.write(QJsonDocument(line).toJson(QJsonDocument::Compact));
-    _file.write("\n");
-    _file.flush();
 }
 
 } // namespace zenvoro::host

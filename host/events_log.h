@@ -1,22 +1,13 @@
 #pragma once
-// The host's events file: one JSON object per line, with a monotonic time
-// stamp "t" (ms since the host started) and a "type": "event",
-// "user_property", "trace", "crash", "haptic", "screen_view", "log" ...
-#include <QFile>
-#include <QJsonObject>
-#include <QString>
+// The host's events file (--events FILE): "event", "user_property", "trace",
+// "crash", "haptic", "screen_view", "lifecycle", "watch_event" ... lines.
+#include "runtime/events_file.h"
 
 namespace zenvoro::host {
 
-class EventsLog {
+class EventsLog : public EventsFile {
 public:
     static EventsLog& instance();
-    bool open(const QString& path);
-    void write(const QString& type, QJsonObject fields);
-    bool isOpen() const { return _file.isOpen(); }
-
-private:
-    QFile _file;
 };
 
 } // namespace zenvoro::host

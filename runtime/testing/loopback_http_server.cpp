@@ -16,7 +16,14 @@ LoopbackHttpServer::LoopbackHttpServer(Handler handler, QObject* parent) : QObje
     });
 }
 
-LoopbackHttpServer::~LoopbackHttpServer() { stop(); }
+LoopbackHttpServer::~LoopbackHttpServer()
+{
+    stop();
+    // Connections still open (keep-alive) die with _server, after _buffers;
+    // their disconnected handler must not reach this half-destroyed server.
+    for (QTcpSocket* s : _server.findChildren<QTcpSocket*>())
+        QObject::disconnect(s, nullptr, this, nullptr);
+}
 
 bool LoopbackHttpServer::start() { return _server.listen(QHostAddress::LocalHost, 0); }
 

@@ -1,23 +1,13 @@
 #pragma once
-// The watch's events file (--events FILE): one JSON object per line with a
-// monotonic stamp "t" and a "type" ("haptic", "event", "screen", ...), so a
-// run can be checked.
-#include <QFile>
-#include <QJsonObject>
-#include <QString>
+// The watch's events file (--events FILE): "haptic", "event", "screen" ...
+// lines, so a run can be checked.
+#include "runtime/events_file.h"
 
 namespace zenvoro::watch {
 
-class WatchEventsFile {
+class WatchEventsFile : public EventsFile {
 public:
     static WatchEventsFile& instance();
-    bool open(const QString& path);
-    void close() { _file.close(); }
-    void write(const QString& type, QJsonObject fields = {});
-    bool isOpen() const { return _file.isOpen(); }
-
-private:
-    QFile _file;
 };
 
 } // namespace zenvoro::watch

@@ -1,0 +1,136 @@
+#include "lib/ads_service/ads_service.h"
+
+#include "lib/managers/firebase/remote_config_helper.h"
+#include "lib/platform/host.h"
+#include "runtime/log.h"
+
+namespace zenvoro {
+
+namespace {
+AdsService* g_service = nullptr;
+
+// The account's ad units (build configuration, not secrets; placeholders until
+// the account's own units are configured).
+const QString kIosBannerUnit = QStringLiteral("ca-app-pub-0000000000000000/1000000001");
+const QString kIosInterstitialUnit = QStringLiteral("ca-app-pub-0000000000000000/1000000002");
+const QString kAppOpenUnit = QStringLiteral("ca-app-pub-0000000000000000/1000000003");
+const QString kAndroidFirstOpenInterstitialUnit = QStringLiteral("ca-app-pub-0000000000000000/1000000004");
+const QString kAndroidInterstitialUnit = QStringLiteral("ca-app-pub-0000000000000000/1000000005");
+} // namespace
+
+const AdUnitKey& AdsServiceConstants::bannerUnitKey()
+{
+    static const AdUnitKey k = QStringLiteral("banner_ad_unit_main");
+    return k;
+}
+const AdUnitKey& AdsServiceConstants::standardInterstitialKey()
+{
+    static const AdUnitKey k = QStringLiteral("standardInterstitialKey");
+    return k;
+}
+const AdUnitKey& AdsServiceConstants::appOpenAdUnitKey()
+{
+    static const AdUnitKey k = QStringLiteral("app_open_ad_unit_key");
+    return k;
+}
+const AdUnitKey& AdsServiceConstants::firstOpenInterstitialKey()
+{
+    static const AdUnitKey k = QStringLiteral("firstOpenInterstitialKey");
+    return k;
+}
+
+AdsService& AdsService::instance()
+{
+    if (!g_service)
+        g_service = new AdsService;
+    return *g_service;
+}
+
+void AdsService::resetForTests()
+{
+    delete g_service;
+    g_service = nullptr;
+}
+
+void AdsService::_log(const QString& line) const { log::d(QStringLiteral("[ADS-SERVICE] ") + line); }
+
+GoogleAdsConfiguration AdsService::buildConfiguration()
+{
+    GoogleAdsConfiguration c;
+    GoogleAdConfiguration ios;
+    ios.bannerUnits.insert(AdsServiceConstants::bannerUnitKey(), {kIosBannerUnit});
+    ios.interstitialUnits.insert(AdsServiceConstants::standardInterstitialKey(), {kIosInterstitialUnit});
+    ios.appOpenUnits.insert(AdsServiceConstants::appOpenAdUnitKey(), {kAppOpenUnit});
+    c.configurations.insert(SupportedPlatform::ios, ios);
+
+    GoogleAdConfiguration android;
+    android.bannerUnits.insert(AdsServiceConstants::bannerUnitKey(),
+                               {RemoteConfigHelper::instance().getString(AdsServiceConstants::bannerUnitKey())});
+    android.interstitialUnits.insert(AdsServiceConstants::firstOpenInterstitialKey(), {kAndroidFirstOpenInterstitialUnit});
+    android.interstitialUnits.insert(AdsServiceConstants::standardInterstitialKey(), {kAndroidInterstitialUnit});
+    android.appOpenUnits.insert(AdsServiceConstants::appOpenAdUnitKey(), {kAppOpenUnit});
+    c.configurations.insert(SupportedPlatform::android, android);
+    return c;
+}
+
+Task<void> AdsService::initAdService() { co_await instance().init(buildConfiguration()); }
+
+Task<void> AdsService::init(GoogleAdsConfiguration configuration)
+{
+    co_await bindTo(this);
+    if (_initTask) {
+        _log(QStringLiteral("Must be called only once"));
+        // A call made while the first is still running ends with it, so that
+        // nobody resumes the ad slots before the SDK is ready.
+        co_await Task<void>(*_initTask);
+        co_return;
+    }
+    _initTask = _initGoogleAdsSDK(std::move(configuration));
+    co_await Task<void>(*_initTask);
+    _initialised = true;
+}
+
+Task<void> AdsService::_initGoogleAdsSDK(GoogleAdsConfiguration configuration)
+{
+    co_await bindTo(this);
+    _platformConfiguration = configuration.platformConfigurations();
+    try {
+        auto* sdk = platform<MobileAdsPlatform>();
+        if (!sdk)
+            throw std::runtime_error("no mobile ads platform");
+        co_await timeout(sdk->initialize(), kSdkInitTimeoutMs);
+        co_await timeout(sdk->setEmptyRequestConfiguration(), kSdkInitTimeoutMs);
+    } catch (...) {
+        _log(QStringLiteral("Google SDK Initilaze Error"));
+        _log(describeException(std::current_exception()));
+    }
+    _log(QStringLiteral("Google SDK init success"));
+}
+
+void AdsService::requestInterstitialAd(LoadCallback callback, const AdUnitKey& key)
+{
+    auto* sdk = platform<MobileAdsPlatform>();
+    if (!_platformConfiguration || !_platformConfiguration->interstitialUnits.contains(key) || !sdk) {
+        _log(QStringLiteral("Please set google ad configuration for interstitial ad"));
+        return;
+    }
+    sdk->loadInterstitial(_platformConfiguration->interstitialUnits.value(key).unitId, std::move(callback));
+}
+
+void AdsService::requestAppOpenAd(LoadCallback callback, const AdUnitKey& key)
+{
+    auto* sdk = platform<MobileAdsPlatform>();
+    if (!_platformConfiguration || !_platformConfiguration->appOpenUnits.contains(key) || !sdk) {
+        _log(QStringLiteral("Please set google app unit ad for app open ad"));
+        return;
+    }
+    sdk->loadAppOpen(_platformConfiguration->appOpenUnits.value(key).unitId, std::move(callback));
+}
+
+void AdsService::disposeAd(const LoadedAd& ad)
+{
+    if (auto* sdk = platform<MobileAdsPlatform>(); sdk && !ad.isNull())
+        sdk->disposeAd(ad);
+}
+
+} // namespace zenvoro

@@ -1,0 +1,111 @@
+#include "lib/managers/attribution_client.h"
+
+#include "lib/platform/host.h"
+#include "runtime/log.h"
+
+namespace zenvoro {
+
+namespace {
+AttributionClient* g_client = nullptr;
+const QString kTag = QStringLiteral("[ATTRIBUTION] ");
+} // namespace
+
+QVariantMap AppsFlyerInitialOptions::toMap() const
+{
+    return {
+        {QStringLiteral("afDevKey"), afDevKey},
+        {QStringLiteral("afAppId"), afAppId},
+        {QStringLiteral("appInviteOneLink"), QVariant()},
+        {QStringLiteral("isDebug"), false},
+        {QStringLiteral("timeToWaitForATTUserAuthorization"), 60.0},
+        {QStringLiteral("manualStart"), true},
+    };
+}
+
+const QString& AttributionClient::linkDomain()
+{
+    static const QString d = QStringLiteral("zenvoro.onelink.me");
+    return d;
+}
+
+AttributionClient* AttributionClient::instance() { return g_client; }
+
+Task<void> AttributionClient::create(const QString& appId, const QString& devKey)
+{
+    if (!g_client)
+        g_client = new AttributionClient(appId, devKey);
+    AttributionClient* client = g_client;
+    co_await bindTo(client);
+    try {
+        co_await client->_initAppsFlyer();
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (...) {
+        client->_sdk = nullptr;
+        log::console(QStringLiteral("AppsFlyer init error: ") + describeException(std::current_exception()));
+    }
+}
+
+void AttributionClient::resetForTests()
+{
+    delete g_client;
+    g_client = nullptr;
+}
+
+AttributionClient::AttributionClient(const QString& appId, const QString& devKey, QObject* parent) : QObject(parent)
+{
+    if (!appId.isEmpty() && !devKey.isEmpty())
+        _options = AppsFlyerInitialOptions{devKey, appId};
+}
+
+Task<void> AttributionClient::_initAppsFlyer()
+{
+    co_await bindTo(this);
+    if (!_options)
+        co_return;
+    auto* sdk = platform<AttributionPlatform>();
+    if (!sdk)
+        throw std::runtime_error("no attribution platform");
+    if (!_sdk) {
+        co_await sdk->createInstance(_options->toMap());
+        _sdk = sdk;
+    }
+    _sdk->setLinkDomain(linkDomain());
+    _sdk->setDeepLinkCallback([this](const QString& status, const QVariantMap& clickEvent) { _onDeepLink(status, clickEvent); });
+    // Before the start, so that the SDK reads the strings the consent platform stored.
+    _sdk->enableTcfDataCollection(true);
+    co_await _sdk->initialize();
+}
+
+Task<void> AttributionClient::startAppsFlyerTracking()
+{
+    co_await bindTo(this);
+    if (!_sdk) {
+        log::d(kTag + QStringLiteral("no SDK instance; start skipped"));
+        co_return;
+    }
+    if (_started)
+        co_return;
+    co_await _sdk->start();
+    _started = true;
+    log::d(kTag + QStringLiteral("started"));
+}
+
+void AttributionClient::_onDeepLink(const QString& status, const QVariantMap& clickEvent)
+{
+    if (clickEvent.isEmpty())
+        return;
+    auto text = [&clickEvent](const char* key) { return clickEvent.value(QString::fromLatin1(key)).toString(); };
+    const QVariantMap data{
+        {QStringLiteral("deep_link_value"), text("deep_link_value")},
+        {QStringLiteral("campaign_source"), text("campaign_source")},
+        {QStringLiteral("onboarding_variant"), text("onboarding_variant")},
+        {QStringLiteral("onboarding_type"), text("onboarding_type")},
+        {QStringLiteral("status"), status},
+        {QStringLiteral("full_data"), clickEvent},
+    };
+    if (_deepLinkHandler)
+        _deepLinkHandler(data);
+}
+
+} // namespace zenvoro
