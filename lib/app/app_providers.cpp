@@ -270,6 +270,15 @@ void AppProviders::_wireHooks()
     app.refreshStaleInterstitials = [] { AdOrchestration::refreshStaleInterstitials(); };
     app.resumeBanner = [](const QString& reason) { AdOrchestration::resumeBanner(reason); };
     app.isInterstitialShowing = [] { return AdOrchestration::isInterstitialShowing(); };
+    app.resumeAllAdSlots = [](const QString& reason) { AdLoadSlots::resumeAll(reason); };
+    // Showing a loaded interstitial belongs to the ads layer; until it can,
+    // an offer without a fresh ad preloads one for the next selection.
+    app.showInterstitialIfReady = [](const QString& key) {
+        if (AdOrchestration::isInterstitialShowing() || AdOrchestration::frequencyCap())
+            return;
+        if (!AdOrchestration::interstitialSlot().hasFreshAd())
+            AdOrchestration::ensureInterstitialPreloaded(key);
+    };
     AdOrchestration::setCurrentPageIndexProvider([] { return AppManager::instance().currentIndex(); });
 #endif
 
