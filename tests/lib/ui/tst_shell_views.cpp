@@ -1,4 +1,5 @@
 // Structure of the shell's views, loaded offscreen with test objects.
+#include "lib/app/app_providers.h"
 #include "lib/app/my_app.h"
 #include "lib/generated/asset_catalog.h"
 #include "lib/generated/tr.h"
@@ -119,6 +120,22 @@ private slots:
         QTRY_VERIFY(v.find("placeholderPage") || v.find("splashView"));
         v.app.showToast("Saved");
         QTRY_VERIFY(v.visible("toast"));
+    }
+
+    // The whole root: the providers are made when AppRoot is created and
+    // every name is handed out (null for what is not part of the build).
+    void appRootBuildsTheProvidersAndTheMainScreen()
+    {
+        ShellFixture f;
+        QmlHarness qml;
+        Tr::install(qml.engine());
+        qml.engine().addImageProvider(QStringLiteral("asset"), new AssetImageProvider);
+        QVERIFY2(qml.load(QUrl("qrc:/ui/pages/AppRoot.qml")), qPrintable(qml.errors()));
+        QVERIFY(AppProviders::instance());
+        for (const QString& n : AppProviders::providedNames())
+            QVERIFY2(qml.context()->contextProperty(n).isValid(), qPrintable(n));
+        QVERIFY(qml.context()->contextProperty("appManager").value<QObject*>() == &AppManager::instance());
+        QCOMPARE(NavigationService::instance().topRouteName(), QStringLiteral("/splash"));
     }
 };
 
