@@ -31,6 +31,9 @@ public:
     virtual QString ianaTimeZone() = 0;
     // Platform brightness: true for dark.
     virtual bool platformDark() = 0;
+    // Each change of the platform brightness (true for dark). A platform that
+    // cannot report changes answers an empty stream.
+    virtual Stream<bool> platformBrightnessChanges() { return {}; }
 };
 
 enum class AppLifecycleState { Resumed, Inactive, Paused, Detached, Hidden };
