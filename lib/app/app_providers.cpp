@@ -9,6 +9,7 @@
 #include "lib/routing/link_launcher.h"
 #include "lib/routing/navigation_service.h"
 #include "lib/ui/atoms/qibla_rotate_icon.h"
+#include "lib/ui/atoms/round_asset_image.h"
 #include "lib/ui/atoms/shell_icon.h"
 #include "lib/ui/organisms/shell_rules.h"
 #include "lib/ui/pages/app_screen_controller.h"
@@ -101,6 +102,7 @@ void registerShellTypes()
     qmlRegisterType<CompassViewController>("Zenvoro.Shell", 1, 0, "CompassPageState");
     qmlRegisterType<ShellIcon>("Zenvoro.Shell", 1, 0, "ShellIcon");
     qmlRegisterType<QiblaRotateIcon>("Zenvoro.Shell", 1, 0, "QiblaRotateIcon");
+    qmlRegisterType<RoundAssetImage>("Zenvoro.Shell", 1, 0, "RoundAssetImage");
     qmlRegisterSingletonType<ShellRoot>("Zenvoro.Shell", 1, 0, "ShellRoot", [](QQmlEngine* engine, QJSEngine*) -> QObject* {
         return new ShellRoot(*engine);
     });

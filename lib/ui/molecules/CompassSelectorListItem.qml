@@ -1,5 +1,5 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
+import Zenvoro.Shell 1.0
 import "../atoms"
 
 // One design tile: a round preview; the selected one has a green border and
@@ -14,16 +14,11 @@ Item {
     Item {
         anchors.centerIn: parent
         width: tile.d; height: tile.d
-        Image {
-            id: img
+        RoundAssetImage {
+            objectName: "tilePreview"
             anchors.fill: parent
             source: tile.source
-            sourceSize: Qt.size(width * 2, height * 2)
-            fillMode: Image.PreserveAspectCrop
-            visible: false
         }
-        Rectangle { id: mask; anchors.fill: parent; radius: width / 2; visible: false }
-        OpacityMask { anchors.fill: parent; source: img; maskSource: mask }
         Rectangle {
             objectName: "tileBorder"
             anchors.fill: parent

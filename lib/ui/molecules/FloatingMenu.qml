@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 
 // The floating menu: Map, Compass, AR, Live and Settings (the last three as
 // the remote flags allow), equal widths, on a rounded bar.
@@ -11,12 +10,17 @@ Item {
     width: screenUtil.sw * 725
     height: screenUtil.sh * 140
 
-    RectangularGlow {
-        anchors.fill: bar
-        glowRadius: 10
-        spread: 0.1
-        color: themeViewModel && themeViewModel.isDarkMode ? "#60000000" : "#26000000"
-        cornerRadius: bar.radius + glowRadius
+    // A soft shadow around the bar.
+    Repeater {
+        model: 4
+        Rectangle {
+            anchors.centerIn: bar
+            anchors.verticalCenterOffset: 2
+            width: bar.width + 2 * (index + 1)
+            height: bar.height + 2 * (index + 1)
+            radius: height / 2
+            color: themeViewModel && themeViewModel.isDarkMode ? Qt.rgba(0, 0, 0, 0.18) : Qt.rgba(0, 0, 0, 0.035)
+        }
     }
     Rectangle {
         id: bar

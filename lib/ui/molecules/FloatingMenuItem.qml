@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Zenvoro.Shell 1.0
 import "../atoms"
 
@@ -20,13 +19,17 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             width: item.iconSize * 1.55
             height: item.iconSize * 1.35
-            RectangularGlow {
-                anchors.fill: bg
-                visible: item.isSelected
-                glowRadius: 6
-                spread: 0.15
-                color: "#554E9F75"
-                cornerRadius: bg.radius + glowRadius
+            // The soft green glow of the selected item.
+            Repeater {
+                model: 3
+                Rectangle {
+                    anchors.centerIn: bg
+                    width: bg.width + 3 * (index + 1)
+                    height: bg.height + 3 * (index + 1)
+                    radius: height * 0.34
+                    color: Qt.rgba(0.306, 0.624, 0.459, 0.12)
+                    visible: item.isSelected
+                }
             }
             Rectangle {
                 id: bg

@@ -12,8 +12,8 @@ Item {
     readonly property int currentIndex: appManager.currentIndex
     readonly property bool portrait: height >= width
 
-    AppScreenState { id: state; objectName: "appScreenState" }
-    onCurrentIndexChanged: state.notePageShown(currentIndex)
+    AppScreenState { id: screenState; objectName: "appScreenState" }
+    onCurrentIndexChanged: screenState.notePageShown(currentIndex)
 
     ServiceWrapper {
         anchors.fill: parent
@@ -34,7 +34,7 @@ Item {
                 AppPages {
                     anchors.fill: parent
                     index: screen.currentIndex
-                    visitedPages: state.visitedPages
+                    visitedPages: screenState.visitedPages
                 }
                 FloatingMenu {
                     objectName: "floatingMenu"

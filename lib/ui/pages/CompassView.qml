@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import Zenvoro.Shell 1.0
 import "../atoms"
 import "../molecules"
@@ -12,17 +11,17 @@ Rectangle {
     id: page
     objectName: "compassView"
     readonly property color themedLabel: themeViewModel ? themeViewModel.compassDegreeText : "black"
-    color: state.hasFixedColors ? state.fixedBackground : (themeViewModel ? themeViewModel.compassBackgroundColor : "#E9E9E9")
+    color: pageState.hasFixedColors ? pageState.fixedBackground : (themeViewModel ? themeViewModel.compassBackgroundColor : "#E9E9E9")
 
-    CompassPageState { id: state; objectName: "compassPageState" }
+    CompassPageState { id: pageState; objectName: "compassPageState" }
     Connections {
         target: themeViewModel
         ignoreUnknownSignals: true
-        function onChanged() { state.rebuild() }
+        function onChanged() { pageState.rebuild() }
     }
     Connections {
         target: Tr
-        function onChanged() { state.rebuild() }
+        function onChanged() { pageState.rebuild() }
     }
 
     Item {
@@ -34,7 +33,7 @@ Rectangle {
             objectName: "compassUI"
             width: parent.width
             height: parent.height * 10 / 14
-            color: state.hasFixedColors ? state.fixedBackground
+            color: pageState.hasFixedColors ? pageState.fixedBackground
                                         : (themeViewModel ? themeViewModel.scaffoldBackgroundColor : "white")
             ColumnLayout {
                 anchors.fill: parent
@@ -50,29 +49,33 @@ Rectangle {
                     Layout.preferredHeight: Layout.preferredWidth / 1.05
 
                     readonly property real side: Math.min(width, height)
-                    DropShadow {
-                        anchors.fill: surface
-                        source: surface
-                        radius: 8; samples: 17; verticalOffset: 3
-                        color: "#40000000"
-                        visible: state.pageActive && !state.hasError
+                    // Elevation 4: a soft shadow under the circle.
+                    Repeater {
+                        model: 3
+                        Rectangle {
+                            anchors.centerIn: surface
+                            anchors.verticalCenterOffset: 2 + index
+                            width: widget.side + 2 * index; height: width; radius: width / 2
+                            color: Qt.rgba(0, 0, 0, 0.07)
+                            visible: pageState.pageActive && !pageState.hasError
+                        }
                     }
                     Rectangle {
                         id: surface
                         anchors.centerIn: parent
                         width: widget.side; height: widget.side; radius: widget.side / 2
                         color: "transparent"
-                        visible: state.pageActive && !state.hasError
+                        visible: pageState.pageActive && !pageState.hasError
                         // CompassDial: turns by minus the heading, at once.
                         Item {
                             id: dial
                             objectName: "compassDial"
                             anchors.fill: parent
-                            rotation: state.dialRotation
+                            rotation: pageState.dialRotation
                             Image {
                                 objectName: "dialImage"
                                 anchors.fill: parent
-                                source: state.dialSource
+                                source: pageState.dialSource
                                 sourceSize: Qt.size(width * 2, height * 2)
                                 fillMode: Image.PreserveAspectFit
                                 smooth: true
@@ -82,8 +85,8 @@ Rectangle {
                                 id: qiblaMark
                                 objectName: "qiblaMark"
                                 anchors.fill: parent
-                                rotation: state.qiblaRotation
-                                source: state.qiblaSource
+                                rotation: pageState.qiblaRotation
+                                source: pageState.qiblaSource
                                 sourceSize: Qt.size(width * 2, height * 2)
                                 fillMode: Image.PreserveAspectFit
                                 smooth: true
@@ -93,12 +96,12 @@ Rectangle {
                     // CompassHead: the fixed arrow, never turns.
                     Image {
                         objectName: "compassHead"
-                        property bool active: state.arrowActive
+                        property bool active: pageState.arrowActive
                         anchors.centerIn: parent
                         height: page.height / 2.5
                         width: height
-                        visible: state.pageActive && !state.hasError
-                        source: state.arrowSource
+                        visible: pageState.pageActive && !pageState.hasError
+                        source: pageState.arrowSource
                         sourceSize: Qt.size(width * 2, height * 2)
                         fillMode: Image.PreserveAspectFit
                     }
@@ -106,11 +109,11 @@ Rectangle {
                         objectName: "compassError"
                         anchors.centerIn: parent
                         width: parent.width
-                        visible: state.hasError
-                        text: state.errorText
+                        visible: pageState.hasError
+                        text: pageState.errorText
                         wrapMode: Text.WordWrap
                         horizontalAlignment: Text.AlignHCenter
-                        color: state.hasFixedColors ? state.fixedLabelColor : page.themedLabel
+                        color: pageState.hasFixedColors ? pageState.fixedLabelColor : page.themedLabel
                     }
                 }
 
@@ -127,12 +130,12 @@ Rectangle {
                         text: Tr.t("DegreeOfKaaba", Tr.revision)
                         font.pixelSize: 14
                         horizontalAlignment: Text.AlignHCenter
-                        color: state.hasFixedColors ? state.fixedLabelColor : page.themedLabel
+                        color: pageState.hasFixedColors ? pageState.fixedLabelColor : page.themedLabel
                     }
                     Text {
                         objectName: "degreeValue"
                         anchors.verticalCenter: parent.verticalCenter
-                        text: state.degreeText
+                        text: pageState.degreeText
                         font.pixelSize: 17
                         font.bold: true
                         color: "#ED741C"
@@ -150,7 +153,7 @@ Rectangle {
             height: parent.height * 4 / 14 - screenUtil.sh * 80
             orientation: ListView.Horizontal
             clip: true
-            model: state.previewSources
+            model: pageState.previewSources
             leftMargin: screenUtil.sw * 20
             rightMargin: screenUtil.sw * 20
             delegate: CompassSelectorListItem {
@@ -158,8 +161,8 @@ Rectangle {
                 height: selector.height
                 width: screenUtil.sw * 175
                 source: modelData
-                selected: state.design === index
-                onTapped: state.selectDesign(index)
+                selected: pageState.design === index
+                onTapped: pageState.selectDesign(index)
             }
         }
     }
@@ -169,6 +172,6 @@ Rectangle {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: parent.top
         anchors.topMargin: screenUtil.sh * 60
-        visible: state.found
+        visible: pageState.found
     }
 }
