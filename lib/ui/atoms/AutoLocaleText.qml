@@ -5,7 +5,6 @@ Text {
     property int maxLines: 2
     maximumLineCount: maxLines
     wrapMode: maxLines > 1 ? Text.WordWrap : Text.NoWrap
-    elide: Text.ElideRight
     fontSizeMode: Text.HorizontalFit
     minimumPixelSize: 12
 }

@@ -135,7 +135,7 @@ Rectangle {
                     Text {
                         objectName: "degreeValue"
                         anchors.verticalCenter: parent.verticalCenter
-                        text: pageState.degreeText
+                        text: "\u200E" + pageState.degreeText // a number reads left to right
                         font.pixelSize: 17
                         font.bold: true
                         color: "#ED741C"
