@@ -1,0 +1,200 @@
+#pragma once
+// The app's position, location permission and service state, the one compass
+// event stream that every heading consumer listens to, the compass page's
+// heading filter, the qibla bearing and the compass sensor's health.
+#include "lib/models/position.h"
+#include "lib/platform/compass_platform.h"
+#include "lib/platform/location_platform.h"
+#include "runtime/clock.h"
+#include "runtime/stream.h"
+#include "runtime/task.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace zenvoro {
+
+// The Kaaba in Mecca: the one constant behind the qibla bearing and the map's
+// Kaaba marker.
+inline constexpr Position kKaabaPosition{21.422522, 39.826181};
+
+enum class SensorQuality { good, poor, none };
+QString sensorQualityName(SensorQuality q);
+
+class LocationManager : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(double latitude READ latitude NOTIFY changed)
+    Q_PROPERTY(double longitude READ longitude NOTIFY changed)
+    Q_PROPERTY(double degreeOfQibla READ degreeOfQibla NOTIFY changed)
+    Q_PROPERTY(bool hasFix READ hasFix NOTIFY changed)
+    Q_PROPERTY(bool isFetching READ isFetching NOTIFY changed)
+    Q_PROPERTY(bool permissionGranted READ permissionGranted NOTIFY changed)
+    Q_PROPERTY(QString permission READ permissionName NOTIFY changed)
+    Q_PROPERTY(bool serviceEnabled READ serviceEnabled NOTIFY changed)
+    Q_PROPERTY(bool locateMeEnabled READ locateMeEnabled NOTIFY changed)
+    Q_PROPERTY(bool isAccuracyUnreliable READ isAccuracyUnreliable NOTIFY changed)
+    Q_PROPERTY(double declination READ declination NOTIFY changed)
+
+public:
+    static constexpr double kMinMoveMetres = 10;
+    static constexpr double kHeadingFilterWeight = 0.5;
+    static constexpr qint64 kLocateMeCooldownMs = 7000;
+    static constexpr qint64 kOnboardingNavigationDelayMs = 200;
+
+    // The permission helper's two calls. Each receives the callback that
+    // stores the new state; unset hooks ask the location platform directly.
+    using PermissionCallback = std::function<void(LocationPermission permission, bool granted)>;
+    struct PermissionHooks {
+        std::function<Task<bool>(PermissionCallback)> checkLocationPermission;
+        std::function<Task<bool>(bool userGesture, PermissionCallback)> requestLocationPermission;
+    };
+
+    // What the onboarding steps need of the shell. Unset hooks are skipped
+    // (navigation only logged).
+    struct OnboardingHooks {
+        std::function<void(const QString& route)> navigateToPage;
+        std::function<void(const QString& route)> navigateToPageClear;
+        std::function<void(const QString& key)> loadInterstitialAd;
+        // Shows the interstitial and calls `next` when it is dismissed or
+        // fails to show.
+        std::function<void(const QString& key, QObject* context, std::function<void()> next)> showInterstitialAdViaKey;
+        std::function<bool()> isLaunchedFromQuickAction;
+    };
+
+    explicit LocationManager(QObject* parent = nullptr);
+    ~LocationManager() override;
+
+    void setPermissionHooks(PermissionHooks hooks) { _permissionHooks = std::move(hooks); }
+    void setOnboardingHooks(OnboardingHooks hooks) { _onboardingHooks = std::move(hooks); }
+
+    // --- position, permission, service -------------------------------------
+    void listenLocationService();
+    Task<void> checkServiceStatus();
+    Task<bool> checkPermission();
+    Task<bool> requestLocationPermission(bool kullaniciJesti = false);
+    Task<void> updateLocation();
+    static LocationSettings buildLocationSettings(int distanceFilter);
+    Task<void> getLocation(std::optional<Position> given = std::nullopt);
+    Task<void> getQuickLocation();
+    Task<void> ensureLocationForAr();
+    Task<void> refreshOnMapEntry();
+    Q_INVOKABLE void dispose();
+
+    double degreeOfQibla() const;
+    Position position() const { return _position; }
+    double latitude() const { return _position.latitude; }
+    double longitude() const { return _position.longitude; }
+    bool hasFix() const { return _hasFix; }
+    bool isFetching() const { return _isFetching; }
+    bool permissionGranted() const { return _permissionGranted; }
+    LocationPermission permission() const { return _permission; }
+    QString permissionName() const { return locationPermissionName(_permission); }
+    bool serviceEnabled() const { return _serviceEnabled; }
+    bool locateMeEnabled() const { return _locateMeEnabled; }
+    double declination() const { return _declination; }
+    bool hasPositionSubscription() const { return _positionSubscription.isActive(); }
+    bool isPositionSubscriptionPaused() const { return _positionPaused; }
+    int firstOpenSplashInterstitialStatus() const { return _firstOpenSplashInterstitialStatus; }
+
+    // --- compass --------------------------------------------------------------
+    // The one compass stream, shared by the compass page, the map and the AR
+    // view; the sensor runs while anyone listens.
+    Stream<CompassEvent> compassEvents() const { return _compassController.stream(); }
+    double filterHeading(double heading);
+    Q_INVOKABLE void resetHeadingFilter() { _filteredHeading.reset(); }
+    std::optional<double> filteredHeading() const { return _filteredHeading; }
+
+    // --- compass health -------------------------------------------------------
+    void trackCompassAnomalies(const CompassEvent& event);
+    // Starts the no-event watchdog: no tracked event within 20 s marks the
+    // sensor quality as none.
+    Task<void> isCompassAvailable();
+    bool isAccuracyUnreliable() const { return _isAccuracyUnreliable; }
+    bool isSeverelyUnreliable() const { return _isSeverelyUnreliable; }
+    SensorQuality sensorQuality() const { return _sensorQuality; }
+    bool sensorQualitySet() const { return _sensorQualitySet; }
+    std::optional<CompassEvent> lastCompassEvent() const { return _lastCompassEvent; }
+    bool compassWatchdogActive() const { return _compassCheckTimer.isActive(); }
+
+    // --- onboarding steps -------------------------------------------------------
+    // `page` is the calling page; navigation is skipped once it is destroyed.
+    Task<void> locateMeButton(QObject* page);
+    void locateMeButtonStatus();
+    void continueAfterNotificationPermission(QObject* page);
+    Task<void> navigateAfterLocateMe();
+    Task<void> navigateHomeFromRationale();
+
+    void notifyListeners() { emit changed(); }
+
+signals:
+    void changed();
+
+private:
+    Task<void> _onServiceStatus(LocationServiceStatus status);
+    Task<bool> _checkPermissionWithUtil();
+    Task<void> _rereadPermission();
+    void _onPermissionResult(LocationPermission permission, bool granted);
+    void _onFix(const Position& fix);
+    void _onPositionError(const StreamError& error);
+    void _takePosition(const Position& p);
+    Task<void> _refreshDeclination();
+    void _relayCompassEvent(const CompassEvent& event);
+    QString _onboardingRoute() const;
+
+    void _updateCompassReliability(const CompassEvent& event);
+    void _updateSevereUnreliability(double accuracy);
+    void _updateSensorQuality(const CompassEvent& event);
+    void _setSensorQuality(SensorQuality quality);
+    void _detectRawHeadingAnomalies(std::optional<double> accuracy, double heading);
+    void _clearRawAnomalyState();
+    bool _appResumed() const;
+    void _compassWatchdogTick();
+
+    PermissionHooks _permissionHooks;
+    OnboardingHooks _onboardingHooks;
+
+    LocationPermission _permission = LocationPermission::unableToDetermine;
+    bool _hasFix = false;
+    bool _locateMeEnabled = true;
+    bool _isFetching = false;
+    bool _permissionGranted = false;
+    bool _serviceEnabled = false;
+    Position _position = kKaabaPosition;
+    Subscription _positionSubscription;
+    bool _positionPaused = false;
+    Subscription _serviceStatusSubscription;
+    int _firstOpenSplashInterstitialStatus = 0;
+    std::optional<double> _filteredHeading;
+    double _declination = 0;
+
+    StreamController<CompassEvent> _compassController;
+    Subscription _platformCompassSubscription;
+    quint64 _nextCompassSerial = 1;
+
+    std::optional<CompassEvent> _lastCompassEvent;
+    int _unreliableCount = 0;
+    bool _isAccuracyUnreliable = false;
+    std::optional<qint64> _reliabilityEpisodeStart;
+    int _severeCount = 0;
+    bool _isSeverelyUnreliable = false;
+    SensorQuality _sensorQuality = SensorQuality::good;
+    bool _sensorQualitySet = false;
+    int _okCount = 0;
+    int _badCount = 0;
+    std::optional<qint64> _qualityStartedAt;
+    Timer _compassCheckTimer;
+    qint64 _compassCheckStartedAt = 0;
+    std::optional<double> _lastRawHeading;
+    std::optional<qint64> _lastRawHeadingAt;
+    std::optional<double> _stuckReference;
+    std::optional<qint64> _stuckReferenceAt;
+    int _stuckCount = 0;
+    bool _stuckReported = false;
+    std::optional<qint64> _nullHeadingSince;
+    bool _nullHeadingReported = false;
+};
+
+} // namespace zenvoro
