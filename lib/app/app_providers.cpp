@@ -1,11 +1,28 @@
 #include "lib/app/app_providers.h"
 #include "lib/app/my_app.h"
 #include "lib/app/state_dump.h"
+#include "lib/managers/ad_load_slot.h"
+#include "lib/managers/ad_orchestration.h"
 #include "lib/managers/app_manager.h"
+#include "lib/managers/compass_manager.h"
+#include "lib/managers/connectivity_manager.h"
+#include "lib/managers/device_tier_manager.h"
 #include "lib/managers/firebase/remote_config_helper.h"
+#include "lib/managers/heading_manager.h"
 #include "lib/managers/language_manager.h"
+#include "lib/managers/live_kaaba_manager_android.h"
+#include "lib/managers/live_kaaba_manager_apple.h"
+#include "lib/managers/location_manager.h"
+#include "lib/managers/macca_found.h"
+#include "lib/managers/magnetism_controller.h"
+#include "lib/managers/orientation_manager.h"
+#include "lib/managers/rating_manager.h"
+#include "lib/managers/start_experience_resolver.h"
+#include "lib/managers/theme_view_model.h"
+#include "lib/managers/watch_manager.h"
 #include "lib/platform/device_platform.h"
 #include "lib/platform/host.h"
+#include "lib/routing/analytics_route_observer.h"
 #include "lib/routing/link_launcher.h"
 #include "lib/routing/navigation_service.h"
 #include "lib/ui/atoms/qibla_rotate_icon.h"
@@ -15,6 +32,7 @@
 #include "lib/ui/pages/app_screen_controller.h"
 #include "lib/ui/pages/compass_view_controller.h"
 #include "lib/utils/cache_helper.h"
+#include "lib/utils/qibla_found_gate.h"
 #include "lib/utils/screen_util.h"
 #include "lib/utils/vibration_service.h"
 #include "runtime/log.h"
@@ -26,45 +44,11 @@
 #include <QQmlEngine>
 #include <QUrl>
 
-// Components built on other branches are wired here, and only here, as they
-// arrive; without one the shell runs on its plain fallback.
-#if __has_include("lib/managers/theme_view_model.h")
-#include "lib/managers/theme_view_model.h"
-#define ZENVORO_HAS_THEME 1
-#endif
-#include "lib/managers/connectivity_manager.h"
-#include "lib/managers/live_kaaba_manager_android.h"
-#include "lib/managers/live_kaaba_manager_apple.h"
-#include "lib/managers/rating_manager.h"
-#include "lib/managers/device_tier_manager.h"
-#include "lib/managers/start_experience_resolver.h"
-#if __has_include("lib/managers/location_manager.h") && __has_include("lib/managers/macca_found.h") \
-    && __has_include("lib/managers/compass_manager.h") && __has_include("lib/utils/qibla_found_gate.h")
-#include "lib/managers/compass_manager.h"
-#include "lib/managers/heading_manager.h"
-#include "lib/managers/location_manager.h"
-#include "lib/managers/macca_found.h"
-#include "lib/managers/magnetism_controller.h"
-#include "lib/managers/orientation_manager.h"
-#include "lib/managers/watch_manager.h"
-#include "lib/utils/qibla_found_gate.h"
-#define ZENVORO_HAS_COMPASS 1
-#endif
-#if __has_include("lib/routing/analytics_route_observer.h")
-#include "lib/routing/analytics_route_observer.h"
-#define ZENVORO_HAS_ROUTE_OBSERVER 1
-#endif
-#if __has_include("lib/managers/ad_orchestration.h")
-#include "lib/managers/ad_orchestration.h"
-#define ZENVORO_HAS_ADS 1
-#endif
-
 namespace zenvoro {
 
 namespace {
 QPointer<AppProviders> g_providers;
 
-#ifdef ZENVORO_HAS_ROUTE_OBSERVER
 // Hands the navigator's pushes and pops to the analytics route observer.
 class RouteObserverBridge : public NavigatorObserver {
 public:
@@ -82,7 +66,6 @@ private:
     static ObservedRoute observed(const PageRoute& r) { return {r.settings.name.value_or(QString()), true}; }
     AnalyticsRouteObserver _observer;
 };
-#endif
 
 // The root view's bootstrap: making it makes the providers.
 class ShellRoot : public QObject {
@@ -149,13 +132,10 @@ AppProviders::AppProviders(QQmlEngine& engine) : QObject(&engine), _engine(engin
         _engine.rootContext()->setContextProperty(n, static_cast<QObject*>(nullptr));
 
     // Made at construction, in this order.
-#ifdef ZENVORO_HAS_THEME
     _themeViewModel = new ThemeViewModel(this);
     _provide("themeViewModel", _themeViewModel);
-#endif
     _connectivityManager = new ConnectivityManager(nullptr, this);
     _provide("connectivityManager", _connectivityManager);
-#ifdef ZENVORO_HAS_COMPASS
     _orientationManager = new OrientationManager(this);
     _provide("orientationManager", _orientationManager);
     auto* location = new LocationManager(this);
@@ -163,14 +143,11 @@ AppProviders::AppProviders(QQmlEngine& engine) : QObject(&engine), _engine(engin
     _provide("locationManager", location);
     _maccaFound = new MaccaFound(location, this);
     _provide("maccaFound", _maccaFound);
-#endif
     _provide("appManager", &AppManager::instance());
-#ifdef ZENVORO_HAS_COMPASS
     _headingManager = new HeadingManager(this);
     _provide("headingManager", _headingManager);
     _magnetismController = &MagnetismController::instance();
     _provide("magnetismController", _magnetismController);
-#endif
     _deviceTierManager = new DeviceTierManager(nullptr, this);
     _provide("deviceTierManager", _deviceTierManager);
     _provide("navigationService", &NavigationService::instance());
@@ -181,9 +158,7 @@ AppProviders::AppProviders(QQmlEngine& engine) : QObject(&engine), _engine(engin
     _shellRules = new ShellRules(this);
     _provide("shellRules", _shellRules);
 
-#ifdef ZENVORO_HAS_ROUTE_OBSERVER
     NavigationService::instance().addObserver(std::make_shared<RouteObserverBridge>());
-#endif
     _wireHooks();
 
     StateDump::add(QStringLiteral("shell"), [] {
@@ -203,12 +178,10 @@ void AppProviders::firstBuild()
     if (_built)
         return;
     _built = true;
-#ifdef ZENVORO_HAS_COMPASS
     auto* compass = new CompassManager(static_cast<LocationManager*>(_locationManager), nullptr, this);
     _compassManager = compass;
     _provide("compassManager", compass);
     connect(compass, &CompassManager::changed, this, [] { CompassViewController::notifyExternalChange(); });
-#endif
     auto* live = new LiveKaabaManagerApple(this);
     _liveKaabaManager = live;
     _provide("liveKaabaManager", live);
@@ -266,7 +239,6 @@ void AppProviders::_wireHooks()
     screen.isAppOpenEnabled = [] { return RemoteConfigHelper::instance().getBool(QStringLiteral("app_open")); };
     screen.interstitialFrequencyCapS = [] { return RemoteConfigHelper::instance().getInt(QStringLiteral("interstitial_frequency_cap")); };
 
-#ifdef ZENVORO_HAS_ADS
     app.loadInterstitialAd = [](const QString& key) { AdOrchestration::loadInterstitialAd(key); };
     app.ensureInterstitialPreloaded = [](const QString& key) { AdOrchestration::ensureInterstitialPreloaded(key); };
     app.refreshStaleInterstitials = [] { AdOrchestration::refreshStaleInterstitials(); };
@@ -282,9 +254,7 @@ void AppProviders::_wireHooks()
             AdOrchestration::ensureInterstitialPreloaded(key);
     };
     AdOrchestration::setCurrentPageIndexProvider([] { return AppManager::instance().currentIndex(); });
-#endif
 
-#ifdef ZENVORO_HAS_COMPASS
     auto* location = static_cast<LocationManager*>(_locationManager);
     auto* macca = static_cast<MaccaFound*>(_maccaFound);
     QPointer<LocationManager> loc(location);
@@ -372,14 +342,16 @@ void AppProviders::_wireHooks()
         if (auto* m = qobject_cast<CompassManager*>(cm.data()))
             co_await m->changeCompassUi(index);
     };
-#else
-    // Until the compass components are in: a still dial in the stored design.
-    page.compassStyle = [] { return CacheHelper::instance().getSelectedCompass(); };
-    page.changeCompassUi = [](int index) -> Task<void> {
-        CacheHelper::instance().setSelectedCompass(index);
-        co_return;
-    };
-#endif
+
+    _myApp->setPlaceholderSplashStep([loc]() -> Task<void> {
+        if (!loc)
+            co_return;
+        loc->listenLocationService();
+        co_await loc->checkServiceStatus();
+        if (!co_await loc->checkPermission())
+            co_await loc->requestLocationPermission(true);
+        co_await loc->getLocation();
+    });
 
     AppManager::instance().setHooks(std::move(app));
     AppScreenController::setDefaultHooks(std::move(screen));

@@ -68,10 +68,23 @@ void MyApp::startNavigator(QObject* navigatorView)
     // Until the splash flow is built the stand-in splash hands over to the
     // main screen on its own.
     if (!NavigationRoute::instance().generateRoute({QStringLiteral("/"), {}}).hasOwnView())
-        _splashTimer.start(kPlaceholderSplashMs, [] {
-            detach(NavigationService::instance().navigateToPageClear(QString::fromLatin1(NavigationRoute::home)),
-                   QStringLiteral("[Navigation]"));
-        });
+        _splashTimer.start(kPlaceholderSplashMs, [this] { detach(_leavePlaceholderSplash(), QStringLiteral("[Navigation]")); });
+}
+
+Task<void> MyApp::_leavePlaceholderSplash()
+{
+    co_await bindTo(this);
+    if (_placeholderSplashStep) {
+        try {
+            co_await _placeholderSplashStep();
+        } catch (const TaskCancelled&) {
+            throw;
+        } catch (...) {
+            log::d(QStringLiteral("[Splash] location checks failed: ") + describeException(std::current_exception()));
+        }
+    }
+    detach(NavigationService::instance().navigateToPageClear(QString::fromLatin1(NavigationRoute::home)),
+           QStringLiteral("[Navigation]"));
 }
 
 } // namespace zenvoro

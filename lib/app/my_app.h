@@ -8,6 +8,9 @@
 // Net effect: a language chosen in the picker stays; without one the app
 // starts in the device's language when supported, else English.
 #include "runtime/clock.h"
+#include "runtime/task.h"
+
+#include <functional>
 
 #include <QLocale>
 #include <QObject>
@@ -42,6 +45,9 @@ public:
 
     // The navigator is attached: start at "/" (the splash).
     Q_INVOKABLE void startNavigator(QObject* navigatorView);
+    // What the stand-in splash does before it opens the main screen (the
+    // location checks the splash flow makes).
+    void setPlaceholderSplashStep(std::function<Task<void>()> step) { _placeholderSplashStep = std::move(step); }
 
 signals:
     void toastChanged();
@@ -51,6 +57,8 @@ private:
     bool _toastVisible = false;
     Timer _toastTimer;
     Timer _splashTimer;
+    std::function<Task<void>()> _placeholderSplashStep;
+    Task<void> _leavePlaceholderSplash();
 };
 
 } // namespace zenvoro

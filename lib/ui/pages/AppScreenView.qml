@@ -51,6 +51,9 @@ Item {
                     width: parent.width
                 }
             }
+            MagneticToast {
+                magnetism: magnetismController
+            }
             // The banner row has no height while no banner is loaded.
             Item { id: bannerRow; objectName: "bannerRow"; anchors.bottom: parent.bottom; width: parent.width; height: 0 }
         }
