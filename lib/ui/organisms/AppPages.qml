@@ -13,7 +13,7 @@ AnimatedIndexedStack {
     Loader {
         objectName: "slotMap"
         active: pages.built(0)
-        sourceComponent: PlaceholderPage { title: Tr.t("FlyingMenuMap", Tr.revision); objectName: "mapPage" }
+        sourceComponent: PlaceholderPage { title: Tr.t("FlyingMenuMap", Tr.revision); iconName: "map"; objectName: "mapPage" }
     }
     Loader {
         objectName: "slotCompass"
@@ -23,16 +23,16 @@ AnimatedIndexedStack {
     Loader {
         objectName: "slotLive"
         active: pages.built(2)
-        sourceComponent: PlaceholderPage { title: Tr.t("FlyingMenuLive", Tr.revision); objectName: "livePage" }
+        sourceComponent: PlaceholderPage { title: Tr.t("FlyingMenuLive", Tr.revision); iconName: "live"; objectName: "livePage" }
     }
     Loader {
         objectName: "slotSettings"
         active: pages.built(3)
-        sourceComponent: PlaceholderPage { title: Tr.t("FlyingMenuSettings", Tr.revision); objectName: "settingsPage" }
+        sourceComponent: PlaceholderPage { title: Tr.t("FlyingMenuSettings", Tr.revision); iconName: "settings"; objectName: "settingsPage" }
     }
     Loader {
         objectName: "slotAr"
         active: pages.index === 4
-        sourceComponent: PlaceholderPage { title: Tr.t("flyingMenuAR", Tr.revision); objectName: "arPage" }
+        sourceComponent: PlaceholderPage { title: Tr.t("flyingMenuAR", Tr.revision); iconName: "ar"; objectName: "arPage" }
     }
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import Zenvoro.Shell 1.0
 
 // Stand-in for a page that is built elsewhere: its title on the theme's
 // page background.
@@ -7,6 +8,7 @@ Rectangle {
     objectName: "placeholderPage"
     property var route: ({})
     property string title: route && route.page ? route.page : ""
+    property string iconName: ""
     color: title === "SplashView" ? "#65CC96" : (themeViewModel ? themeViewModel.scaffoldBackgroundColor : "#FFFFFF")
 
     Column {
@@ -19,6 +21,13 @@ Rectangle {
             source: "image://asset/asset/image/splashIcon.png"
             visible: page.title === "SplashView"
             sourceSize: Qt.size(width * 2, height * 2)
+        }
+        ShellIcon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: page.iconName !== ""
+            width: 72; height: 72
+            name: page.iconName
+            color: "#4E9F75"
         }
         Text {
             objectName: "placeholderTitle"
