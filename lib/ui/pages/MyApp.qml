@@ -21,6 +21,21 @@ Rectangle {
         id: navigator
         objectName: "navigator"
         anchors.fill: parent
+        // Fade routes: opacity only, with the route's own durations.
+        property int fadeMs: 0
+        pushEnter: Transition {
+            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: navigator.fadeMs > 0 ? navigator.fadeMs : 250 }
+            NumberAnimation { property: "x"; from: navigator.fadeMs > 0 ? 0 : navigator.width * 0.25; to: 0; duration: navigator.fadeMs > 0 ? 0 : 250; easing.type: Easing.OutCubic }
+        }
+        pushExit: Transition {
+            NumberAnimation { property: "opacity"; from: 1; to: navigator.fadeMs > 0 ? 1 : 0.6; duration: navigator.fadeMs > 0 ? navigator.fadeMs : 250 }
+        }
+        popEnter: Transition {
+            NumberAnimation { property: "opacity"; from: navigator.fadeMs > 0 ? 1 : 0.6; to: 1; duration: navigator.fadeMs > 0 ? navigator.fadeMs : 250 }
+        }
+        popExit: Transition {
+            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: navigator.fadeMs > 0 ? navigator.fadeMs : 250 }
+        }
         Component.onCompleted: {
             screenUtil.setScreenSize(app.width, app.height)
             myApp.startNavigator(navigator)
@@ -28,9 +43,19 @@ Rectangle {
         Connections {
             target: navigationService
             function onRoutePushed(route) {
-                navigator.push(route.url, { route: route }, route.fade ? StackView.Immediate : StackView.PushTransition)
+                // A route that is not opaque leaves the page below painted.
+                if (!route.opaque && navigator.currentItem)
+                    navigator.currentItem.StackView.visible = true
+                navigator.fadeMs = route.fade ? route.forwardMs : 0
+                navigator.push(route.url, { route: route }, StackView.PushTransition)
             }
-            function onRoutePopped(route) { navigator.pop() }
+            function onRoutePopped(route) {
+                navigator.fadeMs = route.fade ? route.reverseMs : 0
+                navigator.pop(StackView.PopTransition)
+                // Back on top: its visibility follows the stack again.
+                if (navigator.currentItem)
+                    navigator.currentItem.StackView.visible = undefined
+            }
             function onStackCleared(route) {
                 navigator.replace(null, route.url, { route: route }, StackView.ReplaceTransition)
             }

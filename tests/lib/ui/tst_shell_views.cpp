@@ -26,7 +26,7 @@ struct Views : ShellFixture {
         Tr::install(qml.engine());
         qml.engine().addImageProvider(QStringLiteral("asset"), new AssetImageProvider);
         screen.setScreenSize(414, 896);
-        for (const char* n : {"themeViewModel", "connectivityManager", "locationManager", "mosqueManager", "maccaFound"})
+        for (const char* n : {"themeViewModel", "connectivityManager", "locationManager", "mosqueManager", "maccaFound", "magnetismController"})
             qml.setContextObject(QString::fromLatin1(n), nullptr);
         qml.setContextObject("appManager", &AppManager::instance());
         qml.setContextObject("screenUtil", &screen);
@@ -120,6 +120,18 @@ private slots:
         QTRY_VERIFY(v.find("placeholderPage") || v.find("splashView"));
         v.app.showToast("Saved");
         QTRY_VERIFY(v.visible("toast"));
+        // the in-app calibration fades in over the page below, which stays painted
+        QQuickItem* below = v.find("placeholderPage");
+        QVERIFY(below);
+        NavigationService::instance().navigateTo("/calibrateinapp");
+        QTRY_COMPARE(NavigationService::instance().depth(), 2);
+        QTest::qWait(400);
+        QVERIFY(below->isVisible());
+        // an opaque page hides what is below once it is in
+        NavigationService::instance().pop();
+        NavigationService::instance().navigateTo("/locateme");
+        QTest::qWait(500);
+        QVERIFY(!below->isVisible());
     }
 
     // The whole root: the providers are made when AppRoot is created and
