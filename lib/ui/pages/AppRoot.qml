@@ -1,12 +1,13 @@
 import QtQuick
+import Zenvoro.Shell 1.0
 
-Rectangle {
+// The root of the view tree. Touching ShellRoot makes the shared objects of
+// the root (AppProviders) before the app view below is created.
+Item {
     objectName: "appRoot"
-    color: "#FFFFFF"
-    Text {
-        anchors.centerIn: parent
-        text: "Zenvoro"
-        font.pixelSize: 28
-        color: "#4E9F75"
+    Loader {
+        objectName: "appRootLoader"
+        anchors.fill: parent
+        source: ShellRoot.rootUrl
     }
 }

@@ -1,0 +1,44 @@
+// A simulated user for checks and tours: `--set page=N` taps the floating
+// menu's page N (0 map, 1 compass, 2 live, 3 settings, 4 AR) once the main
+// screen is up, as a person would after the app opens.
+#include "host/simulated_platform.h"
+#include "lib/managers/app_manager.h"
+#include "runtime/clock.h"
+#include "runtime/log.h"
+
+#include <memory>
+
+namespace zenvoro::host {
+
+namespace {
+
+void tapWhenHomeIsUp(QObject* owner, int page, int attemptsLeft)
+{
+    if (attemptsLeft <= 0) {
+        log::console(QStringLiteral("[User] the main screen never came up; page %1 not opened").arg(page));
+        return;
+    }
+    Clock::instance().singleShot(owner, 200, [owner, page, attemptsLeft] {
+        if (!AppManager::instance().isHomeMounted()) {
+            tapWhenHomeIsUp(owner, page, attemptsLeft - 1);
+            return;
+        }
+        detach(AppManager::instance().changeScreen(page), QStringLiteral("[User]"));
+    });
+}
+
+const bool registered = SimulatedPlatform::registerInstaller("user", [](SimulatedPlatform& platform, Host&) {
+    const QString value = platform.options().value(QStringLiteral("page"));
+    if (value.isEmpty())
+        return;
+    bool ok = false;
+    const int page = value.toInt(&ok);
+    if (!ok || page < 0 || page > 4) {
+        log::console(QStringLiteral("[User] --set page takes 0..4, not %1").arg(value));
+        return;
+    }
+    tapWhenHomeIsUp(&platform, page, 150); // up to 30 s
+});
+
+} // namespace
+} // namespace zenvoro::host

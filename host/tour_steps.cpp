@@ -1,0 +1,114 @@
+// The shell's tour: walks the main screen's pages, turns the simulated
+// compass to the qibla, switches to the dark look and to a right-to-left
+// language. Each step is followed by a screenshot (see HostRunner::runTour).
+#include "host/host_runner.h"
+#include "lib/managers/app_manager.h"
+#include "lib/managers/language_manager.h"
+#include "runtime/task.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <cmath>
+
+namespace zenvoro::host {
+
+namespace {
+
+void showPage(int index) { detach(AppManager::instance().changeScreen(index), QStringLiteral("[Tour]")); }
+
+void settle(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+QObject* findByName(QQuickItem* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    if (QObject* o = root->findChild<QObject*>(name))
+        return o;
+    for (QQuickItem* c : root->childItems())
+        if (QObject* o = findByName(c, name))
+            return o;
+    return nullptr;
+}
+
+// Presses the simulated compass's turn keys (5 degrees each) until the dial
+// shows the qibla bearing.
+void turnToQibla(HostRunner& runner)
+{
+    QQuickWindow* w = runner.window();
+    if (!w)
+        return;
+    for (int round = 0; round < 3; ++round) {
+        QObject* page = findByName(w->contentItem(), QStringLiteral("compassPageState"));
+        if (!page)
+            return;
+        const double heading = page->property("heading").toDouble();
+        const double bearing = page->property("qiblaBearing").toDouble();
+        double diff = std::fmod(bearing - heading + 540.0, 360.0) - 180.0;
+        const int presses = int(std::lround(diff / 5.0));
+        if (presses == 0)
+            break;
+        const int key = presses > 0 ? Qt::Key_Right : Qt::Key_Left;
+        for (int i = 0; i < std::abs(presses); ++i) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(w, &press);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(w, &release);
+        }
+        settle(400);
+    }
+}
+
+void toggleDarkMode(HostRunner& runner)
+{
+    if (!runner.host().engine)
+        return;
+    QObject* theme = runner.host().engine->rootContext()->contextProperty(QStringLiteral("themeViewModel")).value<QObject*>();
+    if (theme)
+        QMetaObject::invokeMethod(theme, "toggleDarkMode");
+}
+
+const bool registered = [] {
+    HostRunner::registerTourStep(110, QStringLiteral("compass"), [](HostRunner&) { showPage(1); });
+    HostRunner::registerTourStep(120, QStringLiteral("compass-qibla-found"), [](HostRunner& r) {
+        settle(300);
+        turnToQibla(r);
+    });
+    HostRunner::registerTourStep(130, QStringLiteral("compass-design"), [](HostRunner& r) {
+        if (QQuickWindow* w = r.window())
+            if (QObject* page = findByName(w->contentItem(), QStringLiteral("compassPageState")))
+                QMetaObject::invokeMethod(page, "selectDesign", Q_ARG(int, 3));
+    });
+    HostRunner::registerTourStep(140, QStringLiteral("live"), [](HostRunner&) { showPage(2); });
+    HostRunner::registerTourStep(150, QStringLiteral("settings"), [](HostRunner&) { showPage(3); });
+    HostRunner::registerTourStep(160, QStringLiteral("ar"), [](HostRunner&) { showPage(4); });
+    HostRunner::registerTourStep(170, QStringLiteral("map"), [](HostRunner&) { showPage(0); });
+    HostRunner::registerTourStep(180, QStringLiteral("dark-compass"), [](HostRunner& r) {
+        toggleDarkMode(r);
+        showPage(1);
+        if (QQuickWindow* w = r.window())
+            if (QObject* page = findByName(w->contentItem(), QStringLiteral("compassPageState")))
+                QMetaObject::invokeMethod(page, "selectDesign", Q_ARG(int, 5));
+    });
+    HostRunner::registerTourStep(190, QStringLiteral("dark-map"), [](HostRunner&) { showPage(0); });
+    HostRunner::registerTourStep(200, QStringLiteral("rtl-compass"), [](HostRunner& r) {
+        LanguageManager::instance().setInterfaceLanguage(QStringLiteral("ar"));
+        toggleDarkMode(r);
+        showPage(1);
+    });
+    HostRunner::registerTourStep(210, QStringLiteral("rtl-settings"), [](HostRunner&) { showPage(3); });
+    return true;
+}();
+
+} // namespace
+
+} // namespace zenvoro::host

@@ -1,0 +1,363 @@
+#include "lib/app/app_providers.h"
+#include "lib/app/my_app.h"
+#include "lib/app/state_dump.h"
+#include "lib/managers/ad_load_slot.h"
+#include "lib/managers/ad_orchestration.h"
+#include "lib/managers/app_manager.h"
+#include "lib/managers/compass_manager.h"
+#include "lib/managers/connectivity_manager.h"
+#include "lib/managers/device_tier_manager.h"
+#include "lib/managers/firebase/remote_config_helper.h"
+#include "lib/managers/heading_manager.h"
+#include "lib/managers/language_manager.h"
+#include "lib/managers/live_kaaba_manager_android.h"
+#include "lib/managers/live_kaaba_manager_apple.h"
+#include "lib/managers/location_manager.h"
+#include "lib/managers/macca_found.h"
+#include "lib/managers/magnetism_controller.h"
+#include "lib/managers/orientation_manager.h"
+#include "lib/managers/rating_manager.h"
+#include "lib/managers/start_experience_resolver.h"
+#include "lib/managers/theme_view_model.h"
+#include "lib/managers/watch_manager.h"
+#include "lib/platform/device_platform.h"
+#include "lib/platform/host.h"
+#include "lib/routing/analytics_route_observer.h"
+#include "lib/routing/link_launcher.h"
+#include "lib/routing/navigation_service.h"
+#include "lib/ui/atoms/qibla_rotate_icon.h"
+#include "lib/ui/atoms/round_asset_image.h"
+#include "lib/ui/atoms/shell_icon.h"
+#include "lib/ui/organisms/shell_rules.h"
+#include "lib/ui/pages/app_screen_controller.h"
+#include "lib/ui/pages/compass_view_controller.h"
+#include "lib/utils/cache_helper.h"
+#include "lib/utils/qibla_found_gate.h"
+#include "lib/utils/screen_util.h"
+#include "lib/utils/vibration_service.h"
+#include "runtime/log.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QUrl>
+
+namespace zenvoro {
+
+namespace {
+QPointer<AppProviders> g_providers;
+
+// Hands the navigator's pushes and pops to the analytics route observer.
+class RouteObserverBridge : public NavigatorObserver {
+public:
+    void didPush(const PageRoute& route, const PageRoute* previous) override
+    {
+        _observer.didPush(observed(route), previous ? std::optional(observed(*previous)) : std::nullopt);
+    }
+    void didPop(const PageRoute& route, const PageRoute* previous) override
+    {
+        if (previous)
+            _observer.didPop(observed(route), observed(*previous));
+    }
+
+private:
+    static ObservedRoute observed(const PageRoute& r) { return {r.settings.name.value_or(QString()), true}; }
+    AnalyticsRouteObserver _observer;
+};
+
+// The root view's bootstrap: making it makes the providers.
+class ShellRoot : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QUrl rootUrl READ rootUrl CONSTANT)
+public:
+    explicit ShellRoot(QQmlEngine& engine)
+    {
+        AppProviders::create(engine)->firstBuild();
+    }
+    QUrl rootUrl() const { return QUrl(QStringLiteral("qrc:/ui/pages/MyApp.qml")); }
+};
+
+void registerShellTypes()
+{
+    qmlRegisterType<AppScreenController>("Zenvoro.Shell", 1, 0, "AppScreenState");
+    qmlRegisterType<CompassViewController>("Zenvoro.Shell", 1, 0, "CompassPageState");
+    qmlRegisterType<ShellIcon>("Zenvoro.Shell", 1, 0, "ShellIcon");
+    qmlRegisterType<QiblaRotateIcon>("Zenvoro.Shell", 1, 0, "QiblaRotateIcon");
+    qmlRegisterType<RoundAssetImage>("Zenvoro.Shell", 1, 0, "RoundAssetImage");
+    qmlRegisterSingletonType<ShellRoot>("Zenvoro.Shell", 1, 0, "ShellRoot", [](QQmlEngine* engine, QJSEngine*) -> QObject* {
+        return new ShellRoot(*engine);
+    });
+}
+} // namespace
+
+} // namespace zenvoro
+
+static void zenvoroRegisterShellTypes() { zenvoro::registerShellTypes(); }
+Q_COREAPP_STARTUP_FUNCTION(zenvoroRegisterShellTypes)
+
+namespace zenvoro {
+
+AppProviders* AppProviders::instance() { return g_providers.data(); }
+
+AppProviders* AppProviders::create(QQmlEngine& engine)
+{
+    if (g_providers && &g_providers->_engine == &engine)
+        return g_providers.data();
+    g_providers = new AppProviders(engine);
+    return g_providers.data();
+}
+
+QStringList AppProviders::providedNames()
+{
+    return {QStringLiteral("themeViewModel"),   QStringLiteral("connectivityManager"), QStringLiteral("deviceTierManager"),
+            QStringLiteral("orientationManager"), QStringLiteral("mosqueManager"),     QStringLiteral("locationManager"),
+            QStringLiteral("maccaFound"),       QStringLiteral("appManager"),          QStringLiteral("headingManager"),
+            QStringLiteral("splashManager"),    QStringLiteral("mapManager"),          QStringLiteral("compassManager"),
+            QStringLiteral("liveKaabaManager"), QStringLiteral("magnetismController"), QStringLiteral("navigationService"),
+            QStringLiteral("screenUtil"),       QStringLiteral("myApp"),               QStringLiteral("shellRules")};
+}
+
+void AppProviders::_provide(const char* name, QObject* object)
+{
+    _engine.rootContext()->setContextProperty(QString::fromLatin1(name), object);
+}
+
+AppProviders::AppProviders(QQmlEngine& engine) : QObject(&engine), _engine(engine)
+{
+    // Every name exists from the start, null until its object is made, so
+    // views can test for it.
+    for (const QString& n : providedNames())
+        _engine.rootContext()->setContextProperty(n, static_cast<QObject*>(nullptr));
+
+    // Made at construction, in this order.
+    _themeViewModel = new ThemeViewModel(this);
+    _provide("themeViewModel", _themeViewModel);
+    _connectivityManager = new ConnectivityManager(nullptr, this);
+    _provide("connectivityManager", _connectivityManager);
+    _orientationManager = new OrientationManager(this);
+    _provide("orientationManager", _orientationManager);
+    auto* location = new LocationManager(this);
+    _locationManager = location;
+    _provide("locationManager", location);
+    _maccaFound = new MaccaFound(location, this);
+    _provide("maccaFound", _maccaFound);
+    _provide("appManager", &AppManager::instance());
+    _headingManager = new HeadingManager(this);
+    _provide("headingManager", _headingManager);
+    _magnetismController = &MagnetismController::instance();
+    _provide("magnetismController", _magnetismController);
+    _deviceTierManager = new DeviceTierManager(nullptr, this);
+    _provide("deviceTierManager", _deviceTierManager);
+    _provide("navigationService", &NavigationService::instance());
+    _screenUtil = new ScreenUtil(this);
+    _provide("screenUtil", _screenUtil);
+    _myApp = new MyApp(this);
+    _provide("myApp", _myApp);
+    _shellRules = new ShellRules(this);
+    _provide("shellRules", _shellRules);
+
+    NavigationService::instance().addObserver(std::make_shared<RouteObserverBridge>());
+    _wireHooks();
+
+    StateDump::add(QStringLiteral("shell"), [] {
+        auto& app = AppManager::instance();
+        QJsonArray routes;
+        for (const auto& r : NavigationService::instance().routes())
+            routes.append(r.settings.name.value_or(QString()));
+        return QJsonObject{{QStringLiteral("currentIndex"), app.currentIndex()},
+                           {QStringLiteral("isHomeMounted"), app.isHomeMounted()},
+                           {QStringLiteral("isAppOpenCycleFinished"), app.isAppOpenCycleFinished()},
+                           {QStringLiteral("routes"), routes}};
+    }, this);
+}
+
+void AppProviders::firstBuild()
+{
+    if (_built)
+        return;
+    _built = true;
+    auto* compass = new CompassManager(static_cast<LocationManager*>(_locationManager), nullptr, this);
+    _compassManager = compass;
+    _provide("compassManager", compass);
+    connect(compass, &CompassManager::changed, this, [] { CompassViewController::notifyExternalChange(); });
+    auto* live = new LiveKaabaManagerApple(this);
+    _liveKaabaManager = live;
+    _provide("liveKaabaManager", live);
+    new LiveKaabaManagerAndroid(this); // made with the root; nothing reads it
+}
+
+void AppProviders::_wireHooks()
+{
+    LinkLauncher::instance().setToaster([p = QPointer<MyApp>(_myApp)](const QString& text) {
+        if (p)
+            p->showToast(text);
+    });
+
+    AppManager::Hooks app;
+    AppScreenController::Hooks screen;
+    CompassViewController::Hooks page;
+
+    // The live-stream manager is made at the root's first build.
+    auto live = [this] { return qobject_cast<LiveKaabaManagerApple*>(_liveKaabaManager.data()); };
+    app.getLiveViewDuration = [live]() -> std::optional<QVariantMap> {
+        auto* m = live();
+        return m ? m->getLiveViewDuration() : std::nullopt;
+    };
+    app.pauseLiveVideo = [live](bool mute) {
+        if (auto* m = live())
+            m->pauseLiveVideo(mute);
+    };
+    app.startLiveViewTracking = [live](const QString& contentType) {
+        if (auto* m = live())
+            m->startLiveViewTracking(contentType);
+    };
+    app.liveStreamPosition = [live] { return live() ? live()->selectedStoryIndex() : 0; };
+    app.currentStreamId = [live] { return live() ? live()->currentStreamId().value_or(QString()) : QString(); };
+    app.resumeLiveVideo = [live] {
+        if (auto* m = live())
+            m->resumeLiveVideo();
+    };
+    screen.pauseLiveVideo = app.pauseLiveVideo;
+    LiveKaabaManagerApple::setEnvironment({[] { return AppManager::instance().currentIndex() == AppManager::Live; },
+                                           [] { return !AppManager::isAvailable() && !AppManager::isOnReview(); }});
+    screen.onColdStartAppOpen = [] { RatingManager::instance().onColdStartAppOpen(); };
+
+    if (auto* life = platform<LifecyclePlatform>())
+        screen.listenLifecycle = [life](std::function<void(AppLifecycleState)> f) { return life->changes().listen(std::move(f)); };
+    screen.resolveStartExperience = [conn = QPointer<QObject>(_connectivityManager), tier = QPointer<QObject>(_deviceTierManager)] {
+        ExperienceResolver::Context ctx;
+        ctx.connectivity = qobject_cast<ConnectivityManager*>(conn.data());
+        ctx.tier = qobject_cast<DeviceTierManager*>(tier.data());
+        // The map manager takes the seed once it is part of the root.
+        ctx.seedMapDisplayMode = [](const QString& mode) { log::d(QStringLiteral("[AppScreen] map display mode seed: ") + mode); };
+        ctx.setCurrentIndex = [](int index) { AppManager::instance().seedCurrentIndex(index); };
+        ExperienceResolver::resolveOnce(ctx);
+    };
+    screen.isDynamicObEnabled = [] { return RemoteConfigHelper::instance().getBool(QStringLiteral("dynamic_ob_enabled")); };
+    screen.isAppOpenEnabled = [] { return RemoteConfigHelper::instance().getBool(QStringLiteral("app_open")); };
+    screen.interstitialFrequencyCapS = [] { return RemoteConfigHelper::instance().getInt(QStringLiteral("interstitial_frequency_cap")); };
+
+    app.loadInterstitialAd = [](const QString& key) { AdOrchestration::loadInterstitialAd(key); };
+    app.ensureInterstitialPreloaded = [](const QString& key) { AdOrchestration::ensureInterstitialPreloaded(key); };
+    app.refreshStaleInterstitials = [] { AdOrchestration::refreshStaleInterstitials(); };
+    app.resumeBanner = [](const QString& reason) { AdOrchestration::resumeBanner(reason); };
+    app.isInterstitialShowing = [] { return AdOrchestration::isInterstitialShowing(); };
+    app.resumeAllAdSlots = [](const QString& reason) { AdLoadSlots::resumeAll(reason); };
+    // Showing a loaded interstitial belongs to the ads layer; until it can,
+    // an offer without a fresh ad preloads one for the next selection.
+    app.showInterstitialIfReady = [](const QString& key) {
+        if (AdOrchestration::isInterstitialShowing() || AdOrchestration::frequencyCap())
+            return;
+        if (!AdOrchestration::interstitialSlot().hasFreshAd())
+            AdOrchestration::ensureInterstitialPreloaded(key);
+    };
+    AdOrchestration::setCurrentPageIndexProvider([] { return AppManager::instance().currentIndex(); });
+
+    auto* location = static_cast<LocationManager*>(_locationManager);
+    auto* macca = static_cast<MaccaFound*>(_maccaFound);
+    QPointer<LocationManager> loc(location);
+    auto& magnet = MagnetismController::instance();
+
+    app.setMagnetismPageIndex = [](int i) { MagnetismController::instance().setPageIndex(i); };
+    app.magnetometerRunningUnpaused = [] {
+        auto& m = MagnetismController::instance();
+        return m.isRunning && !m.isPaused;
+    };
+    app.startMagnetometer = [] { MagnetismController::instance().startMagnetometer(); };
+    app.refreshOnMapEntry = [loc] {
+        if (loc)
+            detach(loc->refreshOnMapEntry(), QStringLiteral("[AppManager] map entry"));
+    };
+
+    screen.startMagnetometer = [&magnet] { magnet.startMagnetometer(); };
+    screen.pauseMagnetometer = [&magnet] { magnet.pause(); };
+    screen.stopMagnetometer = [&magnet] { magnet.stop(); };
+    screen.cancelMagnetometerCheckTimer = [&magnet] { magnet.cancelCheckTimer(); };
+    screen.startCompassWatchdog = [loc] {
+        if (loc)
+            detach(loc->isCompassAvailable(), QStringLiteral("[AppScreen] compass watchdog"));
+    };
+    screen.refreshOnMapEntry = app.refreshOnMapEntry;
+    screen.sendWatchEvents = [] { detach(WatchManager::instance().sendWatchEvent(), QStringLiteral("[AppScreen] watch events")); };
+    screen.checkPermission = [loc]() -> Task<void> {
+        if (loc)
+            co_await loc->checkPermission();
+    };
+    screen.requestLocationPermission = [loc]() -> Task<void> {
+        if (loc)
+            co_await loc->requestLocationPermission(false);
+    };
+    screen.updateLocation = [loc]() -> Task<void> {
+        if (loc)
+            co_await loc->updateLocation();
+    };
+    screen.permissionGranted = [loc] { return loc && loc->permissionGranted(); };
+    screen.serviceEnabled = [loc] { return loc && loc->serviceEnabled(); };
+    screen.position = [loc]() -> std::optional<std::pair<double, double>> {
+        if (!loc)
+            return std::nullopt;
+        return std::make_pair(loc->position().latitude, loc->position().longitude);
+    };
+
+    auto gate = std::make_shared<QiblaFoundGate>();
+    page.listenCompass = [loc](std::function<void(const CompassViewController::HeadingEvent&)> onEvent,
+                               std::function<void(const QString&)> onError) -> Subscription {
+        if (!loc)
+            return Subscription();
+        return loc->compassEvents().listen(
+            [loc, onEvent](const CompassEvent& e) {
+                CompassViewController::HeadingEvent he;
+                he.heading = e.heading;
+                he.trackAnomalies = [loc, e] {
+                    if (loc)
+                        loc->trackCompassAnomalies(e);
+                };
+                onEvent(he);
+            },
+            [onError](const StreamError& err) { onError(err.message.isEmpty() ? err.code : err.message); });
+    };
+    page.filterHeading = [loc](double h) { return loc ? loc->filterHeading(h) : h; };
+    page.resetHeadingFilter = [loc] {
+        if (loc)
+            loc->resetHeadingFilter();
+    };
+    page.declination = [loc] { return loc ? loc->declination() : 0.0; };
+    page.degreeOfQibla = [loc] { return loc ? loc->degreeOfQibla() : 0.0; };
+    page.evaluateGate = [gate](double bearing, double heading) { return gate->evaluate(QStringLiteral("compass"), bearing, heading); };
+    page.gatePeakDelta = [gate] { return gate->peakDelta; };
+    page.gateNoteVibrated = [gate] { gate->noteVibrated(); };
+    QPointer<MaccaFound> found(macca);
+    page.maccaIsFound = [found](bool f, double peak) { return found && found->isFound(f, peak); };
+    page.maccaFound = [found] { return found && found->found(); };
+    connect(macca, &MaccaFound::changed, this, [] { CompassViewController::notifyExternalChange(); });
+    connect(location, &LocationManager::changed, this, [] { CompassViewController::notifyExternalChange(); });
+    page.compassStyle = [this] {
+        auto* cm = qobject_cast<CompassManager*>(_compassManager);
+        return cm ? cm->style() : CacheHelper::instance().getSelectedCompass();
+    };
+    page.changeCompassUi = [this](int index) -> Task<void> {
+        QPointer<QObject> cm = _compassManager;
+        if (auto* m = qobject_cast<CompassManager*>(cm.data()))
+            co_await m->changeCompassUi(index);
+    };
+
+    _myApp->setPlaceholderSplashStep([loc]() -> Task<void> {
+        if (!loc)
+            co_return;
+        loc->listenLocationService();
+        co_await loc->checkServiceStatus();
+        if (!co_await loc->checkPermission())
+            co_await loc->requestLocationPermission(true);
+        co_await loc->getLocation();
+    });
+
+    AppManager::instance().setHooks(std::move(app));
+    AppScreenController::setDefaultHooks(std::move(screen));
+    CompassViewController::setDefaultHooks(std::move(page));
+}
+
+} // namespace zenvoro
+
+#include "app_providers.moc"

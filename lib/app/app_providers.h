@@ -1,0 +1,63 @@
+#pragma once
+// The root of the view tree: makes the shared state objects in their order,
+// hands them to every view (as context properties of the QML engine), and
+// wires the shell's controllers to the components they call.
+//
+// Start-up calls AppProviders::create(engine) once Services.init has run and
+// before the root view (qrc:/ui/pages/AppRoot.qml) is created; AppRoot also
+// creates it on first use, so loading AppRoot alone is enough.
+#include <QObject>
+#include <QPointer>
+
+class QQmlEngine;
+
+namespace zenvoro {
+
+class MyApp;
+class ScreenUtil;
+class ShellRules;
+
+class AppProviders : public QObject {
+    Q_OBJECT
+public:
+    // Makes the shared objects (once per engine) and sets them on the
+    // engine's root context. Answers the same object on later calls.
+    static AppProviders* create(QQmlEngine& engine);
+    static AppProviders* instance();
+
+    // Objects made at the root's first build (the design store and the
+    // managers that need the location manager), in their order.
+    void firstBuild();
+
+    QObject* themeViewModel() const { return _themeViewModel; }
+    QObject* locationManager() const { return _locationManager; }
+    QObject* compassManager() const { return _compassManager; }
+    MyApp* myApp() const { return _myApp; }
+    ScreenUtil* screenUtil() const { return _screenUtil; }
+
+    // Context property names, in the order they are handed out.
+    static QStringList providedNames();
+
+private:
+    explicit AppProviders(QQmlEngine& engine);
+    void _wireHooks();
+    void _provide(const char* name, QObject* object);
+
+    QQmlEngine& _engine;
+    bool _built = false;
+    QObject* _themeViewModel = nullptr;
+    QObject* _connectivityManager = nullptr;
+    QObject* _deviceTierManager = nullptr;
+    QObject* _orientationManager = nullptr;
+    QObject* _locationManager = nullptr;
+    QObject* _maccaFound = nullptr;
+    QObject* _headingManager = nullptr;
+    QObject* _magnetismController = nullptr;
+    QObject* _compassManager = nullptr;
+    QPointer<QObject> _liveKaabaManager;
+    MyApp* _myApp = nullptr;
+    ScreenUtil* _screenUtil = nullptr;
+    ShellRules* _shellRules = nullptr;
+};
+
+} // namespace zenvoro

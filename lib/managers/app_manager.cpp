@@ -1,0 +1,316 @@
+#include "lib/managers/app_manager.h"
+#include "lib/managers/analytics_manager.h"
+#include "lib/managers/firebase/remote_config_helper.h"
+#include "lib/utils/cache_helper.h"
+#include "runtime/log.h"
+
+namespace zenvoro {
+
+bool AppManager::_isOnReview = false;
+bool AppManager::_isAppManagerDisposed = false;
+std::optional<bool> AppManager::_isLiveKaabaActive;
+
+namespace {
+AppManager* g_instance = nullptr;
+
+void send(const QString& name, const QVariantMap& params = {})
+{
+    detach(AnalyticsManager::sendAnalyticsEvent(name, params), QStringLiteral("[AppManager]"));
+}
+} // namespace
+
+AppManager& AppManager::instance()
+{
+    if (!g_instance)
+        g_instance = new AppManager();
+    return *g_instance;
+}
+
+void AppManager::resetForTests()
+{
+    delete g_instance;
+    g_instance = nullptr;
+    _isOnReview = false;
+    _isAppManagerDisposed = false;
+    _isLiveKaabaActive.reset();
+}
+
+AppManager::AppManager(QObject* parent) : QObject(parent)
+{
+    auto& cache = CacheHelper::instance();
+    _vibrationOn = cache.vibrationStatus();
+    _newFeatureIndex = cache.getNewFeatureIndex();
+    // The live page's mark moves to settings while the live page is off.
+    if (_newFeatureIndex == 2 && !isLiveKaabaActive())
+        _newFeatureIndex = 3;
+}
+
+void AppManager::setHomeMounted(bool mounted)
+{
+    if (_isHomeMounted == mounted)
+        return;
+    _isHomeMounted = mounted;
+    emit changed();
+}
+
+void AppManager::setVibrationOn(bool on)
+{
+    if (_vibrationOn == on)
+        return;
+    _vibrationOn = on;
+    emit changed();
+}
+
+void AppManager::_sendPageView(int index)
+{
+    switch (index) {
+    case Map:
+        send(QStringLiteral("screen_view_map"));
+        break;
+    case Compass: {
+        send(QStringLiteral("screen_view_compass"));
+        auto& cache = CacheHelper::instance();
+        if (!cache.isOnboardingCompassPathStarted()) {
+            send(QStringLiteral("onboarding_compass_path_started"));
+            cache.markOnboardingCompassPathStarted();
+        }
+        break;
+    }
+    case Live:
+        send(QStringLiteral("screen_view_live"));
+        break;
+    case Settings:
+        send(QStringLiteral("screen_view_settings"));
+        break;
+    case Ar:
+        send(QStringLiteral("screen_view_ar"));
+        break;
+    default:
+        break;
+    }
+}
+
+void AppManager::_pauseLive(bool mute)
+{
+    if (_hooks.pauseLiveVideo)
+        _hooks.pauseLiveVideo(mute);
+}
+
+Task<void> AppManager::changeScreen(int index)
+{
+    const int previous = _currentIndex;
+    if (_hooks.setMagnetismPageIndex)
+        _hooks.setMagnetismPageIndex(index);
+
+    if (index != previous)
+        _sendPageView(index);
+
+    if (index == Map || index == Compass || index == Ar) {
+        const bool runningUnpaused = _hooks.magnetometerRunningUnpaused && _hooks.magnetometerRunningUnpaused();
+        if (!runningUnpaused && _hooks.startMagnetometer) {
+            _hooks.startMagnetometer();
+            emit changed();
+        }
+    }
+
+    if (index == Map && previous != Map && _hooks.refreshOnMapEntry)
+        _hooks.refreshOnMapEntry();
+
+    const bool leftLive = previous == Live && index != Live;
+    if (leftLive) {
+        send(QStringLiteral("live_content_exit"));
+        if (_hooks.getLiveViewDuration)
+            if (auto duration = _hooks.getLiveViewDuration())
+                send(QStringLiteral("live_view_duration"), *duration);
+        _pauseLive(true);
+        Clock::instance().singleShot(this, kLiveRepauseMs, [this] {
+            if (_currentIndex != Live)
+                _pauseLive(true);
+        });
+        if (_newFeatureIndex == 2) {
+            updateNewFeatureIndex(-1);
+            CacheHelper::instance().setNewFeatureIndex(3);
+        }
+    } else if (index == Settings && _newFeatureIndex == 3) {
+        updateNewFeatureIndex(-1);
+        CacheHelper::instance().setNewFeatureIndex(-1);
+    }
+
+    if (index == Live && previous != Live) {
+        const int position = _hooks.liveStreamPosition ? _hooks.liveStreamPosition() : 0;
+        const QString contentType = QStringLiteral("mecca_%1").arg(position + 1);
+        if (_hooks.startLiveViewTracking)
+            _hooks.startLiveViewTracking(contentType);
+        send(QStringLiteral("live_content_view"),
+             {{QStringLiteral("content_type"), contentType},
+              {QStringLiteral("stream_id"), _hooks.currentStreamId ? _hooks.currentStreamId() : QString()}});
+        Clock::instance().singleShot(this, kLiveResumeMs, [this] {
+            if (isAvailable() && _hooks.resumeLiveVideo)
+                _hooks.resumeLiveVideo();
+        });
+    }
+
+    if (index != Live && index != Ar)
+        showInterstitialIfReady(QStringLiteral("transition_interstitial"));
+
+    _currentIndex = index;
+    if (leftLive && _hooks.resumeAllAdSlots)
+        _hooks.resumeAllAdSlots(QStringLiteral("live_exit"));
+
+    changeAppBar(index);
+    emit changed();
+    co_return;
+}
+
+void AppManager::selectPage(int index)
+{
+    if (index < Map || index > Ar)
+        return;
+    detach(changeScreen(index), QStringLiteral("[AppManager] changeScreen"));
+}
+
+void AppManager::changeAppBar(int index)
+{
+    if (_currentIndex == 0 || _currentIndex == index)
+        emit changed();
+}
+
+void AppManager::changeAppOpenCycleFinish()
+{
+    _isAppOpenCycleFinished = true;
+    emit changed();
+}
+
+void AppManager::suppressTutorialForDeeplink()
+{
+    if (!_showTutorial)
+        return;
+    _showTutorial = false;
+    emit changed();
+}
+
+void AppManager::refreshInAppEvent()
+{
+    _inAppEvent = _hooks.createInAppEventModel ? _hooks.createInAppEventModel() : QVariant();
+    emit changed();
+}
+
+void AppManager::refreshBannerCard()
+{
+    _bannerCard = _hooks.createBannerModel ? _hooks.createBannerModel() : QVariant();
+    emit changed();
+}
+
+void AppManager::updateNewFeatureIndex(int index)
+{
+    if (index == _newFeatureIndex)
+        return;
+    _newFeatureIndex = index;
+    emit changed();
+}
+
+bool AppManager::isAvailable()
+{
+    if (_isOnReview)
+        return false;
+    auto& hooks = instance()._hooks;
+    return !(hooks.isInterstitialShowing && hooks.isInterstitialShowing());
+}
+
+Task<void> AppManager::reviewApp(std::function<void()> callback)
+{
+    if (!isAvailable())
+        co_return;
+    AppManager& self = instance();
+    co_await bindTo(&self);
+    _isOnReview = true;
+    try {
+        const bool available = self._hooks.isReviewAvailable ? co_await self._hooks.isReviewAvailable() : false;
+        if (!available) {
+            _isOnReview = false;
+            co_return;
+        }
+        if (callback)
+            callback();
+        Clock::instance().singleShot(&self, kReviewOnScreenMs, [] { _isOnReview = false; });
+        if (self._hooks.requestReview)
+            co_await self._hooks.requestReview();
+        CacheHelper::instance().saveReviewLater();
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (...) {
+        _isOnReview = false;
+        log::d(QStringLiteral("[AppManager] review prompt failed: ") + describeException(std::current_exception()));
+    }
+}
+
+bool AppManager::isArActive() const { return RemoteConfigHelper::instance().getBool(QStringLiteral("ar_qibla_enabled")); }
+
+bool AppManager::isLiveKaabaActive()
+{
+    if (!_isLiveKaabaActive)
+        _isLiveKaabaActive = RemoteConfigHelper::instance().getBool(QStringLiteral("live_kaaba_status"));
+    return *_isLiveKaabaActive;
+}
+
+bool AppManager::isDynamicObEnabled() const
+{
+    return RemoteConfigHelper::instance().getBool(QStringLiteral("dynamic_ob_enabled"));
+}
+bool AppManager::isReviewModeActive() const { return RemoteConfigHelper::instance().getBool(QStringLiteral("review_mode")); }
+bool AppManager::isRatingEnabled() const { return RemoteConfigHelper::instance().getBool(QStringLiteral("rating_enabled")); }
+bool AppManager::isArSeccadeCustomizeActive() const
+{
+    return RemoteConfigHelper::instance().getBool(QStringLiteral("ar_seccade_customize"));
+}
+
+void AppManager::loadInterstitialAd(const QString& key)
+{
+    if (_hooks.loadInterstitialAd)
+        _hooks.loadInterstitialAd(key);
+}
+
+void AppManager::ensureInterstitialPreloaded(const QString& key)
+{
+    if (_hooks.ensureInterstitialPreloaded)
+        _hooks.ensureInterstitialPreloaded(key);
+}
+
+void AppManager::showInterstitialIfReady(const QString& key)
+{
+    if (_hooks.showInterstitialIfReady)
+        _hooks.showInterstitialIfReady(key);
+}
+
+void AppManager::refreshStaleInterstitials()
+{
+    if (_hooks.refreshStaleInterstitials)
+        _hooks.refreshStaleInterstitials();
+}
+
+void AppManager::showAppOpenAd(std::function<void()> onComplete)
+{
+    if (_hooks.showAppOpenAd)
+        _hooks.showAppOpenAd(std::move(onComplete));
+    else if (onComplete)
+        onComplete();
+}
+
+void AppManager::createBannerAd()
+{
+    if (_hooks.createBannerAd)
+        _hooks.createBannerAd();
+}
+
+void AppManager::resumeBanner(const QString& reason)
+{
+    if (g_instance && g_instance->_hooks.resumeBanner)
+        g_instance->_hooks.resumeBanner(reason);
+}
+
+void AppManager::dispose()
+{
+    _isAppManagerDisposed = true;
+}
+
+} // namespace zenvoro

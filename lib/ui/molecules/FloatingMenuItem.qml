@@ -1,0 +1,68 @@
+import QtQuick
+import Zenvoro.Shell 1.0
+import "../atoms"
+
+// One menu item: the icon (white on a green rounded square when selected,
+// grey otherwise) above its one-line title.
+Item {
+    id: item
+    property bool isSelected: false
+    property string icon: ""
+    property string title: ""
+    signal tapped()
+    readonly property real iconSize: screenUtil.sr * 60
+
+    Column {
+        anchors.centerIn: parent
+        spacing: screenUtil.sh * 6
+        Item {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: item.iconSize * 1.55
+            height: item.iconSize * 1.35
+            // The soft green glow of the selected item.
+            Repeater {
+                model: 3
+                Rectangle {
+                    anchors.centerIn: bg
+                    width: bg.width + 3 * (index + 1)
+                    height: bg.height + 3 * (index + 1)
+                    radius: height * 0.34
+                    color: Qt.rgba(0.306, 0.624, 0.459, 0.12)
+                    visible: item.isSelected
+                }
+            }
+            Rectangle {
+                id: bg
+                anchors.fill: parent
+                radius: height * 0.32
+                color: "#4E9F75"
+                visible: item.isSelected
+            }
+            ShellIcon {
+                objectName: "menuIcon"
+                anchors.centerIn: parent
+                width: item.iconSize
+                height: item.iconSize
+                name: item.icon
+                filled: item.isSelected
+                color: item.isSelected ? "white" : "#999999"
+            }
+        }
+        AutoLocaleText {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: item.width - 4
+            horizontalAlignment: Text.AlignHCenter
+            text: item.title
+            maxLines: 1
+            font.pixelSize: screenUtil.sh * 28
+            font.weight: Font.DemiBold
+            color: themeViewModel
+                ? (item.isSelected ? themeViewModel.bottomNavBarItemSelectedColor : themeViewModel.bottomNavBarItemUnselectedColor)
+                : (item.isSelected ? "#4E9F75" : "#73000000")
+        }
+    }
+    MouseArea {
+        anchors.fill: parent
+        onClicked: item.tapped()
+    }
+}

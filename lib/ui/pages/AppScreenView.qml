@@ -1,0 +1,61 @@
+import QtQuick
+import Zenvoro.Shell 1.0
+import "../organisms"
+import "../molecules"
+
+// The main screen: one of five pages, the floating menu, the app bar and the
+// blocking cards. Its start steps and life cycle live in AppScreenState.
+Item {
+    id: screen
+    objectName: "appScreenView"
+    property var route: ({})
+    readonly property int currentIndex: appManager.currentIndex
+    readonly property bool portrait: height >= width
+
+    AppScreenState { id: screenState; objectName: "appScreenState" }
+    onCurrentIndexChanged: screenState.notePageShown(currentIndex)
+
+    ServiceWrapper {
+        anchors.fill: parent
+        isOnboarding: false
+
+        Rectangle {
+            objectName: "scaffold"
+            anchors.fill: parent
+            color: themeViewModel ? themeViewModel.compassBackgroundColor : "#E9E9E9"
+
+            Item {
+                id: stack
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.bottom: bannerRow.top
+
+                AppPages {
+                    anchors.fill: parent
+                    index: screen.currentIndex
+                    visitedPages: screenState.visitedPages
+                }
+                FloatingMenu {
+                    objectName: "floatingMenu"
+                    visible: screen.portrait
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: screenUtil.sh * 40
+                    currentIndex: screen.currentIndex
+                    onTapped: (page) => appManager.selectPage(page)
+                }
+                CustomAppBar {
+                    anchors.top: parent.top
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: parent.width
+                }
+            }
+            MagneticToast {
+                magnetism: magnetismController
+            }
+            // The banner row has no height while no banner is loaded.
+            Item { id: bannerRow; objectName: "bannerRow"; anchors.bottom: parent.bottom; width: parent.width; height: 0 }
+        }
+    }
+}

@@ -1,0 +1,177 @@
+import QtQuick
+import QtQuick.Layouts
+import Zenvoro.Shell 1.0
+import "../atoms"
+import "../molecules"
+
+// The compass page: the dial that turns with the heading and carries the
+// Kaaba mark, the fixed arrow that lights at the qibla, the bearing, and the
+// design selector. Everything it shows comes from CompassPageState.
+Rectangle {
+    id: page
+    objectName: "compassView"
+    readonly property color themedLabel: themeViewModel ? themeViewModel.compassDegreeText : "black"
+    color: pageState.hasFixedColors ? pageState.fixedBackground : (themeViewModel ? themeViewModel.compassBackgroundColor : "#E9E9E9")
+
+    CompassPageState { id: pageState; objectName: "compassPageState" }
+    Connections {
+        target: themeViewModel
+        ignoreUnknownSignals: true
+        function onChanged() { pageState.rebuild() }
+    }
+    Connections {
+        target: Tr
+        function onChanged() { pageState.rebuild() }
+    }
+
+    Item {
+        anchors.fill: parent
+
+        // CompassUI: 10 parts of the height
+        Rectangle {
+            id: compassUI
+            objectName: "compassUI"
+            width: parent.width
+            height: parent.height * 10 / 14
+            color: pageState.hasFixedColors ? pageState.fixedBackground
+                                        : (themeViewModel ? themeViewModel.scaffoldBackgroundColor : "white")
+            ColumnLayout {
+                anchors.fill: parent
+                spacing: 0
+                Item { Layout.fillHeight: true; Layout.preferredHeight: 1 }
+
+                // CompassWidget: a raised circle with the dial and the arrow.
+                Item {
+                    id: widget
+                    objectName: "compassWidget"
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.preferredWidth: page.width - screenUtil.sw * 120
+                    Layout.preferredHeight: Layout.preferredWidth / 1.05
+
+                    readonly property real side: Math.min(width, height)
+                    // Elevation 4: a soft shadow under the circle.
+                    Repeater {
+                        model: 3
+                        Rectangle {
+                            anchors.centerIn: surface
+                            anchors.verticalCenterOffset: 2 + index
+                            width: widget.side + 2 * index; height: width; radius: width / 2
+                            color: Qt.rgba(0, 0, 0, 0.07)
+                            visible: pageState.pageActive && !pageState.hasError
+                        }
+                    }
+                    Rectangle {
+                        id: surface
+                        anchors.centerIn: parent
+                        width: widget.side; height: widget.side; radius: widget.side / 2
+                        color: "transparent"
+                        visible: pageState.pageActive && !pageState.hasError
+                        // CompassDial: turns by minus the heading, at once.
+                        Item {
+                            id: dial
+                            objectName: "compassDial"
+                            anchors.fill: parent
+                            rotation: pageState.dialRotation
+                            Image {
+                                objectName: "dialImage"
+                                anchors.fill: parent
+                                source: pageState.dialSource
+                                sourceSize: Qt.size(width * 2, height * 2)
+                                fillMode: Image.PreserveAspectFit
+                                smooth: true
+                            }
+                            // CompassQiblaIcon: the Kaaba mark at the bearing.
+                            Image {
+                                id: qiblaMark
+                                objectName: "qiblaMark"
+                                anchors.fill: parent
+                                rotation: pageState.qiblaRotation
+                                source: pageState.qiblaSource
+                                sourceSize: Qt.size(width * 2, height * 2)
+                                fillMode: Image.PreserveAspectFit
+                                smooth: true
+                            }
+                        }
+                    }
+                    // CompassHead: the fixed arrow, never turns.
+                    Image {
+                        objectName: "compassHead"
+                        property bool active: pageState.arrowActive
+                        anchors.centerIn: parent
+                        height: page.height / 2.5
+                        width: height
+                        visible: pageState.pageActive && !pageState.hasError
+                        source: pageState.arrowSource
+                        sourceSize: Qt.size(width * 2, height * 2)
+                        fillMode: Image.PreserveAspectFit
+                    }
+                    Text {
+                        objectName: "compassError"
+                        anchors.centerIn: parent
+                        width: parent.width
+                        visible: pageState.hasError
+                        text: pageState.errorText
+                        wrapMode: Text.WordWrap
+                        horizontalAlignment: Text.AlignHCenter
+                        color: pageState.hasFixedColors ? pageState.fixedLabelColor : page.themedLabel
+                    }
+                }
+
+                // QiblaDegreeText
+                Row {
+                    objectName: "qiblaDegreeText"
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.topMargin: screenUtil.sh * 60
+                    Layout.bottomMargin: screenUtil.sh * 60
+                    spacing: screenUtil.sh * 10
+                    AutoLocaleText {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.min(implicitWidth, page.width * 0.6)
+                        text: Tr.t("DegreeOfKaaba", Tr.revision)
+                        font.pixelSize: 14
+                        horizontalAlignment: Text.AlignHCenter
+                        color: pageState.hasFixedColors ? pageState.fixedLabelColor : page.themedLabel
+                    }
+                    Text {
+                        objectName: "degreeValue"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "\u200E" + pageState.degreeText // a number reads left to right
+                        font.pixelSize: 17
+                        font.bold: true
+                        color: "#ED741C"
+                    }
+                }
+            }
+        }
+
+        // CompassSelector
+        ListView {
+            id: selector
+            objectName: "compassSelector"
+            y: compassUI.height + screenUtil.sh * 40
+            width: parent.width
+            height: parent.height * 4 / 14 - screenUtil.sh * 80
+            orientation: ListView.Horizontal
+            clip: true
+            model: pageState.previewSources
+            leftMargin: screenUtil.sw * 20
+            rightMargin: screenUtil.sw * 20
+            delegate: CompassSelectorListItem {
+                objectName: "designTile" + index
+                height: selector.height
+                width: screenUtil.sw * 175
+                source: modelData
+                selected: pageState.design === index
+                onTapped: pageState.selectDesign(index)
+            }
+        }
+    }
+
+    MapNotice {
+        objectName: "qiblaFoundNotice"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: parent.top
+        anchors.topMargin: screenUtil.sh * 60
+        visible: pageState.found
+    }
+}

@@ -1,0 +1,91 @@
+import QtQuick
+import QtQuick.Controls
+import "../atoms"
+
+// The app view: scaling frame, navigator (a mirror of NavigationService's
+// route stack), toast overlay, theme and text direction.
+Rectangle {
+    id: app
+    objectName: "myApp"
+    readonly property bool dark: themeViewModel ? themeViewModel.isDarkMode : false
+    color: themeViewModel ? themeViewModel.scaffoldBackgroundColor : "#FFFFFF"
+    Behavior on color { ColorAnimation { duration: 200 } }
+
+    LayoutMirroring.enabled: Tr.rtl
+    LayoutMirroring.childrenInherit: true
+
+    onWidthChanged: screenUtil.setScreenSize(width, height)
+    onHeightChanged: screenUtil.setScreenSize(width, height)
+
+    StackView {
+        id: navigator
+        objectName: "navigator"
+        anchors.fill: parent
+        // Fade routes: opacity only, with the route's own durations.
+        property int fadeMs: 0
+        pushEnter: Transition {
+            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: navigator.fadeMs > 0 ? navigator.fadeMs : 250 }
+            NumberAnimation { property: "x"; from: navigator.fadeMs > 0 ? 0 : navigator.width * 0.25; to: 0; duration: navigator.fadeMs > 0 ? 0 : 250; easing.type: Easing.OutCubic }
+        }
+        pushExit: Transition {
+            NumberAnimation { property: "opacity"; from: 1; to: navigator.fadeMs > 0 ? 1 : 0.6; duration: navigator.fadeMs > 0 ? navigator.fadeMs : 250 }
+        }
+        popEnter: Transition {
+            NumberAnimation { property: "opacity"; from: navigator.fadeMs > 0 ? 1 : 0.6; to: 1; duration: navigator.fadeMs > 0 ? navigator.fadeMs : 250 }
+        }
+        popExit: Transition {
+            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: navigator.fadeMs > 0 ? navigator.fadeMs : 250 }
+        }
+        Component.onCompleted: {
+            screenUtil.setScreenSize(app.width, app.height)
+            myApp.startNavigator(navigator)
+        }
+        Connections {
+            target: navigationService
+            function onRoutePushed(route) {
+                // A route that is not opaque leaves the page below painted.
+                if (!route.opaque && navigator.currentItem)
+                    navigator.currentItem.StackView.visible = true
+                navigator.fadeMs = route.fade ? route.forwardMs : 0
+                navigator.push(route.url, { route: route }, StackView.PushTransition)
+            }
+            function onRoutePopped(route) {
+                navigator.fadeMs = route.fade ? route.reverseMs : 0
+                navigator.pop(StackView.PopTransition)
+                // Back on top: its visibility follows the stack again.
+                if (navigator.currentItem)
+                    navigator.currentItem.StackView.visible = undefined
+            }
+            function onStackCleared(route) {
+                navigator.replace(null, route.url, { route: route }, StackView.ReplaceTransition)
+            }
+        }
+    }
+
+    // Toast overlay: white text, size 16.
+    Rectangle {
+        id: toast
+        objectName: "toast"
+        visible: opacity > 0
+        opacity: myApp.toastVisible ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 180 } }
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: parent.height * 0.2
+        width: Math.min(parent.width * 0.86, toastText.implicitWidth + 40)
+        height: toastText.implicitHeight + 24
+        radius: height / 2
+        color: "#E6222222"
+        Text {
+            id: toastText
+            objectName: "toastText"
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, app.width * 0.86 - 40)
+            text: myApp.toastText
+            color: "white"
+            font.pixelSize: 16
+            wrapMode: Text.WordWrap
+            horizontalAlignment: Text.AlignHCenter
+        }
+    }
+}

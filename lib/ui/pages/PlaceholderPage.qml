@@ -1,0 +1,41 @@
+import QtQuick
+import Zenvoro.Shell 1.0
+
+// Stand-in for a page that is built elsewhere: its title on the theme's
+// page background.
+Rectangle {
+    id: page
+    objectName: "placeholderPage"
+    property var route: ({})
+    property string title: route && route.page ? route.page : ""
+    property string iconName: ""
+    color: title === "SplashView" ? "#65CC96" : (themeViewModel ? themeViewModel.scaffoldBackgroundColor : "#FFFFFF")
+
+    Column {
+        anchors.centerIn: parent
+        spacing: 12
+        Image {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: page.width * 0.3
+            height: width
+            source: "image://asset/asset/image/splashIcon.png"
+            visible: page.title === "SplashView"
+            sourceSize: Qt.size(width * 2, height * 2)
+        }
+        ShellIcon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: page.iconName !== ""
+            width: 72; height: 72
+            name: page.iconName
+            color: "#4E9F75"
+        }
+        Text {
+            objectName: "placeholderTitle"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: page.title
+            color: page.title === "SplashView" ? "white" : (themeViewModel ? themeViewModel.textColor : "#222222")
+            font.pixelSize: 22
+            font.weight: Font.DemiBold
+        }
+    }
+}

@@ -1,0 +1,90 @@
+#pragma once
+// Runs the built desktop host (or watch) as a person or a tour would, and
+// reads back its events file and state dump.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringList>
+
+namespace zenvoro::testing {
+
+// The host binary sits at the top of the build tree, above the test binaries.
+inline QString builtBinary(const QString& name = QStringLiteral("zenvoro"))
+{
+    QDir d(QCoreApplication::applicationDirPath());
+    for (int i = 0; i < 4; ++i) {
+        const QString candidate = d.filePath(name);
+        if (QFileInfo(candidate).isExecutable() && QFileInfo(candidate).isFile())
+            return candidate;
+        if (!d.cdUp())
+            break;
+    }
+    return {};
+}
+
+inline QList<QJsonObject> readEventsFile(const QString& path)
+{
+    QList<QJsonObject> out;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (!line.trimmed().isEmpty())
+            out << QJsonDocument::fromJson(line).object();
+    return out;
+}
+
+struct HostRun {
+    int exitCode = -1;
+    bool crashed = false;
+    QList<QJsonObject> events;
+    QJsonObject state;
+    QByteArray output;
+
+    QList<QJsonObject> ofType(const QString& type, const QString& name = {}) const
+    {
+        QList<QJsonObject> r;
+        for (const QJsonObject& e : events)
+            if (e.value(QStringLiteral("type")).toString() == type &&
+                (name.isEmpty() || e.value(QStringLiteral("name")).toString() == name))
+                r << e;
+        return r;
+    }
+};
+
+// Runs `binary` offscreen with a data dir and events file under `workDir`.
+inline HostRun runHost(const QString& binary, const QString& workDir, const QStringList& extraArgs, int timeoutMs = 60000)
+{
+    HostRun run;
+    const QString events = workDir + QStringLiteral("/events.jsonl");
+    const QString state = workDir + QStringLiteral("/state.json");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    QStringList args{QStringLiteral("--offscreen"), QStringLiteral("--data-dir"), workDir + QStringLiteral("/data"),
+                     QStringLiteral("--events"), events, QStringLiteral("--dump-state"), state};
+    args << extraArgs;
+    p.start(binary, args);
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    run.crashed = p.exitStatus() != QProcess::NormalExit;
+    run.exitCode = p.exitCode();
+    run.output = p.readAll();
+    run.events = readEventsFile(events);
+    QFile f(state);
+    if (f.open(QIODevice::ReadOnly))
+        run.state = QJsonDocument::fromJson(f.readAll()).object();
+    return run;
+}
+
+} // namespace zenvoro::testing
