@@ -9,6 +9,7 @@
 #include "lib/managers/gdpr_helper.h"
 #include "lib/core/env/env.h"
 #include "lib/managers/analytics_manager.h"
+#include "lib/managers/app_manager.h"
 #include "lib/managers/banner_manager.h"
 #include "lib/managers/compass_manager.h"
 #include "lib/managers/connectivity_manager.h"
@@ -204,8 +205,7 @@ Task<void> Services::_createAttributionClient()
 void Services::_registerHooks()
 {
     AdLoadNetwork::addOnlineListener(&Services::_retryAdsSetupAfterReconnect);
-    // The banner's resume hook (AppManager.resumeBanner forwards to it).
-    AdLoadSlots::addResumeHook(&AdOrchestration::resumeBanner);
+    AdLoadSlots::addResumeHook(&AppManager::resumeBanner);
     GdprHelper::instance().onFlowFailed = &Services::_onConsentFlowFailed;
     // Connectivity changes reach the ad network's online state.
     ConnectivityManager::setAdNetworkSink(&AdLoadNetwork::update);
@@ -285,6 +285,8 @@ Task<void> Services::_afterConsentResolved()
     _startAppsFlyerAfterConsent(QStringLiteral("ump-callback"));
     try {
         CacheHelper& store = CacheHelper::instance();
+        // The orchestration itself (AppManager forwards to it once the root
+        // has wired it): consent may be answered before the root exists.
         if (store.isFirstOpen() && store.isConsentSelected())
             AdOrchestration::loadInterstitialAd(QStringLiteral("first_open_interstitial"));
     } catch (...) {

@@ -8,6 +8,7 @@
 #include "lib/managers/ad_load_network.h"
 #include "lib/managers/ad_load_slot.h"
 #include "lib/managers/ad_orchestration.h"
+#include "lib/managers/app_manager.h"
 #include "lib/managers/attribution_client.h"
 #include "lib/managers/banner_manager.h"
 #include "lib/managers/gdpr_helper.h"
@@ -209,6 +210,7 @@ public:
 inline void resetServiceSingletons()
 {
     AdsService::resetForTests();
+    AppManager::resetForTests();
     AdLoadSlots::resetForTests();
     AdLoadNetwork::resetForTests();
     AdOrchestration::resetForTests();

@@ -1,4 +1,5 @@
 #include "lib/app/services.h"
+#include "lib/managers/app_manager.h"
 #include "lib/managers/compass_manager.h"
 #include "runtime/channel.h"
 #include "runtime/testing/loopback_http_server.h"
@@ -496,18 +497,14 @@ private slots:
         QVERIFY(f.runInit());
         // The consent helper reports failures to start-up.
         QVERIFY(bool(GdprHelper::instance().onFlowFailed));
-        // The banner resumes with the ad slots.
-        int bannerRequests = 0;
-        BannerResumeHooks banner;
-        banner.requestParkedOrStale = [] { return true; };
-        banner.bannerLoaded = [] { return false; };
-        banner.hasContext = [] { return true; };
-        banner.createBannerAd = [&bannerRequests] { ++bannerRequests; };
-        AdOrchestration::setBannerResumeHooks(banner);
+        // The banner resumes with the ad slots, through AppManager.
+        QStringList bannerResumes;
+        AppManager::Hooks hooks;
+        hooks.resumeBanner = [&bannerResumes](const QString& reason) { bannerResumes << reason; };
+        AppManager::instance().setHooks(hooks);
         AdLoadSlots::resumeAll(QStringLiteral("app_resumed"));
-        QCOMPARE(bannerRequests, 1);
-        AdLoadSlots::resumeAll(QStringLiteral("live_exit"));
-        QCOMPARE(bannerRequests, 1);
+        QCOMPARE(bannerResumes, QStringList{QStringLiteral("app_resumed")});
+        AppManager::resetForTests();
         // Connectivity changes reach the ad network's state.
         ConnectivityManager connectivity(&f.connectivity);
         f.connectivity._changes.add(ConnectivityKinds{ConnectivityKind::none});
