@@ -40,7 +40,15 @@ HostRunner::HostRunner(HostOptions options, QObject* parent) : QObject(parent), 
     BinaryMessenger::pair(_appMessenger, _hostMessenger);
 }
 
-HostRunner::~HostRunner() { finish(); }
+HostRunner::~HostRunner()
+{
+    finish();
+    // The app goes first: nothing may reach a simulation that is already gone.
+    Host::setCurrent(nullptr);
+    _window.reset();
+    _engine.reset();
+    _platform.reset();
+}
 
 bool HostRunner::registerTourStep(int order, const QString& name, TourStep step)
 {

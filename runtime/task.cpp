@@ -1,6 +1,19 @@
 #include "runtime/task.h"
 
+#include <QCoreApplication>
+
 namespace zenvoro {
+
+namespace detail {
+bool postToEventLoop(std::function<void()> fn)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return false;
+    QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+    return true;
+}
+} // namespace detail
 
 QString describeException(std::exception_ptr e)
 {

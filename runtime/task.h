@@ -42,6 +42,9 @@ template <typename T> class Task;
 
 namespace detail {
 
+// Queues fn on the application's event loop; false when there is none.
+bool postToEventLoop(std::function<void()> fn);
+
 struct PromiseBase {
     std::vector<QPointer<QObject>> owners;
     std::vector<QMetaObject::Connection> connections;
@@ -129,10 +132,30 @@ template <typename T> struct TaskState {
         if (done)
             return;
         done = true;
+        runCallbacks();
+    }
+
+    void runCallbacks()
+    {
         auto cbs = std::move(callbacks);
         callbacks.clear();
         for (auto& [id, cb] : cbs)
             cb();
+    }
+
+    // Marks the task finished now but wakes its awaiters from the event loop.
+    // Used when a frame is torn down with its owner: the awaiters must not run
+    // inside that owner's destructor. An awaiter destroyed meanwhile removes
+    // its callback and is never resumed.
+    void finishLater(const std::shared_ptr<TaskState>& self)
+    {
+        if (done)
+            return;
+        done = true;
+        if (callbacks.empty())
+            return;
+        if (!postToEventLoop([self] { self->runCallbacks(); }))
+            runCallbacks();
     }
 };
 
@@ -160,7 +183,7 @@ template <typename T> struct TaskPromiseCore : PromiseBase {
     {
         if (!finished && !state->done) {
             state->error = std::make_exception_ptr(TaskCancelled());
-            state->finish();
+            state->finishLater(state);
         }
     }
 };

@@ -135,6 +135,35 @@ private slots:
         QVERIFY(t.hasError());
     }
 
+    void awaiterOfACancelledTaskWakesFromTheEventLoop()
+    {
+        // B awaits A; A's owner dies. B must not run inside the owner's
+        // destructor (it may touch things that owner is taking down), but on
+        // the next turn of the event loop, seeing TaskCancelled.
+        FakeClockScope s;
+        auto* o = new Owner;
+        bool insideDestructor = false;
+        bool sawCancelled = false;
+        bool resumedInsideDestructor = false;
+        // A named closure: a coroutine lambda's captures live in the closure.
+        auto awaitWork = [&]() -> Task<void> {
+            try {
+                co_await o->work();
+            } catch (const TaskCancelled&) {
+                sawCancelled = true;
+                resumedInsideDestructor = insideDestructor;
+            }
+        };
+        auto b = awaitWork();
+        insideDestructor = true;
+        delete o;
+        insideDestructor = false;
+        QVERIFY(!sawCancelled);
+        QVERIFY(QTest::qWaitFor([&] { return b.isDone(); }, 1000));
+        QVERIFY(sawCancelled);
+        QVERIFY(!resumedInsideDestructor);
+    }
+
     void detachLogsFailures()
     {
         FakeClockScope s;
