@@ -11,17 +11,22 @@ Rectangle {
     property string iconName: ""
     color: title === "SplashView" ? "#65CC96" : (themeViewModel ? themeViewModel.scaffoldBackgroundColor : "#FFFFFF")
 
+    // The stand-in splash looks exactly like the boot placeholder, so the
+    // hand-over from one to the other does not show.
+    Image {
+        anchors.centerIn: parent
+        width: page.width * 320 / 828
+        height: width
+        fillMode: Image.PreserveAspectFit
+        source: "image://asset/asset/image/splashIcon.png"
+        visible: page.title === "SplashView"
+        sourceSize: Qt.size(width * 2, height * 2)
+    }
+
     Column {
         anchors.centerIn: parent
         spacing: 12
-        Image {
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: page.width * 0.3
-            height: width
-            source: "image://asset/asset/image/splashIcon.png"
-            visible: page.title === "SplashView"
-            sourceSize: Qt.size(width * 2, height * 2)
-        }
+        visible: page.title !== "SplashView"
         ShellIcon {
             anchors.horizontalCenter: parent.horizontalCenter
             visible: page.iconName !== ""
