@@ -47,7 +47,10 @@ Rectangle {
                 if (!route.opaque && navigator.currentItem)
                     navigator.currentItem.StackView.visible = true
                 navigator.fadeMs = route.fade ? route.forwardMs : 0
-                navigator.push(route.url, { route: route }, StackView.PushTransition)
+                // The navigator's first page appears at once, like any app's
+                // first screen; later pages slide or fade in.
+                navigator.push(route.url, { route: route },
+                               navigator.depth === 0 ? StackView.Immediate : StackView.PushTransition)
             }
             function onRoutePopped(route) {
                 navigator.fadeMs = route.fade ? route.reverseMs : 0
