@@ -99,10 +99,7 @@ void LinkLauncher::reportFailure(const QString& tag, const QString& error)
     if (auto* crash = platform<CrashReportingPlatform>())
         detach(crash->recordError(tag + QStringLiteral(": ") + error, QString(), false, false), QStringLiteral("[Crash]"));
     if (_toaster) {
-        QString text = tr(QStringLiteral("actionFailed"));
-        if (text == QLatin1String("actionFailed"))
-            text = QStringLiteral("Something went wrong. Please try again.");
-        _toaster(text);
+        _toaster(tr(QStringLiteral("actionFailed")));
     }
 }
 

@@ -92,7 +92,8 @@ private slots:
         QCOMPARE(kKeys.size(), 94);
         QStringList keys = en->keys();
         keys.sort();
-        QStringList expected = kKeys;
+        // The 94 texts of the screens plus the app's own messages.
+        QStringList expected = kKeys + QStringList{QStringLiteral("actionFailed")};
         expected.sort();
         QCOMPARE(keys, expected);
         QCOMPARE(en->value("DegreeOfKaaba"), QStringLiteral("The Degree Of Qibla: "));
