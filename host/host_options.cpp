@@ -1,5 +1,9 @@
 #include "host/host_options.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace zenvoro::host {
 
 QString HostOptions::usage()
@@ -14,7 +18,7 @@ QString HostOptions::usage()
         "  --exit-after MS         quit after MS\n"
         "  --dump-state FILE       on exit, write the app's observable state as JSON\n"
         "  --tour DIR              walk the pages and save a screenshot of each\n"
-        "  --config FILE           host config (scripted service answers), JSON\n"
+        "  --config FILE           simulation settings as a JSON object (names as --set)\n"
         "  --location LAT,LON      simulated position\n"
         "  --heading DEG           simulated compass heading\n"
         "  --set NAME=VALUE        simulation option (repeatable)\n");
@@ -80,7 +84,45 @@ HostOptions HostOptions::parse(const QStringList& args)
         if (!ok && o.error.isEmpty())
             o.error = QStringLiteral("bad value for %1").arg(a);
     }
+    if (o.error.isEmpty() && !o.configFile.isEmpty())
+        o.loadConfigFile();
     return o;
+}
+
+// The host config file: a JSON object of simulation settings, the same names
+// and values as --set ({"consent": "error", "backend": "delay:2000"}). Settings
+// given with --set win over the file.
+void HostOptions::loadConfigFile()
+{
+    QFile f(configFile);
+    if (!f.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("cannot read config file %1").arg(configFile);
+        return;
+    }
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject()) {
+        error = QStringLiteral("config file %1 is not a JSON object").arg(configFile);
+        return;
+    }
+    const QJsonObject obj = doc.object();
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+        if (!value(it.key()).isEmpty())
+            continue;
+        const QJsonValue v = it.value();
+        QString text;
+        if (v.isString())
+            text = v.toString();
+        else if (v.isBool())
+            text = v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+        else if (v.isDouble())
+            text = QString::number(v.toDouble(), 'g', 15);
+        else {
+            error = QStringLiteral("config file %1: %2 must be a text, number or bool").arg(configFile, it.key());
+            return;
+        }
+        extra << it.key() + QLatin1Char('=') + text;
+    }
 }
 
 QString HostOptions::value(const QString& name) const

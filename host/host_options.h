@@ -16,7 +16,7 @@ struct HostOptions {
     std::optional<qint64> exitAfterMs;
     QString dumpStateFile;      // JSON object of observable state, written on exit
     QString tourDir;            // walk the pages, screenshot each
-    QString configFile;         // host config: scripted service answers
+    QString configFile;         // host config: simulation settings as a JSON object
     std::optional<double> latitude, longitude, heading;
     QStringList extra;          // options later simulations read (name=value)
     QString error;              // parse error, empty when fine
@@ -25,6 +25,7 @@ struct HostOptions {
     static QString usage();
     // Value of an extra option "--name VALUE" (simulations use these).
     QString value(const QString& name) const;
+    void loadConfigFile();
     bool flag(const QString& name) const;
 };
 

@@ -6,29 +6,17 @@
 #include "host/host_options.h"
 #include "host/host_runner.h"
 #include "lib/core/env/env_config.h"
+#include "runtime/program_setup.h"
 
 #include <QGuiApplication>
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
-    QStringList args;
-    for (int i = 0; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-    auto options = zenvoro::host::HostOptions::parse(args);
-    if (!options.error.isEmpty()) {
-        const bool help = options.error == QLatin1String("help");
-        if (!help)
-            std::fprintf(stderr, "zenvoro: %s\n", qPrintable(options.error));
-        std::fprintf(help ? stdout : stderr, "%s", qPrintable(zenvoro::host::HostOptions::usage()));
-        return help ? 0 : 2;
-    }
-    if (options.offscreen || (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))) {
-        options.offscreen = true;
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    if (options.offscreen && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        qputenv("QT_QUICK_BACKEND", "software");
+    auto options = zenvoro::host::HostOptions::parse(zenvoro::argumentsOf(argc, argv));
+    if (!options.error.isEmpty())
+        return zenvoro::reportOptionError("zenvoro", options.error, zenvoro::host::HostOptions::usage());
+    options.offscreen = zenvoro::prepareDisplay(options.offscreen);
 
     // The deployment's build configuration (credentials, project ids) is read
     // at run time from the untracked config/local.env, or the file named by

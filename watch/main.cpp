@@ -3,29 +3,18 @@
 #include "watch/platform/watch_options.h"
 #include "watch/zenvoro_watch_app_app.h"
 
+#include "runtime/program_setup.h"
+
 #include <QGuiApplication>
 #include <QStandardPaths>
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
-    QStringList args;
-    for (int i = 0; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-    auto options = zenvoro::watch::WatchOptions::parse(args);
-    if (!options.error.isEmpty()) {
-        const bool help = options.error == QLatin1String("help");
-        if (!help)
-            std::fprintf(stderr, "zenvoro-watch: %s\n", qPrintable(options.error));
-        std::fprintf(help ? stdout : stderr, "%s", qPrintable(zenvoro::watch::WatchOptions::usage()));
-        return help ? 0 : 2;
-    }
-    if (options.offscreen || (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))) {
-        options.offscreen = true;
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    if (options.offscreen && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        qputenv("QT_QUICK_BACKEND", "software");
+    auto options = zenvoro::watch::WatchOptions::parse(zenvoro::argumentsOf(argc, argv));
+    if (!options.error.isEmpty())
+        return zenvoro::reportOptionError("zenvoro-watch", options.error, zenvoro::watch::WatchOptions::usage());
+    options.offscreen = zenvoro::prepareDisplay(options.offscreen);
 
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("ZenvoroWatch"));

@@ -1,0 +1,37 @@
+#include "runtime/program_setup.h"
+
+#include <QtGlobal>
+#include <cstdio>
+
+namespace zenvoro {
+
+QStringList argumentsOf(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    return args;
+}
+
+int reportOptionError(const char* program, const QString& error, const QString& usage)
+{
+    const bool help = error == QLatin1String("help");
+    if (!help)
+        std::fprintf(stderr, "%s: %s\n", program, qPrintable(error));
+    std::fprintf(help ? stdout : stderr, "%s", qPrintable(usage));
+    return help ? 0 : 2;
+}
+
+bool prepareDisplay(bool offscreenAsked)
+{
+    const bool offscreen =
+        offscreenAsked || (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
+    if (offscreen) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+            qputenv("QT_QUICK_BACKEND", "software");
+    }
+    return offscreen;
+}
+
+} // namespace zenvoro
