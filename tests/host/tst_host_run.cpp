@@ -12,34 +12,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/host_process.h"
+
 using namespace zenvoro::testing;
 
 namespace {
-// The host binary sits at the top of the build tree, above the test binaries.
-QString hostBinary()
-{
-    QDir d(QCoreApplication::applicationDirPath());
-    for (int i = 0; i < 4; ++i) {
-        const QString candidate = d.filePath(QStringLiteral("zenvoro"));
-        if (QFileInfo(candidate).isExecutable() && QFileInfo(candidate).isFile())
-            return candidate;
-        if (!d.cdUp())
-            break;
-    }
-    return {};
-}
+QString hostBinary() { return zenvoro::testing::builtBinary(); }
 
-QList<QJsonObject> readEvents(const QString& path)
-{
-    QList<QJsonObject> out;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (!line.trimmed().isEmpty())
-            out << QJsonDocument::fromJson(line).object();
-    return out;
-}
+QList<QJsonObject> readEvents(const QString& path) { return zenvoro::testing::readEventsFile(path); }
 
 const QJsonObject* findTrace(const QList<QJsonObject>& events, const QString& name)
 {
@@ -85,13 +65,13 @@ const QStringList kFireAndForget{"init_crashlytics", "init_performance", "init_n
 
 // A host run against a configured project whose document store is a local
 // double; the test's event loop keeps serving it while the host runs.
-struct HostRun {
+struct StartupRun {
     QTemporaryDir dir;
     LoopbackHttpServer store{[](const HttpRequestRecord&) { return HttpAnswer::json("[]"); }};
     QString data = dir.filePath(QStringLiteral("data"));
     QString envFile = dir.filePath(QStringLiteral("local.env"));
 
-    HostRun()
+    StartupRun()
     {
         QFile f(envFile);
         if (f.open(QIODevice::WriteOnly))
@@ -142,7 +122,7 @@ private slots:
     {
         if (hostBinary().isEmpty())
             QSKIP("host binary not built");
-        HostRun h;
+        StartupRun h;
         QString why;
         const auto lines = h.run(QStringLiteral("first"), {}, &why);
         QVERIFY2(!lines.isEmpty(), qPrintable(why));
@@ -189,8 +169,8 @@ private slots:
     {
         if (hostBinary().isEmpty())
             QSKIP("host binary not built");
-        HostRun ok;
-        HostRun failing;
+        StartupRun ok;
+        StartupRun failing;
         QString why;
         const QStringList good = traceNames(ok.run(QStringLiteral("ok"), {}, &why));
         QVERIFY2(!good.isEmpty(), qPrintable(why));
@@ -213,7 +193,7 @@ private slots:
     {
         if (hostBinary().isEmpty())
             QSKIP("host binary not built");
-        HostRun h;
+        StartupRun h;
         QString why;
         const auto first = h.run(QStringLiteral("first"), {}, &why);
         QVERIFY2(!first.isEmpty(), qPrintable(why));

@@ -4,6 +4,7 @@
 #include "lib/managers/clarity_manager.h"
 #include "lib/platform/analytics_platform.h"
 #include "runtime/fake_clock.h"
+#include "tests/support/host_process.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -15,18 +16,6 @@ using namespace zenvoro;
 using namespace zenvoro::host;
 
 namespace {
-QList<QJsonObject> readLines(const QString& path)
-{
-    QList<QJsonObject> out;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (!line.trimmed().isEmpty())
-            out << QJsonDocument::fromJson(line).object();
-    return out;
-}
-
 struct SimFixture {
     QTemporaryDir dir;
     FakeClockScope clock;
@@ -68,7 +57,7 @@ private slots:
         QVERIFY(f.host.get<AnalyticsPlatform>()->logScreenView(QStringLiteral("/home")).isDone());
         f.host.get<SessionReplayPlatform>()->sendCustomEvent(QStringLiteral("app_open_count"));
 
-        const auto lines = readLines(f.events);
+        const auto lines = zenvoro::testing::readEventsFile(f.events);
         QCOMPARE(lines.size(), 4);
         QCOMPARE(lines[0].value(QStringLiteral("type")).toString(), QStringLiteral("event"));
         QCOMPARE(lines[0].value(QStringLiteral("name")).toString(), QStringLiteral("app_open_count"));
@@ -97,7 +86,7 @@ private slots:
         auto p = AnalyticsManager::setUserProperty(QStringLiteral("push_optin"), QStringLiteral("true"));
         QVERIFY(p.isDone() && !p.hasError());
         QVERIFY(f.host.get<AnalyticsPlatform>()->appInstanceId().hasError());
-        QVERIFY(readLines(f.events).isEmpty());
+        QVERIFY(zenvoro::testing::readEventsFile(f.events).isEmpty());
     }
 };
 
