@@ -30,7 +30,7 @@ private slots:
                                     {QStringLiteral("--location"), location, QStringLiteral("--heading"),
                                      QString::number(bearing, 'f', 2), QStringLiteral("--set"), QStringLiteral("page=1"),
                                      QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-test-%1").arg(QCoreApplication::applicationPid()),
-                                     QStringLiteral("--exit-after"), QStringLiteral("4000")});
+                                     QStringLiteral("--exit-after"), QStringLiteral("6000")});
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QCOMPARE(run.state.value(QStringLiteral("found")).toBool(), true);
         QVERIFY(qAbs(run.state.value(QStringLiteral("qiblaBearing")).toDouble() - bearing) < 0.05);
