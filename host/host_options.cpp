@@ -1,4 +1,5 @@
 #include "host/host_options.h"
+#include "runtime/program_setup.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -56,16 +57,11 @@ HostOptions HostOptions::parse(const QStringList& args)
         else if (a == QLatin1String("--config"))
             o.configFile = need(i);
         else if (a == QLatin1String("--location")) {
-            const QStringList parts = need(i).split(QLatin1Char(','));
-            bool ok1 = false, ok2 = false;
-            if (parts.size() == 2) {
-                o.latitude = parts[0].trimmed().toDouble(&ok1);
-                o.longitude = parts[1].trimmed().toDouble(&ok2);
-            }
-            ok = ok1 && ok2 && *o.latitude >= -90 && *o.latitude <= 90 && *o.longitude >= -180 && *o.longitude <= 180;
-            if (!ok) {
-                o.latitude.reset();
-                o.longitude.reset();
+            const auto latLon = parseLatLon(need(i));
+            ok = latLon.has_value();
+            if (ok) {
+                o.latitude = latLon->first;
+                o.longitude = latLon->second;
             }
         } else if (a == QLatin1String("--heading")) {
             o.heading = need(i).toDouble(&ok);

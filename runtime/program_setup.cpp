@@ -34,4 +34,17 @@ bool prepareDisplay(bool offscreenAsked)
     return offscreen;
 }
 
+std::optional<std::pair<double, double>> parseLatLon(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 2)
+        return std::nullopt;
+    bool okLat = false, okLon = false;
+    const double lat = parts[0].trimmed().toDouble(&okLat);
+    const double lon = parts[1].trimmed().toDouble(&okLon);
+    if (!okLat || !okLon || lat < -90 || lat > 90 || lon < -180 || lon > 180)
+        return std::nullopt;
+    return std::make_pair(lat, lon);
+}
+
 } // namespace zenvoro

@@ -4,6 +4,8 @@
 // the offscreen platform when asked or when there is no display.
 #include <QString>
 #include <QStringList>
+#include <optional>
+#include <utility>
 
 namespace zenvoro {
 
@@ -15,5 +17,8 @@ int reportOptionError(const char* program, const QString& error, const QString& 
 // Sets the Qt platform before the application is made; answers whether the
 // program runs offscreen.
 bool prepareDisplay(bool offscreenAsked);
+
+// "LAT,LON" in degrees, inside -90..90 and -180..180; nothing otherwise.
+std::optional<std::pair<double, double>> parseLatLon(const QString& text);
 
 } // namespace zenvoro

@@ -1,4 +1,5 @@
 #include "watch/platform/watch_options.h"
+#include "runtime/program_setup.h"
 
 namespace zenvoro::watch {
 
@@ -49,17 +50,11 @@ WatchOptions WatchOptions::parse(const QStringList& args)
         else if (a == QLatin1String("--exit-after"))
             o.exitAfterMs = need(i).toLongLong(&ok);
         else if (a == QLatin1String("--location")) {
-            const QStringList parts = need(i).split(QLatin1Char(','));
-            bool ok1 = false, ok2 = false;
-            double lat = 0, lon = 0;
-            if (parts.size() == 2) {
-                lat = parts[0].trimmed().toDouble(&ok1);
-                lon = parts[1].trimmed().toDouble(&ok2);
-            }
-            ok = ok1 && ok2 && lat >= -90 && lat <= 90 && lon >= -180 && lon <= 180;
+            const auto latLon = parseLatLon(need(i));
+            ok = latLon.has_value();
             if (ok) {
-                o.latitude = lat;
-                o.longitude = lon;
+                o.latitude = latLon->first;
+                o.longitude = latLon->second;
             }
         } else if (a == QLatin1String("--heading")) {
             const double h = need(i).toDouble(&ok);
