@@ -15,28 +15,42 @@ namespace {
 const QString kTableDir = QStringLiteral(":/assets/translations");
 const QString kEnglish = QStringLiteral("en");
 
+// Reads one language file into `map`; later files add keys and override
+// earlier ones.
+void readInto(const QString& path, TranslationMap& map)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        log::console(QStringLiteral("[Language] cannot read translations %1").arg(path));
+        return;
+    }
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &error);
+    if (!doc.isObject()) {
+        log::console(QStringLiteral("[Language] translations %1 malformed: %2").arg(path, error.errorString()));
+        return;
+    }
+    const QJsonObject obj = doc.object();
+    for (auto it = obj.begin(); it != obj.end(); ++it)
+        if (it.value().isString())
+            map.insert(it.key(), it.value().toString());
+}
+
+// The table is `<code>.json` at the top, plus one folder per area of the app
+// (`<area>/<code>.json`) so that each area keeps its own keys.
 QHash<QString, TranslationMap> readTable()
 {
     QHash<QString, TranslationMap> table;
-    const QStringList files = QDir(kTableDir).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
-    for (const QString& file : files) {
-        QFile f(kTableDir + QLatin1Char('/') + file);
-        if (!f.open(QIODevice::ReadOnly)) {
-            log::console(QStringLiteral("[Language] cannot read translations %1").arg(file));
-            continue;
+    const QDir top(kTableDir);
+    for (const QString& file : top.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name))
+        readInto(top.filePath(file), table[file.chopped(5)]); // "<code>.json"
+    for (const QString& area : top.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QDir dir(top.filePath(area));
+        for (const QString& file : dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+            const QString code = file.chopped(5);
+            if (table.contains(code))
+                readInto(dir.filePath(file), table[code]);
         }
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &error);
-        if (!doc.isObject()) {
-            log::console(QStringLiteral("[Language] translations %1 malformed: %2").arg(file, error.errorString()));
-            continue;
-        }
-        TranslationMap map;
-        const QJsonObject obj = doc.object();
-        for (auto it = obj.begin(); it != obj.end(); ++it)
-            if (it.value().isString())
-                map.insert(it.key(), it.value().toString());
-        table.insert(file.chopped(5), map); // "<code>.json"
     }
     return table;
 }

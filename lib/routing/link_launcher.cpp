@@ -1,7 +1,9 @@
 #include "lib/routing/link_launcher.h"
+
 #include "lib/generated/translations.h"
 #include "lib/platform/analytics_platform.h"
 #include "lib/platform/host.h"
+#include "lib/platform/links_platform.h"
 #include "runtime/log.h"
 
 namespace zenvoro {
@@ -52,12 +54,13 @@ Task<bool> LinkLauncher::openFeedbackMail(const QString& subject, const QString&
 
 Task<bool> LinkLauncher::_open(QUrl url, QString tag)
 {
-    if (!_opener) {
-        log::d(QStringLiteral("%1 no link opener: %2").arg(tag, log::redactUrl(url.toString())));
+    auto* links = platform<LinksPlatform>();
+    if (!_opener && !links) {
+        reportFailure(tag, QStringLiteral("no link opener for %1").arg(log::redactUrl(url.toString())));
         co_return false;
     }
     try {
-        const bool ok = co_await _opener(url);
+        const bool ok = _opener ? co_await _opener(url) : co_await links->openUrl(url);
         if (!ok)
             reportFailure(tag, QStringLiteral("cannot open %1").arg(log::redactUrl(url.toString())));
         co_return ok;

@@ -14,6 +14,7 @@ namespace zenvoro {
 
 class LinkLauncher {
 public:
+    // Tests replace the platform's opener; the app uses LinksPlatform.
     using Opener = std::function<Task<bool>(const QUrl&)>;
     using Toaster = std::function<void(const QString&)>;
 
