@@ -31,6 +31,9 @@
 #include "lib/ui/organisms/shell_rules.h"
 #include "lib/ui/pages/app_screen_controller.h"
 #include "lib/ui/pages/compass_view_controller.h"
+#include "lib/ui/pages/live_page_state.h"
+#include "lib/web_video_player/raw_youtube_player.h"
+#include "lib/platform/orientation_platform.h"
 #include "lib/utils/cache_helper.h"
 #include "lib/utils/qibla_found_gate.h"
 #include "lib/utils/screen_util.h"
@@ -67,6 +70,26 @@ private:
     AnalyticsRouteObserver _observer;
 };
 
+// What the live-stream manager reads of the shell and the ads.
+class AppLiveScreenContext : public LiveScreenContext {
+public:
+    bool isOnLivePage() const override { return AppManager::instance().currentIndex() == AppManager::Live; }
+    bool isInterstitialShowing() const override { return AdOrchestration::isInterstitialShowing(); }
+    // An interstitial load parked while the live page was shown goes on once
+    // the player is back in portrait.
+    void resumeInterstitialAdLoad() override
+    {
+        if (!AdOrchestration::interstitialSlot().pending())
+            return;
+        if (auto* o = platform<OrientationPlatform>())
+            o->setPreferredOrientations({DeviceOrientation::portraitUp});
+        AppManager::instance().notifyListeners();
+        Clock::instance().singleShot(&AppManager::instance(), 1000, [] {
+            AdOrchestration::interstitialSlot().resume(true, QStringLiteral("fullscreen_exit"));
+        });
+    }
+};
+
 // The root view's bootstrap: making it makes the providers.
 class ShellRoot : public QObject {
     Q_OBJECT
@@ -86,6 +109,8 @@ void registerShellTypes()
     qmlRegisterType<ShellIcon>("Zenvoro.Shell", 1, 0, "ShellIcon");
     qmlRegisterType<QiblaRotateIcon>("Zenvoro.Shell", 1, 0, "QiblaRotateIcon");
     qmlRegisterType<RoundAssetImage>("Zenvoro.Shell", 1, 0, "RoundAssetImage");
+    qmlRegisterType<LivePageState>("Zenvoro.Shell", 1, 0, "LivePageState");
+    qmlRegisterType<RawYoutubePlayerState>("Zenvoro.Shell", 1, 0, "YoutubePlayerPageState");
     qmlRegisterSingletonType<ShellRoot>("Zenvoro.Shell", 1, 0, "ShellRoot", [](QQmlEngine* engine, QJSEngine*) -> QObject* {
         return new ShellRoot(*engine);
     });
@@ -182,7 +207,8 @@ void AppProviders::firstBuild()
     _compassManager = compass;
     _provide("compassManager", compass);
     connect(compass, &CompassManager::changed, this, [] { CompassViewController::notifyExternalChange(); });
-    auto* live = new LiveKaabaManagerApple(this);
+    static AppLiveScreenContext liveContext;
+    auto* live = new LiveKaabaManagerApple(liveContext, this);
     _liveKaabaManager = live;
     _provide("liveKaabaManager", live);
     new LiveKaabaManagerAndroid(this); // made with the root; nothing reads it
@@ -220,8 +246,10 @@ void AppProviders::_wireHooks()
             m->resumeLiveVideo();
     };
     screen.pauseLiveVideo = app.pauseLiveVideo;
-    LiveKaabaManagerApple::setEnvironment({[] { return AppManager::instance().currentIndex() == AppManager::Live; },
-                                           [] { return !AppManager::isAvailable() && !AppManager::isOnReview(); }});
+    screen.lockPortrait = [] {
+        if (auto* o = platform<OrientationPlatform>())
+            o->setPreferredOrientations({DeviceOrientation::portraitUp});
+    };
     screen.onColdStartAppOpen = [] { RatingManager::instance().onColdStartAppOpen(); };
 
     if (auto* life = platform<LifecyclePlatform>())
