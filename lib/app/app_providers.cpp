@@ -211,6 +211,17 @@ void AppProviders::firstBuild()
     auto* live = new LiveKaabaManagerApple(liveContext, this);
     _liveKaabaManager = live;
     _provide("liveKaabaManager", live);
+    StateDump::add(QStringLiteral("live"), [m = QPointer<LiveKaabaManagerApple>(live)] {
+        if (!m)
+            return QJsonObject();
+        return QJsonObject{{QStringLiteral("selectedStoryIndex"), m->selectedStoryIndex()},
+                           {QStringLiteral("storyCount"), m->storyCount()},
+                           {QStringLiteral("streamId"), m->currentStreamId().value_or(QString())},
+                           {QStringLiteral("showFallback"), m->showFallback()},
+                           {QStringLiteral("isPlaying"), m->isPlaying()},
+                           {QStringLiteral("isVideoLoading"), m->isVideoLoading()},
+                           {QStringLiteral("playerReady"), m->playerController().value().isReady}};
+    }, this);
     new LiveKaabaManagerAndroid(this); // made with the root; nothing reads it
 }
 

@@ -97,24 +97,34 @@ void RawYoutubePlayerState::setController(YoutubePlayerController* controller)
         return;
     _controller = controller;
     _value = controller->value();
-    // A load starts a new video: the error reported for the last one is gone.
+    // A load starts a new video: the last one's error and state are gone.
     connect(controller, &YoutubePlayerController::loadIssued, this, [this] {
-        _value = _value.copyWith({.error = YoutubeError::none});
+        _value = _value.copyWith({.hasPlayed = false, .playerState = PlayerState::unknown, .error = YoutubeError::none});
     });
     emit controllerChanged();
+    _start();
 }
 
 void RawYoutubePlayerState::webViewCreated(QObject* webView, QObject* channel)
 {
-    if (_webView || !webView || !_controller || _disposed)
+    if (_webView || !webView || _disposed)
         return;
     _webView = webView;
-    if (channel)
-        QMetaObject::invokeMethod(channel, "registerObject", Q_ARG(QString, QStringLiteral("bridge")), Q_ARG(QObject*, &_bridge));
+    _channel = channel;
+    _start();
+}
+
+void RawYoutubePlayerState::_start()
+{
+    if (_started || !_webView || !_controller || _disposed)
+        return;
+    _started = true;
+    if (_channel)
+        QMetaObject::invokeMethod(_channel, "registerObject", Q_ARG(QString, QStringLiteral("bridge")), Q_ARG(QObject*, &_bridge));
     _controller->attachPage(this);
     const VideoServiceHosts& hosts = VideoServiceHosts::current();
     _ownPageLoading = true;
-    QMetaObject::invokeMethod(webView, "loadHtml", Q_ARG(QString, YoutubePlayerPage::html(_controller->initialVideoId(), hosts)),
+    QMetaObject::invokeMethod(_webView, "loadHtml", Q_ARG(QString, YoutubePlayerPage::html(_controller->initialVideoId(), hosts)),
                               Q_ARG(QUrl, hosts.embedBaseUrl()));
 }
 

@@ -90,10 +90,14 @@ signals:
 
 private:
     void _publish();
+    // Loads the page once both the web view and the controller are there.
+    void _start();
 
     QPointer<YoutubePlayerController> _controller;
     PlayerBridge _bridge;
     QPointer<QObject> _webView;
+    QPointer<QObject> _channel;
+    bool _started = false;
     YoutubePlayerValue _value;
     bool _jsReady = false;
     bool _pageLoaded = false;

@@ -29,7 +29,9 @@ void YoutubePlayerController::load(const QString& videoId)
         pause();
         return;
     }
-    add(_value.copyWith({.hasPlayed = false, .error = YoutubeError::none}));
+    // The new video has not started: a value that still said "playing" would
+    // count the new stream as started before it played.
+    add(_value.copyWith({.hasPlayed = false, .playerState = PlayerState::unknown, .error = YoutubeError::none}));
     emit loadIssued();
     const QJsonObject settings{{QStringLiteral("videoId"), videoId}, {QStringLiteral("startSeconds"), 0}};
     _run(QStringLiteral("loadById(%1)").arg(QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Compact))));

@@ -46,6 +46,10 @@ struct LiveFixture : AnalyticsFixture {
         manager = std::make_unique<LiveKaabaManagerApple>(context);
         manager->_setStoriesFromJson(QString::fromLatin1(stories));
         player().attachPage(&page);
+        // As the page view does: a load forgets the last video's state and error.
+        QObject::connect(&player(), &YoutubePlayerController::loadIssued, [this] {
+            value = value.copyWith({.hasPlayed = false, .playerState = PlayerState::unknown, .error = YoutubeError::none});
+        });
         analytics.events.clear();
     }
     ~LiveFixture() { manager.reset(); }

@@ -30,14 +30,28 @@ Item {
                 anchors.centerIn: parent
                 width: 2 * 68 * card.s; height: width; radius: width / 2
                 color: "black"
-                clip: true
-                Image {
+                // The picture, cut to the circle (drawn, so it works with
+                // every scene-graph backend).
+                Canvas {
+                    id: storyImage
                     anchors.fill: parent
-                    source: card.model.image || ""
-                    visible: status === Image.Ready
-                    fillMode: Image.PreserveAspectCrop
-                    asynchronous: true
-                    layer.enabled: false
+                    property string src: card.model.image || ""
+                    onSrcChanged: { if (src !== "") loadImage(src); requestPaint() }
+                    Component.onCompleted: if (src !== "") loadImage(src)
+                    onImageLoaded: requestPaint()
+                    onPaint: {
+                        var ctx = getContext("2d")
+                        ctx.reset()
+                        if (src === "" || !isImageLoaded(src))
+                            return
+                        ctx.save()
+                        ctx.beginPath()
+                        ctx.arc(width / 2, height / 2, width / 2, 0, 2 * Math.PI)
+                        ctx.closePath()
+                        ctx.clip()
+                        ctx.drawImage(src, 0, 0, width, height)
+                        ctx.restore()
+                    }
                 }
             }
             BusyIndicator {

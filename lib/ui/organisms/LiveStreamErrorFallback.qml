@@ -43,6 +43,11 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             enabled: !(fallback.pageState && fallback.pageState.isFetchingStories)
             onClicked: fallback.pageState.retry()
+            padding: 12 * fallback.s + 4
+            background: Rectangle {
+                radius: 8
+                color: retryButton.enabled ? "#4E9F75" : (themeViewModel ? themeViewModel.buttonDisabledColor : "#CCCCCC")
+            }
             contentItem: Item {
                 implicitWidth: Math.max(label.implicitWidth, 60)
                 implicitHeight: Math.max(label.implicitHeight, 24)
@@ -52,7 +57,7 @@ Item {
                     visible: retryButton.enabled
                     text: Tr.t("ok", Tr.revision)
                     font.pixelSize: Math.max(9, 28 * fallback.s)
-                    color: themeViewModel ? themeViewModel.elevatedButtonTextColor : "black"
+                    color: "white"
                 }
                 BusyIndicator {
                     anchors.centerIn: parent

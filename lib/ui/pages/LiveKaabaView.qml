@@ -15,13 +15,17 @@ Rectangle {
 
     Column {
         anchors.fill: parent
-        LiveStoriesField {
-            id: cards
-            pageState: pageState
+        // The card row: 200 high with 120 above and below (design units).
+        Item {
             visible: !page.landscape
             width: parent.width
             height: visible ? 200 * page.s + 2 * 120 * page.s : 0
-            topMargin: 120 * page.s
+            LiveStoriesField {
+                pageState: pageState
+                y: 120 * page.s
+                width: parent.width
+                height: 200 * page.s
+            }
         }
         LiveKaabaWidgetApple {
             pageState: pageState

@@ -232,6 +232,23 @@ private slots:
         QCOMPARE(f.manager->transientRetryCount(), 0);
     }
 
+    // A switch away from a playing stream: the new load has not started, so
+    // its error is handled, not ignored as one of a playing stream.
+    void newLoadIsNotStartedByTheLastOnesState()
+    {
+        LiveFixture f;
+        f.ready();
+        f.state(PlayerState::playing);
+        QVERIFY(f.manager->streamStarted());
+        f.manager->clickedCard(1);
+        f.clock.clock.flush();
+        QVERIFY(!f.manager->streamStarted());
+        QVERIFY(f.manager->isVideoLoading());
+        f.error(YoutubeError::html5Error);
+        QCOMPARE(f.manager->transientRetryCount(), 1);
+        QCOMPARE(f.eventsNamed(QStringLiteral("stream_start")).size(), 1);
+    }
+
     void permanentErrorGrace()
     {
         LiveFixture f(kThreeStories);
