@@ -77,7 +77,9 @@ Task<std::optional<QList<LiveStory>>> KaabaLiveStreamService::fetch()
         path += QLatin1Char('/');
     url.setPath(path + QStringLiteral("getKaabaLiveStreams"));
     url.setQuery(QStringLiteral("thumbs=1"));
-    const HttpResponse r = co_await HttpClient(QStringLiteral("[KaabaLiveStreamService] ")).get(url, {}, kTimeoutMs);
+    const HttpClient client(QStringLiteral("[KaabaLiveStreamService] "));
+    const HttpHeaders noHeaders;
+    const HttpResponse r = co_await client.get(url, noHeaders, kTimeoutMs);
     if (!r.error.isEmpty() || r.status != 200) {
         log::d(QStringLiteral("[KaabaLiveStreamService] fetch failed: %1 %2").arg(r.status).arg(r.error));
         co_return std::nullopt;
