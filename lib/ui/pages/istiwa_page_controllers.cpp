@@ -76,7 +76,7 @@ void IstiwaGuideController::opened() { detach(AnalyticsManager::sendAnalyticsEve
 void IstiwaGuideController::back() { (_host ? *_host : appIstiwaPageHost()).pop(); }
 
 IstiwaShareSuccessController::IstiwaShareSuccessController(QObject* parent)
-    : QObject(parent), _openedAt(Clock::instance().now().toLocalTime()), _photo(IstiwaPreview::bytes())
+    : QObject(parent), _openedAt(Clock::instance().now()), _photo(IstiwaPreview::bytes())
 {
 }
 
