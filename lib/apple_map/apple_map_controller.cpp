@@ -163,6 +163,8 @@ Task<void> AppleMapController::updatePolylines(const QCborMap& update)
 Task<MethodResult> AppleMapController::handleMethodCall(const MethodCall& call)
 {
     const QString& m = call.method;
+    if (!_sink)
+        co_return MethodResult::notImplemented();
     if (m == QLatin1String("camera#onMoveStarted")) {
         _sink->onCameraMoveStarted();
     } else if (m == QLatin1String("camera#onMove")) {

@@ -251,6 +251,25 @@ void MapManagerApple::_setTurnHint(std::optional<int> value)
     emit turnHintChanged();
 }
 
+// The found gate, the turn pill and the line colour, from reference bearing r.
+void MapManagerApple::_evaluateFound(double r)
+{
+    const double qibla = _location->degreeOfQibla();
+    const bool found = _foundGate.evaluate(QStringLiteral("map"), qibla, r);
+    const double d = signedAngleDifference(r, qibla);
+    if (std::isfinite(d)) {
+        const int t = roundHalfAway(d);
+        if (_turnHint && *_turnHint != 0 && std::abs(d) < kPillHoldDeg)
+            _setTurnHint(*_turnHint > 0 ? std::abs(t) : -std::abs(t));
+        else
+            _setTurnHint(t);
+    }
+    if (_maccaFound && _maccaFound->isFound(found, _foundGate.peakDelta))
+        _foundGate.noteVibrated();
+    const bool appFound = _maccaFound && _maccaFound->found();
+    _lineColorAnimator.setTarget(appFound ? 1.0 : qiblaLineGreenness(std::abs(d)));
+}
+
 Task<void> MapManagerApple::handleCompassEvent(CompassEvent event)
 {
     co_await bindTo(this);
@@ -281,21 +300,7 @@ Task<void> MapManagerApple::handleCompassEvent(CompassEvent event)
         co_return;
     _heading = w;
     _smoothedHeading = lowPassHeading(_smoothedHeading, h, kLowPassWeight);
-    const double r = _lastCommandedBearing ? *_lastCommandedBearing : *_smoothedHeading;
-    const double qibla = _location->degreeOfQibla();
-    const bool found = _foundGate.evaluate(QStringLiteral("map"), qibla, r);
-    const double d = signedAngleDifference(r, qibla);
-    if (std::isfinite(d)) {
-        const int t = roundHalfAway(d);
-        if (_turnHint && *_turnHint != 0 && std::abs(d) < kPillHoldDeg)
-            _setTurnHint(*_turnHint > 0 ? std::abs(t) : -std::abs(t));
-        else
-            _setTurnHint(t);
-    }
-    if (_maccaFound && _maccaFound->isFound(found, _foundGate.peakDelta))
-        _foundGate.noteVibrated();
-    const bool appFound = _maccaFound && _maccaFound->found();
-    _lineColorAnimator.setTarget(appFound ? 1.0 : qiblaLineGreenness(std::abs(d)));
+    _evaluateFound(_lastCommandedBearing ? *_lastCommandedBearing : *_smoothedHeading);
     if (isUserTouching() || compassLocked()) {
         _animateNextTurn = true;
         notifyListeners();
@@ -313,6 +318,10 @@ Task<void> MapManagerApple::handleCompassEvent(CompassEvent event)
             notifyListeners();
             co_return;
         }
+        // The camera now shows this heading: judge the qibla from it, so a
+        // phone that comes to rest does not keep the previous turn's verdict.
+        if (outcome == TurnOutcome::turned && _lastCommandedBearing)
+            _evaluateFound(*_lastCommandedBearing);
     } else {
         _skipThreshold = kUserModeSkipThreshold;
     }
@@ -344,6 +353,8 @@ Task<void> MapManagerApple::_trailingTurn()
         co_return;
     }
     if (outcome == TurnOutcome::turned || outcome == TurnOutcome::lifted) {
+        if (outcome == TurnOutcome::turned && _lastCommandedBearing)
+            _evaluateFound(*_lastCommandedBearing);
         _lastAppliedHeading = w;
         _lastAppliedAt = nowMs();
         notifyListeners();
@@ -524,7 +535,10 @@ std::shared_ptr<MapManagerApple::IdleWaiter> MapManagerApple::_armCameraIdleWait
 
 void MapManagerApple::_signalCameraIdle()
 {
-    for (auto& w : _idleWaiters)
+    // Completing a waiter resumes its animation at once, which may end and
+    // leave the list: walk a copy.
+    const auto waiters = _idleWaiters;
+    for (const auto& w : waiters)
         if (w->moveStarted && !w->completer.isCompleted())
             w->completer.complete();
 }
@@ -888,16 +902,19 @@ Task<void> MapManagerApple::zoomOutButtonPress()
     _zoomButtonBusy = true;
     notifyListeners();
     // The button is released on every path, a failed camera call included.
+    // (A press cut short by the manager's end touches nothing.)
     struct Release {
-        MapManagerApple* m;
+        QPointer<MapManagerApple> m;
         int token;
         ~Release()
         {
+            if (!m)
+                return;
             m->_unlockCompass(token);
             m->_zoomButtonBusy = false;
             m->notifyListeners();
         }
-    } release{this, token};
+    } release{QPointer<MapManagerApple>(this), token};
     const Task<void> sync = syncActualZoom(true);
     co_await sync;
     const bool zoomIn = _commandedZoom <= kZoomedInAbove;

@@ -232,6 +232,7 @@ private:
     Task<bool> _awaitCameraSettled();
     void _signalCameraIdle();
     void _setTurnHint(std::optional<int> value);
+    void _evaluateFound(double referenceBearing);
     LatLng _userLatLng() const;
     void _scheduleUserRotationApply();
     Task<void> _prepareCursorLevels(QByteArray plain, QByteArray active);
