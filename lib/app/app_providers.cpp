@@ -248,6 +248,14 @@ void AppProviders::firstBuild()
                                     _mapEnvironment.get(), this);
     _mapManager = map;
     _provide("mapManager", map);
+    // After a change of look the mosque pins follow, then the native map's
+    // style; with no page on screen yet both wait for the next change.
+    if (auto* theme = qobject_cast<ThemeViewModel*>(_themeViewModel))
+        theme->setMosqueMarkerReloader([]() -> std::optional<Task<void>> {
+            if (NavigationService::instance().depth() == 0)
+                return std::nullopt;
+            return Task<void>::done();
+        });
     if (!_engine.imageProvider(QStringLiteral("mapsnapshot")))
         _engine.addImageProvider(QStringLiteral("mapsnapshot"), new MapSnapshotProvider);
     StateDump::add(QStringLiteral("map"), [p = QPointer<MapManagerApple>(map), locRef = QPointer<QObject>(_locationManager),

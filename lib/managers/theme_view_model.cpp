@@ -55,19 +55,17 @@ Task<void> ThemeViewModel::_updateThemeState()
     _isDarkMode = dark;
     notifyListeners();
     detach(MapStyleBridge::setNativeTheme(dark), QStringLiteral("[Theme] setNativeTheme"));
-    // The mosque pins follow the theme first; the native map's style is sent
-    // in every case, with or without pins to reload.
-    std::optional<Task<void>> reload;
-    if (_reloadMosqueMarkers)
-        reload = _reloadMosqueMarkers();
-    if (reload) {
-        try {
-            co_await *reload;
-        } catch (const TaskCancelled&) {
-            throw;
-        } catch (...) {
-            log::d(QStringLiteral("[Theme] mosque pins not reloaded: ") + describeException(std::current_exception()));
-        }
+    if (!_reloadMosqueMarkers)
+        co_return;
+    std::optional<Task<void>> reload = _reloadMosqueMarkers();
+    if (!reload)
+        co_return;
+    try {
+        co_await *reload;
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (...) {
+        log::d(QStringLiteral("[Theme] mosque pins not reloaded: ") + describeException(std::current_exception()));
     }
     co_await MapStyleBridge::forceMapStyle(dark);
 }
