@@ -19,6 +19,7 @@ class MapEnvironment;
 class MapFallbackWatchdog;
 class ScreenUtil;
 class ShellRules;
+class ScreenLinkForAds;
 
 class AppProviders : public QObject {
     Q_OBJECT
@@ -66,6 +67,7 @@ private:
     MyApp* _myApp = nullptr;
     ScreenUtil* _screenUtil = nullptr;
     ShellRules* _shellRules = nullptr;
+    std::unique_ptr<ScreenLinkForAds> _adScreenLink;
 };
 
 } // namespace zenvoro
