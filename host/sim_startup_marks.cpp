@@ -1,4 +1,4 @@
-// Start-up marks for measurements: events lines
+// Start-up marks for measurements (`--set startup_marks=1`): events lines
 //   {"type":"startup_mark","name":"main_start"|"first_frame"|"home_frame","mono_ns":...}
 // with CLOCK_MONOTONIC times, which a benchmark compares with the moment it
 // started the process. "home_frame" is the first frame drawn once the main
@@ -29,6 +29,8 @@ void mark(const char* name, qint64 ns)
 }
 
 const bool registered = SimulatedPlatform::registerInstaller("startup_marks", [](SimulatedPlatform& platform, Host& host) {
+    if (!platform.options().flag(QStringLiteral("startup_marks")))
+        return;
     // The app starts right after the simulations are installed.
     mark("main_start", monoNs());
     if (!host.window)

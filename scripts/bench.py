@@ -69,7 +69,7 @@ def read_events(path):
 def run_host(args, data_dir, seconds, sample_at=None):
     """Runs the host; answers (events, rss at sample_at, spawn time)."""
     events = os.path.join(data_dir, "events.jsonl")
-    cmd = [HOST, "--offscreen", "--data-dir", data_dir, "--events", events,
+    cmd = [HOST, "--offscreen", "--data-dir", data_dir, "--events", events, "--set", "startup_marks=1",
            "--exit-after", str(int(seconds * 1000))] + args
     t0 = mono_ns()
     p = subprocess.Popen(cmd, env=ENV, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
