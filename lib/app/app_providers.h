@@ -8,14 +8,18 @@
 // creates it on first use, so loading AppRoot alone is enough.
 #include <QObject>
 #include <QPointer>
+#include <memory>
 
 class QQmlEngine;
 
 namespace zenvoro {
 
 class MyApp;
+class MapEnvironment;
+class MapFallbackWatchdog;
 class ScreenUtil;
 class ShellRules;
+class ScreenLinkForAds;
 
 class AppProviders : public QObject {
     Q_OBJECT
@@ -32,6 +36,7 @@ public:
     QObject* themeViewModel() const { return _themeViewModel; }
     QObject* locationManager() const { return _locationManager; }
     QObject* compassManager() const { return _compassManager; }
+    QObject* mapManager() const { return _mapManager; }
     MyApp* myApp() const { return _myApp; }
     ScreenUtil* screenUtil() const { return _screenUtil; }
 
@@ -40,6 +45,7 @@ public:
 
 private:
     explicit AppProviders(QQmlEngine& engine);
+    ~AppProviders() override;
     void _wireHooks();
     void _provide(const char* name, QObject* object);
 
@@ -55,9 +61,13 @@ private:
     QObject* _magnetismController = nullptr;
     QObject* _compassManager = nullptr;
     QPointer<QObject> _liveKaabaManager;
+    QPointer<QObject> _mapManager;
+    std::unique_ptr<MapEnvironment> _mapEnvironment;
+    QPointer<MapFallbackWatchdog> _mapFallbackWatchdog;
     MyApp* _myApp = nullptr;
     ScreenUtil* _screenUtil = nullptr;
     ShellRules* _shellRules = nullptr;
+    std::unique_ptr<ScreenLinkForAds> _adScreenLink;
 };
 
 } // namespace zenvoro
