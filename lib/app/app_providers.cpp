@@ -1,4 +1,5 @@
 #include "lib/app/app_providers.h"
+#include "lib/app/engage_wiring.h"
 #include "lib/app/my_app.h"
 #include "lib/app/state_dump.h"
 #include "lib/managers/ad_load_slot.h"
@@ -352,6 +353,8 @@ void AppProviders::_wireHooks()
             co_await loc->requestLocationPermission(true);
         co_await loc->getLocation();
     });
+
+    EngageWiring::wire(location);
 
     AppManager::instance().setHooks(std::move(app));
     AppScreenController::setDefaultHooks(std::move(screen));

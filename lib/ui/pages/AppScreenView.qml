@@ -58,4 +58,6 @@ Item {
             Item { id: bannerRow; objectName: "bannerRow"; anchors.bottom: parent.bottom; width: parent.width; height: 0 }
         }
     }
+    // The store-update alert for installed versions the remote list names.
+    UpgradeAlertSection { anchors.fill: parent }
 }
