@@ -26,6 +26,8 @@ public:
     // Remote values a simulated backend serves as already synced (bool, whole
     // number or text by key); empty for the real service.
     virtual QVariantMap simulatedRemoteValues() const { return {}; }
+    // Likewise for the object storage's upload interface.
+    virtual QString objectStorageBaseUrl() const { return {}; }
 };
 
 } // namespace zenvoro
