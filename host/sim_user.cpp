@@ -1,10 +1,8 @@
 // A simulated user for checks and tours: `--set page=N` taps the floating
 // menu's page N (0 map, 1 compass, 2 live, 3 settings, 4 AR) once the main
-// screen is up, as a person would after the app opens; `--set route=NAME`
-// opens a named page ("/notification_permission") over it the same way.
+// screen is up, as a person would after the app opens.
 #include "host/simulated_platform.h"
 #include "lib/managers/app_manager.h"
-#include "lib/routing/navigation_service.h"
 #include "runtime/clock.h"
 #include "runtime/log.h"
 
@@ -29,25 +27,7 @@ void tapWhenHomeIsUp(QObject* owner, int page, int attemptsLeft)
     });
 }
 
-void openRouteWhenHomeIsUp(QObject* owner, const QString& route, int attemptsLeft)
-{
-    if (attemptsLeft <= 0) {
-        log::console(QStringLiteral("[User] the main screen never came up; %1 not opened").arg(route));
-        return;
-    }
-    Clock::instance().singleShot(owner, 200, [owner, route, attemptsLeft] {
-        if (!AppManager::instance().isHomeMounted()) {
-            openRouteWhenHomeIsUp(owner, route, attemptsLeft - 1);
-            return;
-        }
-        detach(NavigationService::instance().navigateToPage(route), QStringLiteral("[User]"));
-    });
-}
-
 const bool registered = SimulatedPlatform::registerInstaller("user", [](SimulatedPlatform& platform, Host&) {
-    const QString route = platform.options().value(QStringLiteral("route")).trimmed();
-    if (route.startsWith(QLatin1Char('/')))
-        openRouteWhenHomeIsUp(&platform, route, 150);
     const QString value = platform.options().value(QStringLiteral("page"));
     if (value.isEmpty())
         return;
