@@ -1,4 +1,5 @@
 #include "lib/app/app_providers.h"
+#include "lib/app/first_run_wiring.h"
 #include "lib/app/my_app.h"
 #include "lib/app/state_dump.h"
 #include "lib/managers/ad_load_slot.h"
@@ -32,6 +33,7 @@
 #include "lib/ui/pages/app_screen_controller.h"
 #include "lib/ui/pages/compass_view_controller.h"
 #include "lib/utils/cache_helper.h"
+#include "lib/utils/permission_util.h"
 #include "lib/utils/qibla_found_gate.h"
 #include "lib/utils/screen_util.h"
 #include "lib/utils/vibration_service.h"
@@ -159,6 +161,7 @@ AppProviders::AppProviders(QQmlEngine& engine) : QObject(&engine), _engine(engin
     _provide("shellRules", _shellRules);
 
     NavigationService::instance().addObserver(std::make_shared<RouteObserverBridge>());
+    FirstRunWiring::install(_engine, location, this);
     _wireHooks();
 
     StateDump::add(QStringLiteral("shell"), [] {
@@ -178,6 +181,7 @@ void AppProviders::firstBuild()
     if (_built)
         return;
     _built = true;
+    FirstRunWiring::instance()->firstBuild();
     auto* compass = new CompassManager(static_cast<LocationManager*>(_locationManager), nullptr, this);
     _compassManager = compass;
     _provide("compassManager", compass);
@@ -280,6 +284,9 @@ void AppProviders::_wireHooks()
             detach(loc->isCompassAvailable(), QStringLiteral("[AppScreen] compass watchdog"));
     };
     screen.refreshOnMapEntry = app.refreshOnMapEntry;
+    screen.requestNotificationPermission = [] {
+        detach(PermissionUtil::requestNotificationPermission(), QStringLiteral("[AppScreen] notification permission"));
+    };
     screen.sendWatchEvents = [] { detach(WatchManager::instance().sendWatchEvent(), QStringLiteral("[AppScreen] watch events")); };
     screen.checkPermission = [loc]() -> Task<void> {
         if (loc)

@@ -1,0 +1,271 @@
+#include "lib/app/first_run_wiring.h"
+#include "lib/managers/app_manager.h"
+#include "lib/managers/force_update_manager.h"
+#include "lib/managers/gdpr_helper.h"
+#include "lib/managers/location_manager.h"
+#include "lib/managers/splash_manager.h"
+#include "lib/platform/host.h"
+#include "lib/platform/links_platform.h"
+#include "lib/routing/link_launcher.h"
+#include "lib/routing/navigation_route.h"
+#include "lib/routing/navigation_service.h"
+#include "lib/ui/atoms/figure8_painter.h"
+#include "lib/ui/atoms/row_icon.h"
+#include "lib/ui/pages/calibration_state.h"
+#include "lib/ui/pages/onboarding_pages.h"
+#include "lib/utils/permission_util.h"
+#include "runtime/log.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QQmlContext>
+#include <QQmlEngine>
+
+namespace zenvoro {
+
+namespace {
+
+QPointer<FirstRunWiring> g_wiring;
+const QString kTag = QStringLiteral("[FirstRun] ");
+
+// The version gate: the decision of ForceUpdateManager, the page "/update_gate"
+// with the decision as its arguments; the page closes with its result
+// ("cleared", "postponed" or "ctaReturned", or the enum's value).
+class AppUpdateGate : public UpdateGate {
+public:
+    Task<UpdateGateDecision> evaluate() override { return ForceUpdateManager::instance().evaluate(); }
+
+    Task<std::optional<UpdateGateResult>> showGate(const UpdateGateDecision& d) override
+    {
+        const QVariantMap args{{QStringLiteral("mode"), updateGateModeText(d.mode)},
+                               {QStringLiteral("installedVersion"), d.installedVersion},
+                               {QStringLiteral("minRequired"), d.minRequired},
+                               {QStringLiteral("minRecommended"), d.minRecommended}};
+        Task<QVariant> closed = NavigationService::instance().navigateToPage(QString::fromLatin1(NavigationRoute::updateGate), args);
+        const QVariant result = co_await closed;
+        co_return resultOf(result);
+    }
+
+    static std::optional<UpdateGateResult> resultOf(const QVariant& v)
+    {
+        if (!v.isValid())
+            return std::nullopt;
+        if (v.typeId() == QMetaType::QString) {
+            const QString s = v.toString();
+            if (s == QLatin1String("cleared"))
+                return UpdateGateResult::cleared;
+            if (s == QLatin1String("postponed"))
+                return UpdateGateResult::postponed;
+            if (s == QLatin1String("ctaReturned"))
+                return UpdateGateResult::ctaReturned;
+            return std::nullopt;
+        }
+        bool ok = false;
+        const int i = v.toInt(&ok);
+        if (ok && i >= int(UpdateGateResult::cleared) && i <= int(UpdateGateResult::postponed))
+            return UpdateGateResult(i);
+        return std::nullopt;
+    }
+};
+
+// The splash's ads: the interstitial slot and the banner of the ads layer. No
+// banner is built yet, so the splash's banner wait ends after its 4 s.
+class AppSplashAds : public SplashAds {
+public:
+    void loadInterstitialAd(const QString& key) override { AppManager::instance().loadInterstitialAd(key); }
+    void createBannerAd() override { AppManager::instance().createBannerAd(); }
+    bool hasLoadedBanner() override { return false; }
+};
+
+// The location manager as the splash and the onboarding pages see it.
+class LocationAccessAdapter : public SplashLocation, public OnboardingLocation {
+public:
+    explicit LocationAccessAdapter(LocationManager* m) : _m(m) {}
+    bool permissionGranted() override { return _m && _m->permissionGranted(); }
+    Task<bool> checkPermission() override
+    {
+        if (!_m)
+            return Task<bool>::fromValue(false);
+        return _m->checkPermission();
+    }
+    Task<void> getLocation() override
+    {
+        if (!_m)
+            return Task<void>::done();
+        return _m->getLocation();
+    }
+    void recheckPermission() override
+    {
+        if (_m)
+            detach(_m->checkPermission(), kTag + QStringLiteral("permission check"));
+    }
+    void locateMeButton(QObject* page) override
+    {
+        if (_m)
+            detach(_m->locateMeButton(page), kTag + QStringLiteral("locate me"));
+    }
+    void navigateHomeFromRationale() override
+    {
+        if (_m)
+            detach(_m->navigateHomeFromRationale(), kTag + QStringLiteral("rationale"));
+    }
+    QObject* notifier() override { return _m; }
+
+private:
+    QPointer<LocationManager> _m;
+};
+
+// Home-screen quick actions are not built yet: a plain, logged stand-in.
+class PendingQuickActions : public QuickActionsSetup {
+public:
+    void initializeQuickActions() override
+    {
+        log::d(kTag + QStringLiteral("quick actions: not available yet, nothing installed"));
+    }
+};
+
+// Push messaging's part of a notification answer is not built yet.
+class PendingPushFollowUps : public PushPermissionFollowUps {
+public:
+    Task<void> requestPushToken() override
+    {
+        log::d(kTag + QStringLiteral("push token: push messaging not available yet"));
+        return Task<void>::done();
+    }
+    void trackSystemResult(bool granted) override
+    {
+        log::d(kTag + QStringLiteral("push opt-in result not tracked yet: ") + (granted ? QStringLiteral("granted") : QStringLiteral("denied")));
+    }
+    void registerPushToken(const QString& reason, bool) override
+    {
+        log::d(kTag + QStringLiteral("push token not registered yet (") + reason + QLatin1Char(')'));
+    }
+};
+
+// The blocking cards' Settings buttons: the system settings through the
+// platform; a failure is a short message, never a crash.
+class SystemSettings : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE void openAppSettings() { open(SettingsPage::App); }
+    Q_INVOKABLE void openLocationSettings() { open(SettingsPage::LocationService); }
+
+private:
+    void open(SettingsPage page) { LinkLauncher::instance().guardTask(openTask(page), kTag + QStringLiteral("settings")); }
+    static Task<void> openTask(SettingsPage page)
+    {
+        auto* links = platform<LinksPlatform>();
+        if (!links)
+            throw std::runtime_error("no settings service");
+        const bool opened = co_await links->openSettings(page);
+        if (!opened)
+            throw std::runtime_error("the system settings did not open");
+    }
+};
+
+void registerTypes()
+{
+    qmlRegisterType<LocateMePageState>("Zenvoro.FirstRun", 1, 0, "LocateMePageState");
+    qmlRegisterType<LocationRationaleState>("Zenvoro.FirstRun", 1, 0, "LocationRationaleState");
+    qmlRegisterType<RowIcon>("Zenvoro.FirstRun", 1, 0, "RowIcon");
+    qmlRegisterType<CalibrationState>("Zenvoro.FirstRun", 1, 0, "CalibrationState");
+    qmlRegisterType<Figure8Painter>("Zenvoro.FirstRun", 1, 0, "Figure8Painter");
+    qmlRegisterSingletonType<SystemSettings>("Zenvoro.FirstRun", 1, 0, "SystemSettings",
+                                             [](QQmlEngine*, QJSEngine*) -> QObject* { return new SystemSettings(); });
+}
+
+} // namespace
+
+struct FirstRunWiring::Impl {
+    AppUpdateGate updateGate;
+    AppSplashAds splashAds;
+    std::unique_ptr<LocationAccessAdapter> location;
+    PendingQuickActions quickActions;
+    PendingPushFollowUps push;
+};
+
+FirstRunWiring* FirstRunWiring::instance() { return g_wiring.data(); }
+
+QStringList FirstRunWiring::pending()
+{
+    return {QStringLiteral("SplashAds.hasLoadedBanner (banner ads)"), QStringLiteral("QuickActionsSetup (quick actions)"),
+            QStringLiteral("PushPermissionFollowUps (push messaging)"),
+            QStringLiteral("showInterstitialAdViaKey (interstitial shows)")};
+}
+
+FirstRunWiring* FirstRunWiring::install(QQmlEngine& engine, LocationManager* location, QObject* parent)
+{
+    if (g_wiring)
+        return g_wiring.data();
+    g_wiring = new FirstRunWiring(engine, location, parent);
+    return g_wiring.data();
+}
+
+FirstRunWiring::FirstRunWiring(QQmlEngine& engine, LocationManager* location, QObject* parent)
+    : QObject(parent), _engine(engine), _location(location), _impl(std::make_unique<Impl>())
+{
+    _impl->location = std::make_unique<LocationAccessAdapter>(location);
+    OnboardingPages::setLocation(_impl->location.get());
+    PermissionUtil::setPushFollowUps(&_impl->push);
+    GdprHelper::instance().trackingPrompt = [] { return PermissionUtil::initATT(); };
+
+    if (location) {
+        LocationManager::PermissionHooks perms;
+        perms.checkLocationPermission = [](LocationManager::PermissionCallback cb) {
+            return PermissionUtil::checkLocationPermission(std::move(cb));
+        };
+        perms.requestLocationPermission = [](bool gesture, LocationManager::PermissionCallback cb) {
+            return PermissionUtil::requestLocationPermission(gesture, std::move(cb));
+        };
+        location->setPermissionHooks(std::move(perms));
+
+        LocationManager::OnboardingHooks onboarding;
+        onboarding.navigateToPage = [](const QString& route) {
+            detach(NavigationService::instance().navigateToPage(route), kTag + QStringLiteral("nav"));
+        };
+        onboarding.navigateToPageClear = [](const QString& route) {
+            detach(NavigationService::instance().navigateToPageClear(route), kTag + QStringLiteral("nav"));
+        };
+        onboarding.loadInterstitialAd = [](const QString& key) { AppManager::instance().loadInterstitialAd(key); };
+        // Showing an interstitial on demand belongs to the ads layer, which
+        // does not offer it yet: the onboarding goes on as after a failed show.
+        onboarding.showInterstitialAdViaKey = [](const QString& key, QObject*, std::function<void()> next) {
+            log::d(kTag + QStringLiteral("interstitial show not available yet (") + key + QStringLiteral("), going on"));
+            if (next)
+                next();
+        };
+        onboarding.isLaunchedFromQuickAction = [] { return false; };
+        location->setOnboardingHooks(std::move(onboarding));
+    }
+}
+
+FirstRunWiring::~FirstRunWiring()
+{
+    if (OnboardingPages::location() == _impl->location.get())
+        OnboardingPages::setLocation(nullptr);
+    if (PermissionUtil::pushFollowUps() == &_impl->push)
+        PermissionUtil::setPushFollowUps(nullptr);
+}
+
+SplashManager* FirstRunWiring::firstBuild()
+{
+    if (_splash)
+        return _splash;
+    _splash = new SplashManager(this);
+    SplashManager::Collaborators c;
+    c.updateGate = &_impl->updateGate;
+    c.ads = &_impl->splashAds;
+    c.location = _impl->location.get();
+    c.quickActions = &_impl->quickActions;
+    _splash->setCollaborators(c);
+    _engine.rootContext()->setContextProperty(QStringLiteral("splashManager"), _splash);
+    return _splash;
+}
+
+} // namespace zenvoro
+
+static void zenvoroRegisterFirstRunTypes() { zenvoro::registerTypes(); }
+Q_COREAPP_STARTUP_FUNCTION(zenvoroRegisterFirstRunTypes)
+
+#include "first_run_wiring.moc"
