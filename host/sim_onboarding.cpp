@@ -12,6 +12,9 @@
 //   --set tap=NAME@MS,...               taps the visible item of that object
 //         name MS after start (any mode), e.g. tap=noPermissionCard/cardButton0@6000;
 //         "A/B" is the item B inside the item A
+// With --tour DIR (or --set shots=DIR) the walk saves a picture of each
+// first-run page as it is seen (DIR/first-NN-<page>.png), the system prompt
+// and a calibrated page included.
 #include "host/events_log.h"
 #include "host/simulated_platform.h"
 #include "lib/app/app_providers.h"
@@ -20,7 +23,9 @@
 #include "runtime/clock.h"
 #include "runtime/log.h"
 
+#include <QDir>
 #include <QGuiApplication>
+#include <cstdio>
 #include <QMouseEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -45,7 +50,8 @@ QQuickItem* findVisible(QQuickItem* root, const QString& name)
 
 class Walker : public QObject {
 public:
-    Walker(const HostOptions& o, Host& host) : _window(host.window)
+    Walker(const HostOptions& o, Host& host)
+        : _window(host.window), _shotDir(o.value(QStringLiteral("shots")).isEmpty() ? o.tourDir : o.value(QStringLiteral("shots")))
     {
         _notificationChoice = o.value(QStringLiteral("notification_choice")) == QLatin1String("not_now")
             ? QStringLiteral("notificationPermissionNotNow")
@@ -65,6 +71,8 @@ private:
             return;
         _lastTop = top;
         _attempt.cancel();
+        if (!top.isEmpty())
+            shoot(top.mid(1), _tapDelayMs - 100);
         if (top == QLatin1String("/locateme"))
             tapSoon(QStringLiteral("locateMeButton"), top);
         else if (top == QLatin1String("/notification_permission"))
@@ -80,6 +88,9 @@ private:
         _attempt.start(_tapDelayMs, [this, name, route, attemptsLeft] {
             if (NavigationService::instance().topRouteName() != route)
                 return;
+            if (name == QLatin1String("locateMeButton") || name == QLatin1String("allowLocationButton")
+                || name.startsWith(QLatin1String("notificationPermission")))
+                shoot(QStringLiteral("system-prompt"), 350);
             if (!tap(name)) {
                 if (attemptsLeft > 0)
                     tapSoon(name, route, attemptsLeft - 1);
@@ -116,8 +127,14 @@ private:
             const bool patienceOver = Clock::instance().monotonicMs() - since >= kCalibrationPatienceMs;
             if (!_calibrationLater && !patienceOver) {
                 QQuickItem* button = _window ? findVisible(_window->contentItem(), QStringLiteral("calibrateContinue")) : nullptr;
-                if (button && button->property("enabled").toBool() && tap(QStringLiteral("calibrateContinue")))
-                    return;
+                if (button && button->property("enabled").toBool()) {
+                    if (!_shotCalibrated) {
+                        _shotCalibrated = true;
+                        shootNow(QStringLiteral("calibrate-calibrated"));
+                    }
+                    if (tap(QStringLiteral("calibrateContinue")))
+                        return;
+                }
                 calibrate(since);
                 return;
             }
@@ -151,12 +168,31 @@ public:
 private:
     bool tap(const QString& name) { return tapIn(_window, name); }
 
+    void shoot(const QString& name, qint64 afterMs)
+    {
+        if (_shotDir.isEmpty())
+            return;
+        Clock::instance().singleShot(this, std::max<qint64>(0, afterMs), [this, name] { shootNow(name); });
+    }
+    void shootNow(const QString& name)
+    {
+        if (_shotDir.isEmpty() || !_window)
+            return;
+        QDir().mkpath(_shotDir);
+        const QString path = QStringLiteral("%1/first-%2-%3.png").arg(_shotDir).arg(++_shots, 2, 10, QLatin1Char('0')).arg(name);
+        if (_window->grabWindow().save(path))
+            std::fprintf(stdout, "screenshot: %s\n", qPrintable(path));
+    }
+
     QPointer<QQuickWindow> _window;
     QString _notificationChoice;
     bool _calibrationLater = false;
     qint64 _tapDelayMs = 600;
     QString _lastTop;
     Timer _attempt;
+    QString _shotDir;
+    int _shots = 0;
+    bool _shotCalibrated = false;
 };
 
 void scheduleTaps(SimulatedPlatform& p, QQuickWindow* window)

@@ -12,6 +12,11 @@
 #include "lib/ui/atoms/figure8_painter.h"
 #include "lib/ui/atoms/row_icon.h"
 #include "lib/ui/pages/calibration_state.h"
+#include "lib/ui/pages/settings_page.h"
+#include "lib/core/constants/application_constants.h"
+#include "lib/managers/firebase/firestore_service.h"
+#include "lib/managers/in_app_update.h"
+#include "lib/utils/cache_helper.h"
 #include "lib/ui/pages/onboarding_pages.h"
 #include "lib/utils/permission_util.h"
 #include "runtime/log.h"
@@ -122,6 +127,10 @@ public:
     {
         log::d(kTag + QStringLiteral("quick actions: not available yet, nothing installed"));
     }
+    void setQuickActionsShortCuts() override
+    {
+        log::d(kTag + QStringLiteral("quick actions: not available yet, nothing re-labelled"));
+    }
 };
 
 // Push messaging's part of a notification answer is not built yet.
@@ -140,6 +149,50 @@ public:
     {
         log::d(kTag + QStringLiteral("push token not registered yet (") + reason + QLatin1Char(')'));
     }
+};
+
+// The marker style, stored where the map reads it at its start; the map's
+// own manager takes over once the map is built.
+class StoredMarkerStyles : public QObject, public MarkerStyles {
+    Q_OBJECT
+public:
+    int markerStyle() override { return CacheHelper::instance().getSelectedAvatar(); }
+    void changeAvatar(int style) override
+    {
+        if (style < 0 || style >= ApplicationConstants::markerStyleCount)
+            return;
+        CacheHelper::instance().setSelectedAvatar(style);
+        emit changed();
+    }
+    QObject* notifier() override { return this; }
+signals:
+    void changed();
+};
+
+// The store (review prompt, listing, update check) is not built yet.
+class PendingStore : public StoreActions {
+public:
+    Task<bool> isReviewAvailable() override { return Task<bool>::fromValue(false); }
+    Task<void> requestReview() override { return Task<void>::done(); }
+    Task<bool> openStoreListing() override
+    {
+        log::console(kTag + QStringLiteral("the store is not available yet"));
+        return Task<bool>::fromValue(false);
+    }
+    bool updateAvailable() override { return InAppUpdate::instance().checkUpdateAvailability(); }
+};
+
+// The consent platform's privacy options are not built yet: the row stays hidden.
+class PendingPrivacyOptions : public PrivacyOptions {
+public:
+    bool privacyOptionsRequired() override { return false; }
+    void showPrivacyOptionsForm() override { log::d(kTag + QStringLiteral("privacy options form not available yet")); }
+};
+
+// The remote values of a new language: a fresh document store sync.
+class FirestoreReload : public RemoteReload {
+public:
+    Task<void> reloadForLanguage() override { return FirestoreService::languageSync(); }
 };
 
 // The blocking cards' Settings buttons: the system settings through the
@@ -170,6 +223,7 @@ void registerTypes()
     qmlRegisterType<LocationRationaleState>("Zenvoro.FirstRun", 1, 0, "LocationRationaleState");
     qmlRegisterType<RowIcon>("Zenvoro.FirstRun", 1, 0, "RowIcon");
     qmlRegisterType<CalibrationState>("Zenvoro.FirstRun", 1, 0, "CalibrationState");
+    qmlRegisterType<SettingsPageState>("Zenvoro.FirstRun", 1, 0, "SettingsPageState");
     qmlRegisterType<Figure8Painter>("Zenvoro.FirstRun", 1, 0, "Figure8Painter");
     qmlRegisterSingletonType<SystemSettings>("Zenvoro.FirstRun", 1, 0, "SystemSettings",
                                              [](QQmlEngine*, QJSEngine*) -> QObject* { return new SystemSettings(); });
@@ -183,6 +237,10 @@ struct FirstRunWiring::Impl {
     std::unique_ptr<LocationAccessAdapter> location;
     PendingQuickActions quickActions;
     PendingPushFollowUps push;
+    StoredMarkerStyles markers;
+    PendingStore store;
+    PendingPrivacyOptions privacy;
+    FirestoreReload reload;
 };
 
 FirstRunWiring* FirstRunWiring::instance() { return g_wiring.data(); }
@@ -191,7 +249,8 @@ QStringList FirstRunWiring::pending()
 {
     return {QStringLiteral("SplashAds.hasLoadedBanner (banner ads)"), QStringLiteral("QuickActionsSetup (quick actions)"),
             QStringLiteral("PushPermissionFollowUps (push messaging)"),
-            QStringLiteral("showInterstitialAdViaKey (interstitial shows)")};
+            QStringLiteral("showInterstitialAdViaKey (interstitial shows)"), QStringLiteral("StoreActions (store)"),
+            QStringLiteral("PrivacyOptions (consent privacy options)"), QStringLiteral("MarkerStyles (map manager)")};
 }
 
 FirstRunWiring* FirstRunWiring::install(QQmlEngine& engine, LocationManager* location, QObject* parent)
@@ -209,6 +268,14 @@ FirstRunWiring::FirstRunWiring(QQmlEngine& engine, LocationManager* location, QO
     OnboardingPages::setLocation(_impl->location.get());
     PermissionUtil::setPushFollowUps(&_impl->push);
     GdprHelper::instance().trackingPrompt = [] { return PermissionUtil::initATT(); };
+    SettingsPages::Collaborators settings;
+    settings.markers = &_impl->markers;
+    settings.store = &_impl->store;
+    settings.privacy = &_impl->privacy;
+    settings.reload = &_impl->reload;
+    settings.push = &_impl->push;
+    settings.quickActions = &_impl->quickActions;
+    SettingsPages::setCollaborators(settings);
 
     if (location) {
         LocationManager::PermissionHooks perms;
@@ -246,6 +313,8 @@ FirstRunWiring::~FirstRunWiring()
         OnboardingPages::setLocation(nullptr);
     if (PermissionUtil::pushFollowUps() == &_impl->push)
         PermissionUtil::setPushFollowUps(nullptr);
+    if (SettingsPages::collaborators().markers == &_impl->markers)
+        SettingsPages::setCollaborators({});
 }
 
 SplashManager* FirstRunWiring::firstBuild()

@@ -49,12 +49,13 @@ public:
     virtual Task<void> getLocation() = 0;
 };
 
-// Installs the handler of home-screen quick actions (the splash does this as
-// it appears, so a launch from one is handled).
+// The home-screen quick actions: the splash installs their handler as it
+// appears (so a launch from one is handled); a language change re-labels them.
 class QuickActionsSetup {
 public:
     virtual ~QuickActionsSetup() = default;
     virtual void initializeQuickActions() = 0;
+    virtual void setQuickActionsShortCuts() = 0;
 };
 
 class SplashManager : public QObject {

@@ -9,19 +9,22 @@ Rectangle {
     objectName: "splashView"
     property var route: ({})
     color: "#65CC96"
+    // The root hands out the splash manager; a page shown without it (a view
+    // test) stays on its icon.
+    readonly property var manager: typeof splashManager !== "undefined" ? splashManager : null
 
     AnimatedSplashIcon {
         anchors.centerIn: parent
-        visible: !(splashManager && splashManager.isLoading)
-        shown: splashManager ? splashManager.showIcon : true
+        visible: !(page.manager && page.manager.isLoading)
+        shown: page.manager ? page.manager.showIcon : true
     }
     BusyIndicator {
         objectName: "splashSpinner"
         anchors.centerIn: parent
         width: 28; height: 28
         running: visible
-        visible: splashManager ? splashManager.isLoading : false
+        visible: page.manager ? page.manager.isLoading : false
         palette.dark: "white"
     }
-    Component.onCompleted: if (splashManager) splashManager.pageShown(page)
+    Component.onCompleted: if (page.manager) page.manager.pageShown(page)
 }

@@ -61,6 +61,7 @@ struct Location : SplashLocation {
 struct Quick : QuickActionsSetup {
     int installed = 0;
     void initializeQuickActions() override { ++installed; }
+    void setQuickActionsShortCuts() override {}
 };
 
 struct Fixture : ShellFixture {
