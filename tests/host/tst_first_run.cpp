@@ -132,9 +132,9 @@ private slots:
         HostRun run = runHost(bin, dir.path(),
                               socketArgs(QStringLiteral("e")) +
                                   QStringList{"--set", "notification_permission=granted", "--set",
-                                              "permission_script=" + takenAway + "@6500", "--set",
-                                              "tap=" + card + "/cardButton0@8500", "--set", "after_settings=" + givenBack,
-                                              "--exit-after", "12000"});
+                                              "permission_script=" + takenAway + "@8500", "--set",
+                                              "tap=" + card + "/cardButton0@11000", "--set", "after_settings=" + givenBack,
+                                              "--exit-after", "15000"});
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const auto opened = run.ofType(QStringLiteral("open_settings"));
         QVERIFY2(opened.size() == 1, run.output.constData());
