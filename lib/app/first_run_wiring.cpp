@@ -1,5 +1,7 @@
 #include "lib/app/first_run_wiring.h"
 #include "lib/managers/app_manager.h"
+#include "lib/managers/banner_ads.h"
+#include "lib/managers/interstitial_ads.h"
 #include "lib/managers/force_update_manager.h"
 #include "lib/managers/gdpr_helper.h"
 #include "lib/managers/location_manager.h"
@@ -73,13 +75,60 @@ public:
     }
 };
 
-// The splash's ads: the interstitial slot and the banner of the ads layer. No
-// banner is built yet, so the splash's banner wait ends after its 4 s.
+// The splash's ads: the interstitial slot and the main screen's banner.
 class AppSplashAds : public SplashAds {
 public:
     void loadInterstitialAd(const QString& key) override { AppManager::instance().loadInterstitialAd(key); }
-    void createBannerAd() override { AppManager::instance().createBannerAd(); }
-    bool hasLoadedBanner() override { return false; }
+    void createBannerAd() override { BannerAds::instance().createBannerAd(); }
+    bool hasLoadedBanner() override { return BannerAds::instance().loadedBanner().has_value(); }
+    QObject* notifier() override { return &BannerAds::instance(); }
+};
+
+// The onboarding's interstitial: exactly one way on, whatever the ads layer
+// does: dismissed, not shown, or no answer at all within the wait (an ad
+// still on screen is waited for).
+class OnboardingInterstitial : public QObject {
+public:
+    static constexpr qint64 kNoAnswerMs = 10000;
+    static void show(const QString& key, std::function<void()> next)
+    {
+        auto* self = new OnboardingInterstitial(std::move(next));
+        AdShowCallbacks callbacks;
+        QPointer<OnboardingInterstitial> guard(self);
+        callbacks.dismissed = [guard] {
+            if (guard)
+                guard->goOn();
+        };
+        callbacks.notShown = callbacks.dismissed;
+        self->arm();
+        InterstitialAds::showInterstitialAdViaKey(key, callbacks);
+    }
+
+private:
+    explicit OnboardingInterstitial(std::function<void()> next) : _next(std::move(next)) {}
+    void arm()
+    {
+        _timer.start(kNoAnswerMs, [this] {
+            if (InterstitialAds::isInterstitialShowing()) {
+                arm();
+                return;
+            }
+            log::console(kTag + QStringLiteral("the interstitial gave no answer; the onboarding goes on"));
+            goOn();
+        });
+    }
+    void goOn()
+    {
+        if (!_next)
+            return;
+        auto next = std::move(_next);
+        _next = nullptr;
+        _timer.cancel();
+        deleteLater();
+        next();
+    }
+    std::function<void()> _next;
+    Timer _timer;
 };
 
 // The location manager as the splash and the onboarding pages see it.
@@ -247,9 +296,8 @@ FirstRunWiring* FirstRunWiring::instance() { return g_wiring.data(); }
 
 QStringList FirstRunWiring::pending()
 {
-    return {QStringLiteral("SplashAds.hasLoadedBanner (banner ads)"), QStringLiteral("QuickActionsSetup (quick actions)"),
-            QStringLiteral("PushPermissionFollowUps (push messaging)"),
-            QStringLiteral("showInterstitialAdViaKey (interstitial shows)"), QStringLiteral("StoreActions (store)"),
+    return {QStringLiteral("QuickActionsSetup (quick actions)"), QStringLiteral("PushPermissionFollowUps (push messaging)"),
+            QStringLiteral("StoreActions (store)"),
             QStringLiteral("PrivacyOptions (consent privacy options)"), QStringLiteral("MarkerStyles (map manager)")};
 }
 
@@ -295,12 +343,8 @@ FirstRunWiring::FirstRunWiring(QQmlEngine& engine, LocationManager* location, QO
             detach(NavigationService::instance().navigateToPageClear(route), kTag + QStringLiteral("nav"));
         };
         onboarding.loadInterstitialAd = [](const QString& key) { AppManager::instance().loadInterstitialAd(key); };
-        // Showing an interstitial on demand belongs to the ads layer, which
-        // does not offer it yet: the onboarding goes on as after a failed show.
         onboarding.showInterstitialAdViaKey = [](const QString& key, QObject*, std::function<void()> next) {
-            log::d(kTag + QStringLiteral("interstitial show not available yet (") + key + QStringLiteral("), going on"));
-            if (next)
-                next();
+            OnboardingInterstitial::show(key, std::move(next));
         };
         onboarding.isLaunchedFromQuickAction = [] { return false; };
         location->setOnboardingHooks(std::move(onboarding));

@@ -49,6 +49,12 @@ void SplashManager::pageShown(QObject* page)
     }, page ? page : this);
 }
 
+void SplashManager::_bannerStateChanged()
+{
+    if (_onBannerState)
+        _onBannerState();
+}
+
 void SplashManager::setLoadingState()
 {
     if (_isLoading)
@@ -155,11 +161,15 @@ Task<void> SplashManager::_waitForBannerOrTimeout()
     auto done = std::make_shared<Completer<bool>>();
     // A banner that has already loaded does not end the wait by itself: the
     // next notification (or the time-out) does.
-    QMetaObject::Connection listening =
-        connect(&AppManager::instance(), &AppManager::changed, this, [this, done] {
-            if (_c.ads && _c.ads->hasLoadedBanner())
-                done->complete(true);
-        });
+    auto check = [this, done] {
+        if (_c.ads && _c.ads->hasLoadedBanner())
+            done->complete(true);
+    };
+    QMetaObject::Connection listening = connect(&AppManager::instance(), &AppManager::changed, this, check);
+    QMetaObject::Connection listeningAds;
+    if (QObject* n = _c.ads ? _c.ads->notifier() : nullptr)
+        listeningAds = connect(n, SIGNAL(changed()), this, SLOT(_bannerStateChanged()));
+    _onBannerState = check;
     if (_c.ads)
         _c.ads->createBannerAd();
     Timer timeout;
@@ -168,6 +178,9 @@ Task<void> SplashManager::_waitForBannerOrTimeout()
     const bool loaded = co_await waited;
     timeout.cancel();
     disconnect(listening);
+    if (listeningAds)
+        disconnect(listeningAds);
+    _onBannerState = nullptr;
     log::d(kTag + (loaded ? QStringLiteral("banner loaded") : QStringLiteral("banner wait timed out")));
 }
 

@@ -15,6 +15,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <optional>
 
 namespace zenvoro {
@@ -35,8 +36,11 @@ public:
     virtual ~SplashAds() = default;
     virtual void loadInterstitialAd(const QString& key) = 0;
     virtual void createBannerAd() = 0;
-    // A banner has loaded (read at each notification of AppManager).
+    // A banner has loaded (read at each notification of AppManager and of
+    // the notifier).
     virtual bool hasLoadedBanner() = 0;
+    // The object whose changed() tells the banner's state moved (may be null).
+    virtual QObject* notifier() = 0;
 };
 
 // The location state the splash reads.
@@ -97,6 +101,9 @@ public:
 signals:
     void changed();
 
+private slots:
+    void _bannerStateChanged();
+
 private:
     Task<std::optional<UpdateGateResult>> _showUpdateGate(const UpdateGateDecision& decision);
     Task<void> _awaitSoftGate();
@@ -109,6 +116,7 @@ private:
     bool _isLoading = false;
     bool _showIcon = true;
     std::optional<Task<std::optional<UpdateGateResult>>> _softGateFuture;
+    std::function<void()> _onBannerState;
 };
 
 } // namespace zenvoro

@@ -35,6 +35,7 @@ struct Ads : SplashAds {
     void loadInterstitialAd(const QString& key) override { calls << key; }
     void createBannerAd() override { calls << QStringLiteral("banner"); }
     bool hasLoadedBanner() override { return loaded; }
+    QObject* notifier() override { return nullptr; }
 };
 
 struct Location : SplashLocation {
