@@ -88,6 +88,10 @@ private:
         _attempt.start(_tapDelayMs, [this, name, route, attemptsLeft] {
             if (NavigationService::instance().topRouteName() != route)
                 return;
+            if (navigatorBusy()) { // a page still sliding in takes no taps
+                tapSoon(name, route, attemptsLeft);
+                return;
+            }
             if (name == QLatin1String("locateMeButton") || name == QLatin1String("allowLocationButton")
                 || name.startsWith(QLatin1String("notificationPermission")))
                 shoot(QStringLiteral("system-prompt"), 350);
@@ -124,6 +128,10 @@ private:
         _attempt.start(_tapDelayMs, [this, since] {
             if (NavigationService::instance().topRouteName() != QLatin1String("/calibrate"))
                 return;
+            if (navigatorBusy()) {
+                calibrate(since);
+                return;
+            }
             const bool patienceOver = Clock::instance().monotonicMs() - since >= kCalibrationPatienceMs;
             if (!_calibrationLater && !patienceOver) {
                 QQuickItem* button = _window ? findVisible(_window->contentItem(), QStringLiteral("calibrateContinue")) : nullptr;
@@ -167,6 +175,11 @@ public:
 
 private:
     bool tap(const QString& name) { return tapIn(_window, name); }
+    bool navigatorBusy() const
+    {
+        QQuickItem* nav = _window ? findVisible(_window->contentItem(), QStringLiteral("navigator")) : nullptr;
+        return nav && nav->property("busy").toBool();
+    }
 
     void shoot(const QString& name, qint64 afterMs)
     {
