@@ -18,6 +18,7 @@
 #include "host/events_log.h"
 #include "host/simulated_platform.h"
 #include "lib/app/app_providers.h"
+#include "lib/managers/app_manager.h"
 #include "lib/managers/location_manager.h"
 #include "lib/routing/navigation_service.h"
 #include "runtime/clock.h"
@@ -71,6 +72,9 @@ private:
             return;
         _lastTop = top;
         _attempt.cancel();
+        // Only the first run's way to the main screen is walked.
+        if (AppManager::instance().isHomeMounted())
+            return;
         if (!top.isEmpty())
             shoot(top.mid(1), _tapDelayMs - 100);
         if (top == QLatin1String("/locateme"))

@@ -35,43 +35,16 @@ namespace {
 QPointer<FirstRunWiring> g_wiring;
 const QString kTag = QStringLiteral("[FirstRun] ");
 
-// The version gate: the decision of ForceUpdateManager, the page "/update_gate"
-// with the decision as its arguments; the page closes with its result
-// ("cleared", "postponed" or "ctaReturned", or the enum's value).
+// The version gate: the decision and the gate page of ForceUpdateManager.
 class AppUpdateGate : public UpdateGate {
 public:
     Task<UpdateGateDecision> evaluate() override { return ForceUpdateManager::instance().evaluate(); }
 
     Task<std::optional<UpdateGateResult>> showGate(const UpdateGateDecision& d) override
     {
-        const QVariantMap args{{QStringLiteral("mode"), updateGateModeText(d.mode)},
-                               {QStringLiteral("installedVersion"), d.installedVersion},
-                               {QStringLiteral("minRequired"), d.minRequired},
-                               {QStringLiteral("minRecommended"), d.minRecommended}};
-        Task<QVariant> closed = NavigationService::instance().navigateToPage(QString::fromLatin1(NavigationRoute::updateGate), args);
-        const QVariant result = co_await closed;
-        co_return resultOf(result);
-    }
-
-    static std::optional<UpdateGateResult> resultOf(const QVariant& v)
-    {
-        if (!v.isValid())
-            return std::nullopt;
-        if (v.typeId() == QMetaType::QString) {
-            const QString s = v.toString();
-            if (s == QLatin1String("cleared"))
-                return UpdateGateResult::cleared;
-            if (s == QLatin1String("postponed"))
-                return UpdateGateResult::postponed;
-            if (s == QLatin1String("ctaReturned"))
-                return UpdateGateResult::ctaReturned;
-            return std::nullopt;
-        }
-        bool ok = false;
-        const int i = v.toInt(&ok);
-        if (ok && i >= int(UpdateGateResult::cleared) && i <= int(UpdateGateResult::postponed))
-            return UpdateGateResult(i);
-        return std::nullopt;
+        Task<UpdateGateResult> closed = ForceUpdateManager::showGatePage(d);
+        const UpdateGateResult result = co_await closed;
+        co_return result;
     }
 };
 
