@@ -1,4 +1,5 @@
 #include "lib/app/app_providers.h"
+#include "lib/app/ar_wiring.h"
 #include "lib/app/my_app.h"
 #include "lib/app/state_dump.h"
 #include "lib/managers/ad_load_slot.h"
@@ -160,6 +161,7 @@ AppProviders::AppProviders(QQmlEngine& engine) : QObject(&engine), _engine(engin
 
     NavigationService::instance().addObserver(std::make_shared<RouteObserverBridge>());
     _wireHooks();
+    installArServices(location);
 
     StateDump::add(QStringLiteral("shell"), [] {
         auto& app = AppManager::instance();

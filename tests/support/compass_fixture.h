@@ -113,6 +113,7 @@ public:
 
 class FakeCompass : public CompassPlatform {
 public:
+    bool hasCompass() const override { return available; }
     Stream<CompassEvent> compassEvents() override { return compass.stream(); }
     Stream<MagnetometerEvent> magnetometerEvents(qint64 samplingPeriodUs) override
     {
@@ -125,6 +126,7 @@ public:
     StreamController<CompassEvent> compass;
     StreamController<MagnetometerEvent> field;
     qint64 lastSamplingUs = 0;
+    bool available = true;
 };
 
 class FakeHaptics : public HapticsPlatform {
