@@ -6,6 +6,7 @@
 #include "host/host_runner.h"
 #include "host/sim_ar_scene.h"
 #include "host/sim_camera.h"
+#include "lib/app/snack_bar.h"
 #include "lib/managers/app_manager.h"
 #include "runtime/task.h"
 
@@ -20,12 +21,17 @@ namespace zenvoro::host {
 
 namespace {
 
+// The tour runs inside one call from the event loop, where views that were
+// let go (a page left) would only be deleted at its end: delete them as the
+// app's own loop would.
 void settle(int ms)
 {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms)
+    while (t.elapsed() < ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 void showPage(int index) { detach(AppManager::instance().changeScreen(index), QStringLiteral("[Tour]")); }
@@ -138,6 +144,7 @@ const bool registered = [] {
     HostRunner::registerTourStep(168, QStringLiteral("ar-unsupported"), [](HostRunner& r) {
         if (SimCamera* camera = SimCamera::of(r.host()))
             camera->setPermission(CameraPermissionStatus::granted);
+        SnackBar::instance().dismiss();
         press(r, Qt::Key_C); // the device loses its compass
         showPage(4);
         settle(600);

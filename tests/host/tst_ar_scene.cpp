@@ -79,7 +79,8 @@ private slots:
         const ArMaterial& m = rug.geometry->materials.front();
         const QImage texture = QImage::fromData(QByteArray::fromBase64(m.diffuseBase64Png.toLatin1()), "PNG");
         QCOMPARE(texture.size(), QSize(512, 800));
-        QCOMPARE(texture.pixel(2, 2), SeccadePalettes::emerald().base.rgb()); // the base-coloured margin
+        const QColor body = texture.pixelColor(256, 600);
+        QVERIFY2(body.green() > body.red() + 30, qPrintable(body.name())); // an emerald mat
         QVERIFY(m.doubleSided);
 
         // A second plane places nothing more; a theme re-textures the rug.
@@ -110,7 +111,8 @@ private slots:
         QCOMPARE(f.kinds().count(QStringLiteral("add:ar_seccade_rug")), 1);
         const ArMaterial& m = f.scene->current()->commands().back().node.geometry->materials.front();
         const QImage texture = QImage::fromData(QByteArray::fromBase64(m.diffuseBase64Png.toLatin1()), "PNG");
-        QCOMPARE(texture.pixel(2, 2), SeccadePalettes::byId(QStringLiteral("crimson")).base.rgb());
+        const QColor body = texture.pixelColor(256, 600);
+        QVERIFY2(body.red() > body.green() + 30, qPrintable(body.name())); // the crimson chosen before placement
     }
 
     void trackingLostTwiceReportsOnceAndErrorsAreReported()

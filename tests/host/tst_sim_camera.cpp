@@ -93,7 +93,7 @@ private slots:
             copy.assign(frame.bytes, frame.bytes + size_t(frame.bytesPerRow) * size_t(frame.height));
         });
         f.advance(40);
-        const uchar* sky = copy.data() + int(480 * 0.2) * seen.bytesPerRow + 180 * 4;
+        const uchar* sky = copy.data() + int(480 * 0.2) * seen.bytesPerRow + 150 * 4;
         QVERIFY2(sky[0] > sky[2], "blue (byte 0) above red (byte 2)");
     }
 

@@ -12,6 +12,7 @@
 #include "lib/ui/organisms/ar/ar_qibla_controller.h"
 #include "lib/ui/organisms/ar/ar_qibla_page_controller.h"
 #include "lib/ui/organisms/ar/ar_services.h"
+#include "lib/generated/translations.h"
 #include "lib/utils/vibration_service.h"
 #include "runtime/frame.h"
 #include "tests/support/compass_fixture.h"

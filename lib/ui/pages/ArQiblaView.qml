@@ -87,6 +87,7 @@ Rectangle {
         anchors.fill: parent
         active: pageState.stage === 1 && pageState.showIntro
         sourceComponent: ArUprightIntroOverlay {
+            webViews: pageState.webViewsAvailable
             onDismiss: pageState.dismissIntro()
         }
     }

@@ -12,6 +12,7 @@
 #include "lib/utils/vibration_service.h"
 #include "runtime/log.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QJsonObject>
 #include <QPainter>
@@ -54,6 +55,12 @@ void ArQiblaPageController::setRouteName(const QString& name)
 }
 
 bool ArQiblaPageController::pushedAsRoute() const { return _routeName == QLatin1String("/ar_qibla"); }
+
+bool ArQiblaPageController::webViewsAvailable()
+{
+    // What setting up the web engine before the application object does.
+    return QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts);
+}
 
 bool ArQiblaPageController::warmedUp() { return g_warmedUp; }
 void ArQiblaPageController::resetWarmUpForTests() { g_warmedUp = false; }

@@ -35,6 +35,9 @@ class ArQiblaPageController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool fullArOffered READ fullArOffered NOTIFY changed)
     Q_PROPERTY(QObject* analytics READ analyticsObject NOTIFY changed)
     Q_PROPERTY(bool pushedAsRoute READ pushedAsRoute NOTIFY changed)
+    // Web views need the web engine set up before the app starts; without it
+    // the intro's animation card stays empty.
+    Q_PROPERTY(bool webViewsAvailable READ webViewsAvailable CONSTANT)
 
 public:
     enum class Stage { detecting, ar, unsupported };
@@ -65,6 +68,8 @@ public:
     ArAnalytics* analytics() const { return _analytics; }
     QObject* analyticsObject() const { return _analytics; }
     const QString& streamId() const { return _streamId; }
+
+    static bool webViewsAvailable();
 
     Q_INVOKABLE void dismissIntro();
     Q_INVOKABLE void enterFullAr();

@@ -322,7 +322,21 @@ const QImage& QiblaCompassStripItem::kaabaImage()
 {
     // Drawn once per process; a failure leaves it null and the strip draws
     // its own marker.
-    static const QImage image = AssetCatalog::render(QStringLiteral("asset/image/kaabeicon_flat.png"), QSize(148, 160));
+    static const QImage image = [] {
+        // The picture sits in the middle of a larger square: keep only its
+        // drawn part, so it fills the marker.
+        const QImage full = AssetCatalog::render(QStringLiteral("asset/image/kaabeicon_flat.png"), QSize(640, 640));
+        if (full.isNull())
+            return full;
+        QRect used;
+        for (int y = 0; y < full.height(); ++y) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(full.constScanLine(y));
+            for (int x = 0; x < full.width(); ++x)
+                if (qAlpha(line[x]) > 8)
+                    used |= QRect(x, y, 1, 1);
+        }
+        return used.isValid() ? full.copy(used) : full;
+    }();
     return image;
 }
 

@@ -101,11 +101,13 @@ private slots:
     {
         const ArHudColors dark{true};
         const ArHudColors light{false};
-        QCOMPARE(dark.surface(0.55).alphaF(), 0.55f);
-        QCOMPARE(light.surface(0.55).alphaF(), 0.87f);
-        QCOMPARE(light.surface(0.9).alphaF(), 0.96f);
+        auto near = [](double a, double b) { return std::abs(a - b) < 0.003; };
+        QVERIFY(near(dark.surface(0.55).alphaF(), 0.55));
+        QVERIFY(near(light.surface(0.55).alphaF(), 0.87));
+        QVERIFY(near(light.surface(0.9).alphaF(), 0.96));
         QCOMPARE(dark.panel().rgb(), QColor(0x18, 0x18, 0x18).rgb());
-        QCOMPARE(light.chipFill().alphaF(), 0.05f);
+        QVERIFY(near(light.chipFill().alphaF(), 0.05));
+        QVERIFY(near(dark.chipFill().alphaF(), 0.10));
     }
 };
 

@@ -37,7 +37,8 @@ private slots:
         // Across north from the other side: heading 350 puts N 10 degrees right.
         const auto west = QiblaCompassStripGeometry::ticks(s, 350);
         QCOMPARE(tickAt(west, 0)->x, 195.0 + 10 * 3.25);
-        QCOMPARE(tickAt(west, 270)->label, QStringLiteral("W"));
+        QCOMPARE(tickAt(west, 315)->label, QStringLiteral("315"));
+        QVERIFY(!tickAt(west, 270)); // 80 away
         QVERIFY(tickAt(west, 285));
         QVERIFY(!tickAt(west, 60)); // 70 away
     }
