@@ -3,6 +3,7 @@
 // follow the heading and the shadow's azimuth.
 #include "host/host_options.h"
 #include "host/sim_camera.h"
+#include "lib/utils/istiwa_shadow_detector.h"
 #include "tests/support/compass_fixture.h"
 
 #include <QTest>
@@ -120,6 +121,40 @@ private slots:
         const double behind = lumaAlong(frame, screen + 180);
         QVERIFY2(along < 120 && across > 180 && behind > 180,
                  qPrintable(QStringLiteral("%1 %2 %3").arg(along).arg(across).arg(behind)));
+    }
+
+    void shadowDetectorSeesTheStickShadowOnly_data()
+    {
+        QTest::addColumn<int>("scene");
+        QTest::addColumn<double>("shadowScreenDeg");
+        QTest::addColumn<bool>("present");
+        QTest::newRow("floor, shadow ahead") << int(SyntheticScene::floor) << 0.0 << true;
+        QTest::newRow("floor, shadow to the right") << int(SyntheticScene::floor) << 90.0 << true;
+        QTest::newRow("floor, shadow behind") << int(SyntheticScene::floor) << 180.0 << true;
+        QTest::newRow("uniform") << int(SyntheticScene::uniform) << 0.0 << false;
+        QTest::newRow("low light") << int(SyntheticScene::lowLight) << 0.0 << false;
+    }
+    void shadowDetectorSeesTheStickShadowOnly()
+    {
+        QFETCH(int, scene);
+        QFETCH(double, shadowScreenDeg);
+        QFETCH(bool, present);
+        // Frames as the camera delivers them, rows padded.
+        CompassFixture f;
+        HostOptions o;
+        SimCamera camera(o, &f.host);
+        camera.setScene(SyntheticScene(scene));
+        camera.setHeading(30);
+        camera.setShadowAzimuth(30 + shadowScreenDeg);
+        auto controller = openBack(camera, f);
+        std::optional<ShadowReading> reading;
+        controller->startImageStream([&](const CameraFrame& frame) {
+            reading = IstiwaShadowDetector::analyze(frame.bytes, qsizetype(frame.bytesPerRow) * frame.height, frame.width,
+                                                    frame.height, frame.bytesPerRow);
+        });
+        f.advance(40);
+        QVERIFY(reading);
+        QVERIFY2(reading->present == present, qPrintable(reading->toString()));
     }
 
     void uniformAndLowLight()

@@ -51,19 +51,35 @@ Rectangle {
             spacing: 10
             Repeater {
                 model: panel.palettes
-                Rectangle {
+                Item {
                     objectName: "swatch_" + modelData.id
+                    readonly property bool chosen: modelData.id === panel.paletteId
                     width: 44; height: 44
-                    radius: 12
-                    gradient: Gradient {
-                        orientation: Gradient.Vertical
-                        GradientStop { position: 0; color: modelData.base }
-                        GradientStop { position: 1; color: modelData.mid }
+                    // A diagonal gradient from base (top left) to mid (bottom right).
+                    Canvas {
+                        anchors.fill: parent
+                        property string base: modelData.base
+                        property string mid: modelData.mid
+                        onBaseChanged: requestPaint()
+                        onPaint: {
+                            var ctx = getContext("2d")
+                            ctx.reset()
+                            var g = ctx.createLinearGradient(0, 0, width, height)
+                            g.addColorStop(0, base)
+                            g.addColorStop(1, mid)
+                            ctx.fillStyle = g
+                            ctx.beginPath()
+                            ctx.roundedRect(0, 0, width, height, 12, 12)
+                            ctx.fill()
+                        }
                     }
-                    rotation: 0
-                    border.width: modelData.id === panel.paletteId ? 3 : 1
-                    border.color: modelData.id === panel.paletteId ? "#4E9F75"
-                                  : (panel.dark ? Qt.rgba(1, 1, 1, 0.25) : Qt.rgba(0, 0, 0, 0.18))
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 12
+                        color: "transparent"
+                        border.width: parent.chosen ? 3 : 1
+                        border.color: parent.chosen ? "#4E9F75" : (panel.dark ? Qt.rgba(1, 1, 1, 0.25) : Qt.rgba(0, 0, 0, 0.18))
+                    }
                     MouseArea { anchors.fill: parent; onClicked: panel.themeChosen(modelData.id, panel.motif) }
                 }
             }

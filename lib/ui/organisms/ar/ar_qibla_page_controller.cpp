@@ -114,6 +114,9 @@ void ArQiblaPageController::start()
 Task<void> ArQiblaPageController::_detect()
 {
     co_await bindTo(this);
+    // From the event loop, not inside the page switch that built this page:
+    // a refusal switches the page again.
+    co_await delay(0);
     // 1. The tier.
     ArTier tier = ArTier::compass2d;
     auto* compass = platform<CompassPlatform>();
