@@ -182,8 +182,9 @@ void paintFloor(QPainter& p, double w, double h, double heading, double shadowAz
         g.setColorAt(1, QColor(0, 0, 0, 26));
         p.fillRect(QRectF(0, 0, w, h), g);
     }
+    const double screenDeg = shadowScreenAngle(shadowAzimuth, heading);
+    const QPointF foot = stickFootOnPicture(QSizeF(w, h), screenDeg);
     // Stone tiles, 0.3 of the width, turned by minus the heading about the foot.
-    const QPointF foot(w * kStickFootX, h * kStickFootY);
     p.save();
     p.translate(foot);
     p.rotate(-heading);
@@ -197,14 +198,24 @@ void paintFloor(QPainter& p, double w, double h, double heading, double shadowAz
     p.restore();
 
     // The shadow: a soft dark band from the foot towards the shadow's azimuth.
-    const double a = shadowScreenAngle(shadowAzimuth, heading) * kPi / 180.0;
+    const double a = screenDeg * kPi / 180.0;
     const QPointF dir(std::sin(a), -std::cos(a));
     const QPointF tip = foot + dir * (h * kShadowLength);
-    const double width = w * 0.045;
-    p.setPen(QPen(QColor(96, 90, 80, 110), width * 1.5, Qt::SolidLine, Qt::RoundCap));
+    const double width = w * kShadowWidth;
+    // A soft penumbra round the core, narrowing slightly towards the tip.
+    p.setPen(QPen(QColor(96, 90, 80, 90), width * 1.35, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(foot, tip);
-    p.setPen(QPen(QColor(88, 82, 72), width, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(foot, tip);
+    QPainterPath core;
+    const QPointF side(-dir.y(), dir.x());
+    core.moveTo(foot + side * (width / 2));
+    core.lineTo(tip + side * (width * 0.38));
+    core.lineTo(tip - side * (width * 0.38));
+    core.lineTo(foot - side * (width / 2));
+    core.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(88, 82, 72));
+    p.drawPath(core);
+    p.drawEllipse(tip, width * 0.38, width * 0.38);
 
     // The stick, seen nearly from above: a short pale wooden rod leaning
     // towards the top of the picture, with a round cap.
@@ -240,6 +251,13 @@ QString syntheticSceneName(SyntheticScene scene)
     case SyntheticScene::lowLight: return QStringLiteral("low_light");
     }
     return QStringLiteral("room");
+}
+
+QPointF stickFootOnPicture(const QSizeF& size, double shadowScreenDeg)
+{
+    const double a = shadowScreenDeg * kPi / 180.0;
+    const QPointF dir(std::sin(a), -std::cos(a));
+    return QPointF(size.width() / 2, size.height() / 2) - dir * (size.height() * kShadowLength / 2);
 }
 
 double shadowScreenAngle(double shadowAzimuthDeg, double headingDeg)

@@ -56,11 +56,13 @@ struct SceneParams {
     qint64 timeMs = 0;             // for the little motion the scenes have
 };
 
-// The stick's foot on the floor scene, as fractions of the picture, and the
-// shadow's length as a fraction of its height.
-inline constexpr double kStickFootX = 0.5;
-inline constexpr double kStickFootY = 0.58;
-inline constexpr double kShadowLength = 0.22;
+// The floor scene is framed as a person checking a shadow would frame it: the
+// shadow lies across the middle of the picture, so its stick stands half a
+// shadow's length away from the centre, opposite the shadow. The length is a
+// fraction of the picture's height, the width of its width.
+inline constexpr double kShadowLength = 0.3;
+inline constexpr double kShadowWidth = 0.1;
+QPointF stickFootOnPicture(const QSizeF& size, double shadowScreenDeg);
 
 // Paints one picture of the scene into `target` (any size; ARGB32 or RGB32).
 void paintSyntheticScene(QImage& target, const SceneParams& params);

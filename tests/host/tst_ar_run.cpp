@@ -42,6 +42,8 @@ private slots:
             QSKIP("host binary not built");
         const HostRun run = runAr({QStringLiteral("--heading"), QStringLiteral("151.6")});
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        // The views load without a QML warning.
+        QVERIFY2(!run.output.contains("/organisms/ar/") && !run.output.contains("ArQiblaView.qml"), run.output.constData());
         const QStringList names = arEvents(run);
         QVERIFY2(names.mid(0, 2) == (QStringList{QStringLiteral("ar_entry_tapped"), QStringLiteral("ar_capability")}),
                  qPrintable(names.join(QLatin1Char(' '))));

@@ -23,13 +23,13 @@ std::unique_ptr<CameraController> openBack(SimCamera& camera, CompassFixture& f)
 
 // The mean luma of the dark pixels along the ray from the stick's foot at
 // `screenDeg` (clockwise from up), sampled from a BGRA frame.
-double lumaAlong(const QImage& frame, double screenDeg)
+double lumaAlong(const QImage& frame, double shadowDeg, double screenDeg)
 {
     const double a = screenDeg * M_PI / 180.0;
-    const QPointF foot(frame.width() * kStickFootX, frame.height() * kStickFootY);
+    const QPointF foot = stickFootOnPicture(frame.size(), shadowDeg);
     double sum = 0;
     int n = 0;
-    for (double r = 0.35; r <= 0.9; r += 0.05) {
+    for (double r = 0.3; r <= 0.6; r += 0.05) {
         const QPointF p = foot + QPointF(std::sin(a), -std::cos(a)) * (frame.height() * kShadowLength * r);
         sum += qGray(frame.pixel(p.toPoint()));
         ++n;
@@ -116,9 +116,9 @@ private slots:
         QCOMPARE(shadowScreenAngle(azimuth, heading), screen);
         QImage frame(360, 480, QImage::Format_ARGB32);
         paintSyntheticScene(frame, SceneParams{SyntheticScene::floor, heading, azimuth, 0});
-        const double along = lumaAlong(frame, screen);
-        const double across = lumaAlong(frame, screen + 90);
-        const double behind = lumaAlong(frame, screen + 180);
+        const double along = lumaAlong(frame, screen, screen);
+        const double across = lumaAlong(frame, screen, screen + 90);
+        const double behind = lumaAlong(frame, screen, screen + 180);
         QVERIFY2(along < 120 && across > 180 && behind > 180,
                  qPrintable(QStringLiteral("%1 %2 %3").arg(along).arg(across).arg(behind)));
     }
