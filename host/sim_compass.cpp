@@ -4,7 +4,7 @@
 //   --set heading_script="0@0,90@2000,..."
 //                                 a path for tours: heading@milliseconds after
 //                                 start, interpolated the short way round
-//   --set compass=none            a device without a compass (C toggles it)
+//   --set compass=none            a device without a compass (K toggles it)
 //   --set magnet=quiet|magnet|drift
 //                                 the magnetic field: steady ~48 uT; a magnet
 //                                 brought close after 8 s; a slow upward drift
@@ -96,7 +96,7 @@ public:
                 turn(kTurnStepDeg);
                 return true;
             }
-            if (key == Qt::Key_C) {
+            if (key == Qt::Key_K) {
                 _present = !_present;
                 log::console(_present ? QStringLiteral("[Host] compass present") : QStringLiteral("[Host] no compass"));
                 return true;

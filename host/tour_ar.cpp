@@ -145,12 +145,12 @@ const bool registered = [] {
         if (SimCamera* camera = SimCamera::of(r.host()))
             camera->setPermission(CameraPermissionStatus::granted);
         SnackBar::instance().dismiss();
-        press(r, Qt::Key_C); // the device loses its compass
+        press(r, Qt::Key_K); // the device loses its compass
         showPage(4);
         settle(600);
     });
     HostRunner::registerTourStep(169, QStringLiteral("ar-scene-mat-on-floor"), [](HostRunner& r) {
-        press(r, Qt::Key_C); // the compass is back
+        press(r, Qt::Key_K); // the compass is back
         if (SimArScene* scene = SimArScene::of(r.host())) {
             scene->setSupported(true);
             scene->setPlaneDelayMs(800);
