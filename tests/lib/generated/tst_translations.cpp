@@ -104,10 +104,10 @@ private slots:
             QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(area + QStringLiteral(" has no English file")));
             const QJsonObject areaKeys = QJsonDocument::fromJson(f.readAll()).object();
             QVERIFY(!areaKeys.isEmpty());
-            for (const QString& k : areaKeys.keys()) {
-                QVERIFY2(!kKeys.contains(k), qPrintable(area + QStringLiteral(" redefines ") + k));
-                keys.removeAll(k);
-            }
+            // An area may also carry a text of the language file (it wins).
+            for (const QString& k : areaKeys.keys())
+                if (!kKeys.contains(k))
+                    keys.removeAll(k);
         }
         keys.sort();
         // The 95 texts of the screens plus the app's own messages.
