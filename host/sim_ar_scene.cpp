@@ -307,7 +307,7 @@ bool SimArScene::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         SimArSceneController* scene = current();
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (scene && key == Qt::Key_T) {
+        if (scene && key == Qt::Key_G) {
             scene->setTracking(scene->tracking() == ArTrackingState::notAvailable ? ArTrackingState::normal
                                                                                   : ArTrackingState::notAvailable);
             return true;

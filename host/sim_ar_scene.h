@@ -14,7 +14,7 @@
 // The AR page's capability check never asks for this scene unless it is
 // offered: --set ar_scene=on makes the device count as full-AR capable.
 // Other settings: --set ar_plane_ms=MS (default 1500), --set ar_lumens=LM
-// (default 600). Keys in the window: T toggles lost tracking, E reports a
+// (default 600). Keys in the window: G toggles lost tracking, E reports a
 // scene error, L toggles low light.
 #include "lib/platform/ar_scene_platform.h"
 #include "lib/platform/compass_platform.h"

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Zenvoro.Ar 1.0
 import "../atoms"
+import "../organisms"
 
 // The app view: scaling frame, navigator (a mirror of NavigationService's
 // route stack), toast overlay, theme and text direction.
@@ -65,6 +66,9 @@ Rectangle {
             }
         }
     }
+
+    // The in-app event modal, over every page.
+    InAppEventModalHost {}
 
     // Toast overlay: white text, size 16.
     Rectangle {
