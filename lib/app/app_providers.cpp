@@ -1,4 +1,5 @@
 #include "lib/app/app_providers.h"
+#include "lib/app/app_wiring.h"
 #include "lib/app/my_app.h"
 #include "lib/app/state_dump.h"
 #include "lib/managers/ad_load_slot.h"
@@ -159,7 +160,7 @@ AppProviders::AppProviders(QQmlEngine& engine) : QObject(&engine), _engine(engin
     _provide("shellRules", _shellRules);
 
     NavigationService::instance().addObserver(std::make_shared<RouteObserverBridge>());
-    _wireHooks();
+    _wire();
 
     StateDump::add(QStringLiteral("shell"), [] {
         auto& app = AppManager::instance();
@@ -188,161 +189,25 @@ void AppProviders::firstBuild()
     new LiveKaabaManagerAndroid(this); // made with the root; nothing reads it
 }
 
-void AppProviders::_wireHooks()
+void AppProviders::_wire()
 {
     LinkLauncher::instance().setToaster([p = QPointer<MyApp>(_myApp)](const QString& text) {
         if (p)
             p->showToast(text);
     });
 
-    AppManager::Hooks app;
-    AppScreenController::Hooks screen;
-    CompassViewController::Hooks page;
+    _wiring = new AppWiring(*this);
+    _wiring->install();
+    // A collaborator left unset is a wiring fault of this build, not a state
+    // to skip in silence.
+    for (const QString& name : _wiring->errors())
+        log::e(QStringLiteral("collaborator not wired: ") + name);
 
-    // The live-stream manager is made at the root's first build.
-    auto live = [this] { return qobject_cast<LiveKaabaManagerApple*>(_liveKaabaManager.data()); };
-    app.getLiveViewDuration = [live]() -> std::optional<QVariantMap> {
-        auto* m = live();
-        return m ? m->getLiveViewDuration() : std::nullopt;
-    };
-    app.pauseLiveVideo = [live](bool mute) {
-        if (auto* m = live())
-            m->pauseLiveVideo(mute);
-    };
-    app.startLiveViewTracking = [live](const QString& contentType) {
-        if (auto* m = live())
-            m->startLiveViewTracking(contentType);
-    };
-    app.liveStreamPosition = [live] { return live() ? live()->selectedStoryIndex() : 0; };
-    app.currentStreamId = [live] { return live() ? live()->currentStreamId().value_or(QString()) : QString(); };
-    app.resumeLiveVideo = [live] {
-        if (auto* m = live())
-            m->resumeLiveVideo();
-    };
-    screen.pauseLiveVideo = app.pauseLiveVideo;
-    LiveKaabaManagerApple::setEnvironment({[] { return AppManager::instance().currentIndex() == AppManager::Live; },
-                                           [] { return !AppManager::isAvailable() && !AppManager::isOnReview(); }});
-    screen.onColdStartAppOpen = [] { RatingManager::instance().onColdStartAppOpen(); };
+    connect(static_cast<MaccaFound*>(_maccaFound), &MaccaFound::changed, this, [] { CompassViewController::notifyExternalChange(); });
+    connect(static_cast<LocationManager*>(_locationManager), &LocationManager::changed, this,
+            [] { CompassViewController::notifyExternalChange(); });
 
-    if (auto* life = platform<LifecyclePlatform>())
-        screen.listenLifecycle = [life](std::function<void(AppLifecycleState)> f) { return life->changes().listen(std::move(f)); };
-    screen.resolveStartExperience = [conn = QPointer<QObject>(_connectivityManager), tier = QPointer<QObject>(_deviceTierManager)] {
-        ExperienceResolver::Context ctx;
-        ctx.connectivity = qobject_cast<ConnectivityManager*>(conn.data());
-        ctx.tier = qobject_cast<DeviceTierManager*>(tier.data());
-        // The map manager takes the seed once it is part of the root.
-        ctx.seedMapDisplayMode = [](const QString& mode) { log::d(QStringLiteral("[AppScreen] map display mode seed: ") + mode); };
-        ctx.setCurrentIndex = [](int index) { AppManager::instance().seedCurrentIndex(index); };
-        ExperienceResolver::resolveOnce(ctx);
-    };
-    screen.isDynamicObEnabled = [] { return RemoteConfigHelper::instance().getBool(QStringLiteral("dynamic_ob_enabled")); };
-    screen.isAppOpenEnabled = [] { return RemoteConfigHelper::instance().getBool(QStringLiteral("app_open")); };
-    screen.interstitialFrequencyCapS = [] { return RemoteConfigHelper::instance().getInt(QStringLiteral("interstitial_frequency_cap")); };
-
-    app.loadInterstitialAd = [](const QString& key) { AdOrchestration::loadInterstitialAd(key); };
-    app.ensureInterstitialPreloaded = [](const QString& key) { AdOrchestration::ensureInterstitialPreloaded(key); };
-    app.refreshStaleInterstitials = [] { AdOrchestration::refreshStaleInterstitials(); };
-    app.resumeBanner = [](const QString& reason) { AdOrchestration::resumeBanner(reason); };
-    app.isInterstitialShowing = [] { return AdOrchestration::isInterstitialShowing(); };
-    app.resumeAllAdSlots = [](const QString& reason) { AdLoadSlots::resumeAll(reason); };
-    // Showing a loaded interstitial belongs to the ads layer; until it can,
-    // an offer without a fresh ad preloads one for the next selection.
-    app.showInterstitialIfReady = [](const QString& key) {
-        if (AdOrchestration::isInterstitialShowing() || AdOrchestration::frequencyCap())
-            return;
-        if (!AdOrchestration::interstitialSlot().hasFreshAd())
-            AdOrchestration::ensureInterstitialPreloaded(key);
-    };
-    AdOrchestration::setCurrentPageIndexProvider([] { return AppManager::instance().currentIndex(); });
-
-    auto* location = static_cast<LocationManager*>(_locationManager);
-    auto* macca = static_cast<MaccaFound*>(_maccaFound);
-    QPointer<LocationManager> loc(location);
-    auto& magnet = MagnetismController::instance();
-
-    app.setMagnetismPageIndex = [](int i) { MagnetismController::instance().setPageIndex(i); };
-    app.magnetometerRunningUnpaused = [] {
-        auto& m = MagnetismController::instance();
-        return m.isRunning && !m.isPaused;
-    };
-    app.startMagnetometer = [] { MagnetismController::instance().startMagnetometer(); };
-    app.refreshOnMapEntry = [loc] {
-        if (loc)
-            detach(loc->refreshOnMapEntry(), QStringLiteral("[AppManager] map entry"));
-    };
-
-    screen.startMagnetometer = [&magnet] { magnet.startMagnetometer(); };
-    screen.pauseMagnetometer = [&magnet] { magnet.pause(); };
-    screen.stopMagnetometer = [&magnet] { magnet.stop(); };
-    screen.cancelMagnetometerCheckTimer = [&magnet] { magnet.cancelCheckTimer(); };
-    screen.startCompassWatchdog = [loc] {
-        if (loc)
-            detach(loc->isCompassAvailable(), QStringLiteral("[AppScreen] compass watchdog"));
-    };
-    screen.refreshOnMapEntry = app.refreshOnMapEntry;
-    screen.sendWatchEvents = [] { detach(WatchManager::instance().sendWatchEvent(), QStringLiteral("[AppScreen] watch events")); };
-    screen.checkPermission = [loc]() -> Task<void> {
-        if (loc)
-            co_await loc->checkPermission();
-    };
-    screen.requestLocationPermission = [loc]() -> Task<void> {
-        if (loc)
-            co_await loc->requestLocationPermission(false);
-    };
-    screen.updateLocation = [loc]() -> Task<void> {
-        if (loc)
-            co_await loc->updateLocation();
-    };
-    screen.permissionGranted = [loc] { return loc && loc->permissionGranted(); };
-    screen.serviceEnabled = [loc] { return loc && loc->serviceEnabled(); };
-    screen.position = [loc]() -> std::optional<std::pair<double, double>> {
-        if (!loc)
-            return std::nullopt;
-        return std::make_pair(loc->position().latitude, loc->position().longitude);
-    };
-
-    auto gate = std::make_shared<QiblaFoundGate>();
-    page.listenCompass = [loc](std::function<void(const CompassViewController::HeadingEvent&)> onEvent,
-                               std::function<void(const QString&)> onError) -> Subscription {
-        if (!loc)
-            return Subscription();
-        return loc->compassEvents().listen(
-            [loc, onEvent](const CompassEvent& e) {
-                CompassViewController::HeadingEvent he;
-                he.heading = e.heading;
-                he.trackAnomalies = [loc, e] {
-                    if (loc)
-                        loc->trackCompassAnomalies(e);
-                };
-                onEvent(he);
-            },
-            [onError](const StreamError& err) { onError(err.message.isEmpty() ? err.code : err.message); });
-    };
-    page.filterHeading = [loc](double h) { return loc ? loc->filterHeading(h) : h; };
-    page.resetHeadingFilter = [loc] {
-        if (loc)
-            loc->resetHeadingFilter();
-    };
-    page.declination = [loc] { return loc ? loc->declination() : 0.0; };
-    page.degreeOfQibla = [loc] { return loc ? loc->degreeOfQibla() : 0.0; };
-    page.evaluateGate = [gate](double bearing, double heading) { return gate->evaluate(QStringLiteral("compass"), bearing, heading); };
-    page.gatePeakDelta = [gate] { return gate->peakDelta; };
-    page.gateNoteVibrated = [gate] { gate->noteVibrated(); };
-    QPointer<MaccaFound> found(macca);
-    page.maccaIsFound = [found](bool f, double peak) { return found && found->isFound(f, peak); };
-    page.maccaFound = [found] { return found && found->found(); };
-    connect(macca, &MaccaFound::changed, this, [] { CompassViewController::notifyExternalChange(); });
-    connect(location, &LocationManager::changed, this, [] { CompassViewController::notifyExternalChange(); });
-    page.compassStyle = [this] {
-        auto* cm = qobject_cast<CompassManager*>(_compassManager);
-        return cm ? cm->style() : CacheHelper::instance().getSelectedCompass();
-    };
-    page.changeCompassUi = [this](int index) -> Task<void> {
-        QPointer<QObject> cm = _compassManager;
-        if (auto* m = qobject_cast<CompassManager*>(cm.data()))
-            co_await m->changeCompassUi(index);
-    };
-
+    QPointer<LocationManager> loc(static_cast<LocationManager*>(_locationManager));
     _myApp->setPlaceholderSplashStep([loc]() -> Task<void> {
         if (!loc)
             co_return;
@@ -352,10 +217,6 @@ void AppProviders::_wireHooks()
             co_await loc->requestLocationPermission(true);
         co_await loc->getLocation();
     });
-
-    AppManager::instance().setHooks(std::move(app));
-    AppScreenController::setDefaultHooks(std::move(screen));
-    CompassViewController::setDefaultHooks(std::move(page));
 }
 
 } // namespace zenvoro

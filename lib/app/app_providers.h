@@ -13,6 +13,7 @@ class QQmlEngine;
 
 namespace zenvoro {
 
+class AppWiring;
 class MyApp;
 class ScreenUtil;
 class ShellRules;
@@ -32,6 +33,12 @@ public:
     QObject* themeViewModel() const { return _themeViewModel; }
     QObject* locationManager() const { return _locationManager; }
     QObject* compassManager() const { return _compassManager; }
+    QObject* connectivityManager() const { return _connectivityManager; }
+    QObject* deviceTierManager() const { return _deviceTierManager; }
+    QObject* maccaFound() const { return _maccaFound; }
+    QObject* liveKaabaManager() const { return _liveKaabaManager.data(); }
+    // The collaborators handed to the managers.
+    AppWiring* wiring() const { return _wiring; }
     MyApp* myApp() const { return _myApp; }
     ScreenUtil* screenUtil() const { return _screenUtil; }
 
@@ -40,7 +47,7 @@ public:
 
 private:
     explicit AppProviders(QQmlEngine& engine);
-    void _wireHooks();
+    void _wire();
     void _provide(const char* name, QObject* object);
 
     QQmlEngine& _engine;
@@ -58,6 +65,7 @@ private:
     MyApp* _myApp = nullptr;
     ScreenUtil* _screenUtil = nullptr;
     ShellRules* _shellRules = nullptr;
+    AppWiring* _wiring = nullptr;
 };
 
 } // namespace zenvoro

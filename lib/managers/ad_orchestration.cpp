@@ -1,4 +1,5 @@
 #include "lib/managers/ad_orchestration.h"
+#include "lib/collaborators/missing.h"
 
 #include "lib/ads_service/ads_service.h"
 #include "lib/managers/ad_load_network.h"
@@ -18,8 +19,7 @@ struct OrchestrationState {
     bool interstitialShowing = false;
     bool frequencyCap = false;
     bool appManagerDisposed = false;
-    std::function<int()> currentPageIndex;
-    BannerResumeHooks banner;
+    AdOrchestration::Collaborators c;
 };
 OrchestrationState& state()
 {
@@ -39,7 +39,7 @@ std::optional<AdLoadBlock> interstitialLoadBlock()
         return AdLoadBlock::serviceNotReady;
     if (enhanced && AdLoadNetwork::online() == false)
         return AdLoadBlock::offline;
-    if (state().currentPageIndex && state().currentPageIndex() == kLivePageIndex)
+    if (state().c.currentPage && state().c.currentPage->currentPageIndex() == kLivePageIndex)
         return AdLoadBlock::liveScreen;
     return std::nullopt;
 }
@@ -117,16 +117,16 @@ void AdOrchestration::resumeBanner(const QString& reason)
 {
     if (reason == QLatin1String("live_exit"))
         return;
-    const BannerResumeHooks& b = state().banner;
-    if (!isAdLoadSlotEnabled() || !b.createBannerAd)
+    const Collaborators& c = state().c;
+    if (!isAdLoadSlotEnabled() || !c.bannerAds)
         return;
-    if (!(b.requestParkedOrStale && b.requestParkedOrStale()))
+    if (!c.bannerAds->requestParkedOrStale())
         return;
-    if (b.bannerLoaded && b.bannerLoaded())
+    if (c.bannerAds->bannerLoaded())
         return;
-    if (!(b.hasContext && b.hasContext()))
+    if (!(c.navigator && c.navigator->hasContext()))
         return;
-    b.createBannerAd();
+    c.bannerAds->createBannerAd();
 }
 
 bool AdOrchestration::isInterstitialShowing() { return state().interstitialShowing; }
@@ -134,8 +134,12 @@ void AdOrchestration::setInterstitialShowing(bool on) { state().interstitialShow
 bool AdOrchestration::frequencyCap() { return state().frequencyCap; }
 void AdOrchestration::setFrequencyCap(bool on) { state().frequencyCap = on; }
 void AdOrchestration::setAppManagerDisposed() { state().appManagerDisposed = true; }
-void AdOrchestration::setCurrentPageIndexProvider(std::function<int()> provider) { state().currentPageIndex = std::move(provider); }
-void AdOrchestration::setBannerResumeHooks(BannerResumeHooks hooks) { state().banner = std::move(hooks); }
+void AdOrchestration::setCollaborators(const Collaborators& c) { state().c = c; }
+const AdOrchestration::Collaborators& AdOrchestration::collaborators() { return state().c; }
+QStringList AdOrchestration::Collaborators::missing() const
+{
+    return missingCollaborators({{"currentPage", currentPage}, {"bannerAds", bannerAds}, {"navigator", navigator}});
+}
 
 void AdOrchestration::resetForTests() { state() = OrchestrationState{}; }
 

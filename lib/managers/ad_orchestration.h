@@ -3,19 +3,15 @@
 // call: the shared interstitial load slot, its preload and reload, the
 // interstitial on-screen flag and show cap, and the banner's resume hook.
 // AppManager forwards to these.
+#include "lib/collaborators/banner_ads.h"
+#include "lib/collaborators/current_page.h"
+#include "lib/collaborators/navigator.h"
 #include "lib/managers/ad_load_slot.h"
 
-#include <functional>
+#include <QStringList>
 
 namespace zenvoro {
 
-// What the banner logic tells the resume hook (installed by the banner owner).
-struct BannerResumeHooks {
-    std::function<bool()> requestParkedOrStale; // the banner's request was parked or went stale
-    std::function<bool()> bannerLoaded;         // a banner has loaded
-    std::function<bool()> hasContext;           // the navigator has a context
-    std::function<void()> createBannerAd;
-};
 
 class AdOrchestration {
 public:
@@ -42,9 +38,18 @@ public:
     static void setFrequencyCap(bool on);
     static void setAppManagerDisposed();
 
-    // The main screen's current page (the live page, 2, blocks loads).
-    static void setCurrentPageIndexProvider(std::function<int()> provider);
-    static void setBannerResumeHooks(BannerResumeHooks hooks);
+    // What the orchestration reads of the app, handed over by the app root:
+    // the main screen's current page (the live page, 2, blocks loads), the
+    // banner and the navigator (the banner is only made over a page).
+    struct Collaborators {
+        CurrentPage* currentPage = nullptr;
+        BannerAds* bannerAds = nullptr;
+        Navigator* navigator = nullptr;
+        // Names of the unset ones.
+        QStringList missing() const;
+    };
+    static void setCollaborators(const Collaborators& c);
+    static const Collaborators& collaborators();
 
     static qint64 interstitialCooldownMs();
     static void resetForTests();
