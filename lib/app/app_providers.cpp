@@ -1,5 +1,8 @@
 #include "lib/app/app_providers.h"
 #include "lib/app/app_wiring.h"
+#include "lib/ui/organisms/ar/istiwa_ghost_guide_painter.h"
+#include "lib/ui/organisms/ar/istiwa_views.h"
+#include "lib/ui/pages/istiwa_page_controllers.h"
 #include "lib/app/my_app.h"
 #include "lib/app/state_dump.h"
 #include "lib/managers/ad_load_slot.h"
@@ -87,6 +90,12 @@ void registerShellTypes()
     qmlRegisterType<ShellIcon>("Zenvoro.Shell", 1, 0, "ShellIcon");
     qmlRegisterType<QiblaRotateIcon>("Zenvoro.Shell", 1, 0, "QiblaRotateIcon");
     qmlRegisterType<RoundAssetImage>("Zenvoro.Shell", 1, 0, "RoundAssetImage");
+    qmlRegisterType<IstiwaGuideController>("Zenvoro.Shell", 1, 0, "IstiwaGuideState");
+    qmlRegisterType<IstiwaShareSuccessController>("Zenvoro.Shell", 1, 0, "IstiwaShareSuccessState");
+    qmlRegisterType<IstiwaIcon>("Zenvoro.Shell", 1, 0, "IstiwaIcon");
+    qmlRegisterType<IstiwaRoundedAsset>("Zenvoro.Shell", 1, 0, "IstiwaRoundedAsset");
+    qmlRegisterType<IstiwaShareCard>("Zenvoro.Shell", 1, 0, "IstiwaShareCard");
+    qmlRegisterType<IstiwaGhostGuide>("Zenvoro.Shell", 1, 0, "IstiwaGhostGuide");
     qmlRegisterSingletonType<ShellRoot>("Zenvoro.Shell", 1, 0, "ShellRoot", [](QQmlEngine* engine, QJSEngine*) -> QObject* {
         return new ShellRoot(*engine);
     });

@@ -1,6 +1,7 @@
 #include "lib/ui/organisms/ar/istiwa_share_poster.h"
 
 #include "lib/generated/asset_catalog.h"
+#include "lib/generated/draw_kit.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>
@@ -64,6 +65,22 @@ qreal drawParagraph(QPainter& p, QPointF topLeft, qreal width, const QString& te
         y += lineHeight;
     }
     return y - topLeft.y();
+}
+
+int lineCount(const QString& text, const QFont& f, qreal width, int maxLines)
+{
+    QTextLayout layout(text, f);
+    layout.beginLayout();
+    int n = 0;
+    while (n < maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        ++n;
+    }
+    layout.endLayout();
+    return n;
 }
 
 void pinIcon(QPainter& p, const QRectF& r, const QColor& c)
@@ -216,6 +233,93 @@ void IstiwaSharePosterCard::paint(QPainter& p) const
     drawLine(p, QRectF(textLeft, y + 22, textWidth, 48), _content.verified, posterFont(35, 700), Qt::white);
     drawLine(p, QRectF(textLeft, y + 74, textWidth, 42), _content.brandName, posterFont(30, 500), QColor(255, 255, 255, 178));
     shieldIcon(p, QRectF(kLeft + kContentWidth - 88, y + 26, 88, 88), Qt::white);
+    p.restore();
+}
+
+void IstiwaShareCardPainter::paint(QPainter& p, const QSizeF& size) const
+{
+    const qreal w = size.width();
+    if (w <= 0 || size.height() <= 0)
+        return;
+    const qreal u = w / 716.0; // one unit of the card's own design width
+    const QColor green = isDark ? QColor(0xFF056946) : QColor(0xFF2E835D);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF card(0, 0, w, size.height());
+    QPainterPath clip;
+    clip.addRoundedRect(card, 28 * u, 28 * u);
+    p.setClipPath(clip);
+    p.fillRect(card, isDark ? QColor(0xFF1E2329) : QColor(Qt::white));
+
+    const QRectF photo(0, 0, w, w / kPhotoAspect);
+    paintIstiwaPhotoOrFallback(p, photo, content.photo, 0);
+    QLinearGradient shade(photo.topLeft(), photo.bottomLeft());
+    shade.setColorAt(0, QColor(0, 0, 0, int(255 * (isDark ? 0.3 : 0.2))));
+    shade.setColorAt(0.5, QColor(0, 0, 0, 0));
+    shade.setColorAt(1, QColor(0, 0, 0, int(255 * (isDark ? 0.8 : 0.6))));
+    p.fillRect(photo, shade);
+
+    const QFont pill = posterFont(24 * u, 500);
+    const QFontMetricsF pm(pill);
+    const qreal pillH = 56 * u;
+    const qreal badgeW = std::min(pm.horizontalAdvance(content.badge) + 48 * u, w / 2 - 32 * u);
+    const QRectF badge(w - 24 * u - badgeW, 24 * u, badgeW, pillH);
+    p.setPen(QPen(QColor(255, 255, 255, 40), 1));
+    p.setBrush(QColor::fromRgba(0xE6056946));
+    p.drawRoundedRect(badge, pillH / 2, pillH / 2);
+    drawLine(p, badge.adjusted(24 * u, 0, -24 * u, 0), content.badge, pill, Qt::white, Qt::AlignCenter);
+    if (!content.locationLabel.isEmpty()) {
+        const qreal room = w - 48 * u - badgeW - 16 * u;
+        const qreal width = std::min(room, pm.horizontalAdvance(content.locationLabel) + 88 * u);
+        const QRectF loc(24 * u, 24 * u, width, pillH);
+        p.setPen(isDark ? QPen(QColor(255, 255, 255, 40), 1) : QPen(Qt::NoPen));
+        p.setBrush(isDark ? QColor(0, 0, 0, 110) : QColor(255, 255, 255, 200));
+        p.drawRoundedRect(loc, pillH / 2, pillH / 2);
+        const QColor text = isDark ? QColor(0xFFF2F4F1) : QColor(0xFF0B1C30);
+        pinIcon(p, QRectF(loc.left() + 20 * u, loc.top() + 14 * u, 22 * u, 28 * u), text);
+        drawLine(p, QRectF(loc.left() + 52 * u, loc.top(), width - 52 * u - 20 * u, pillH), content.locationLabel, pill, text);
+    }
+
+    const QFont headline = posterFont(50.95 * u * 0.9, 600);
+    const qreal lineH = QFontMetricsF(headline).height() * 1.05;
+    const QString head = content.headline;
+    const int lines = std::max(1, lineCount(head, headline, w - 48 * u, 4));
+    qreal y = photo.bottom() - 28 * u - lines * lineH;
+    sunIcon(p, QPointF(24 * u + 14 * u, y - 26 * u), 30 * u, Qt::white);
+    drawLine(p, QRectF(24 * u + 36 * u, y - 46 * u, w - 84 * u, 40 * u), content.dateTimeLabel, posterFont(24 * u, 500), Qt::white);
+    drawParagraph(p, QPointF(24 * u, y), w - 48 * u, head, headline, Qt::white, 4, lineH);
+
+    const QRectF strip(0, photo.bottom(), w, stripHeight(w));
+    p.fillRect(QRectF(0, strip.top(), w, 1), isDark ? QColor(255, 255, 255, 25) : QColor(0, 0, 0, 20));
+    const qreal r = 34 * u;
+    const QPointF circle(24 * u + r, strip.center().y());
+    p.setPen(Qt::NoPen);
+    p.setBrush(green);
+    p.drawEllipse(circle, r, r);
+    p.setPen(QPen(Qt::white, 3 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(circle, r * 0.55, r * 0.55);
+    QPolygonF needle({circle + QPointF(0, -r * 0.4), circle + QPointF(r * 0.15, 0), circle + QPointF(0, r * 0.4), circle + QPointF(-r * 0.15, 0)});
+    p.setBrush(Qt::white);
+    p.drawPolygon(needle);
+    const qreal textLeft = circle.x() + r + 20 * u;
+    const qreal textWidth = w - textLeft - 100 * u;
+    drawLine(p, QRectF(textLeft, strip.center().y() - 40 * u, textWidth, 40 * u), content.verified, posterFont(26 * u, 600),
+             isDark ? QColor(Qt::white) : QColor(0xFF0B1C30));
+    drawLine(p, QRectF(textLeft, strip.center().y() + 2 * u, textWidth, 36 * u), content.brandName, posterFont(22 * u, 500),
+             isDark ? QColor(0xFF9CA3AF) : QColor(0xFF5C645E));
+    const QRectF seal(w - 24 * u - 64 * u, strip.center().y() - 32 * u, 64 * u, 64 * u);
+    p.setPen(Qt::NoPen);
+    p.setBrush(green);
+    p.drawPath(draw::star(seal.center(), 32 * u, 27 * u, 12));
+    p.setPen(QPen(Qt::white, 4 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath check;
+    check.moveTo(seal.center() + QPointF(-11 * u, 0));
+    check.lineTo(seal.center() + QPointF(-3 * u, 8 * u));
+    check.lineTo(seal.center() + QPointF(12 * u, -8 * u));
+    p.drawPath(check);
     p.restore();
 }
 

@@ -40,6 +40,20 @@ private:
     IstiwaShareContent _content;
 };
 
+// The on-screen card of the share-success page: the same content on a photo
+// area of 716:745 with a strip below, in a dark or a light look.
+class IstiwaShareCardPainter {
+public:
+    IstiwaShareContent content;
+    bool isDark = true;
+
+    static constexpr qreal kPhotoAspect = 716.0 / 745.0;
+    // Height of the card for a width: the photo area plus the strip.
+    static qreal heightFor(qreal width) { return width / kPhotoAspect + stripHeight(width); }
+    static qreal stripHeight(qreal width) { return width * 0.2; }
+    void paint(QPainter& p, const QSizeF& size) const;
+};
+
 // The fallback when there is no photo or it does not decode: the fallback
 // asset covering the box, else a diagonal green gradient.
 void paintIstiwaPhotoOrFallback(QPainter& p, const QRectF& box, const QByteArray& photo, qreal radius);
