@@ -6,7 +6,10 @@
 #include "lib/app/my_app.h"
 #include "lib/app/state_dump.h"
 #include "lib/managers/ad_load_slot.h"
-#include "lib/managers/ad_orchestration.h"
+#include "lib/managers/app_open_ad_manager.h"
+#include "lib/managers/banner_ads.h"
+#include "lib/managers/full_screen_ads.h"
+#include "lib/managers/interstitial_ads.h"
 #include "lib/managers/app_manager.h"
 #include "lib/managers/compass_manager.h"
 #include "lib/managers/connectivity_manager.h"
@@ -46,6 +49,7 @@
 #include <QJsonObject>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QUrl>
 
 namespace zenvoro {
@@ -70,6 +74,10 @@ private:
     static ObservedRoute observed(const PageRoute& r) { return {r.settings.name.value_or(QString()), true}; }
     AnalyticsRouteObserver _observer;
 };
+
+} // namespace
+
+namespace {
 
 // The root view's bootstrap: making it makes the providers.
 class ShellRoot : public QObject {
@@ -126,7 +134,8 @@ QStringList AppProviders::providedNames()
             QStringLiteral("maccaFound"),       QStringLiteral("appManager"),          QStringLiteral("headingManager"),
             QStringLiteral("splashManager"),    QStringLiteral("mapManager"),          QStringLiteral("compassManager"),
             QStringLiteral("liveKaabaManager"), QStringLiteral("magnetismController"), QStringLiteral("navigationService"),
-            QStringLiteral("screenUtil"),       QStringLiteral("myApp"),               QStringLiteral("shellRules")};
+            QStringLiteral("screenUtil"),       QStringLiteral("myApp"),               QStringLiteral("shellRules"),
+            QStringLiteral("bannerAds")};
 }
 
 void AppProviders::_provide(const char* name, QObject* object)
@@ -167,6 +176,7 @@ AppProviders::AppProviders(QQmlEngine& engine) : QObject(&engine), _engine(engin
     _provide("myApp", _myApp);
     _shellRules = new ShellRules(this);
     _provide("shellRules", _shellRules);
+    _provide("bannerAds", &BannerAds::instance());
 
     NavigationService::instance().addObserver(std::make_shared<RouteObserverBridge>());
     _wire();

@@ -2,7 +2,8 @@
 #include "lib/app/app_providers.h"
 #include "lib/generated/translations.h"
 #include "lib/managers/ad_load_slot.h"
-#include "lib/managers/ad_orchestration.h"
+#include "lib/managers/app_open_ad_manager.h"
+#include "lib/managers/banner_ads.h"
 #include "lib/managers/app_manager.h"
 #include "lib/managers/compass_manager.h"
 #include "lib/managers/connectivity_manager.h"
@@ -20,6 +21,7 @@
 #include "lib/managers/watch_manager.h"
 #include "lib/platform/host.h"
 #include "lib/routing/navigation_service.h"
+#include <QQuickWindow>
 #include "lib/ui/pages/app_screen_controller.h"
 #include "lib/ui/pages/compass_view_controller.h"
 #include "lib/utils/cache_helper.h"
@@ -168,39 +170,61 @@ private:
 
 class AdSlotsImpl : public AdSlots {
 public:
-    void loadInterstitialAd(const QString& key) override { AdOrchestration::loadInterstitialAd(key); }
-    void ensureInterstitialPreloaded(const QString& key) override { AdOrchestration::ensureInterstitialPreloaded(key); }
-    void refreshStaleInterstitials() override { AdOrchestration::refreshStaleInterstitials(); }
-    // Showing a loaded interstitial belongs to the ads layer; until it can,
-    // an offer without a fresh ad preloads one for the next selection.
-    void showInterstitialIfReady(const QString& key) override
-    {
-        if (AdOrchestration::isInterstitialShowing() || AdOrchestration::frequencyCap())
-            return;
-        if (!AdOrchestration::interstitialSlot().hasFreshAd())
-            AdOrchestration::ensureInterstitialPreloaded(key);
-    }
-    void showInterstitialAdViaKey(const QString& key, QObject*, std::function<void()> next) override
-    {
-        showInterstitialIfReady(key);
-        if (next)
-            next();
-    }
-    bool isInterstitialShowing() override { return AdOrchestration::isInterstitialShowing(); }
-    void resumeBanner(const QString& reason) override { AdOrchestration::resumeBanner(reason); }
     void resumeAllAdSlots(const QString& reason) override { AdLoadSlots::resumeAll(reason); }
+    void resumeBanner(const QString& reason) override { BannerAds::instance().resumeBanner(reason); }
+    void createBannerAd() override { BannerAds::instance().createBannerAd(); }
+    std::optional<qint64> takeLastBannerClickAtMs() override { return BannerAds::instance().takeLastBannerClickAt(); }
+};
+
+// The ads SDK's foreground/background stream follows the app's life cycle.
+class AppStateSourceImpl : public AppStateSource {
+public:
+    Subscription listenAppState(std::function<void(bool)> onChange) override
+    {
+        auto* life = platform<LifecyclePlatform>();
+        if (!life)
+            return Subscription();
+        return life->changes().listen([f = std::move(onChange)](const AppLifecycleState& st) {
+            if (st == AppLifecycleState::Resumed)
+                f(true);
+            else if (st == AppLifecycleState::Paused)
+                f(false);
+        });
+    }
 };
 
 class FullScreenAdStateImpl : public FullScreenAdState {
 public:
-    explicit FullScreenAdStateImpl(const AppWiring::Provided& p) : _p(p) {}
     bool fullScreenAdShowing() override
     {
-        return (_p.adSlots && _p.adSlots->isInterstitialShowing()) || (_p.appOpenAds && _p.appOpenAds->isAppOpenAdShowing());
+        FullScreenAds& ads = FullScreenAds::app();
+        return ads.appOpenAdShown() || AppOpenAdManager::appOpenAboutToShow() || ads.isInterstitialShowing();
+    }
+};
+
+// What the ads need of the screen: the live video, the orientation lock and
+// the navigator's screen.
+class ScreenLinkForAds : public AdScreenLink {
+public:
+    explicit ScreenLinkForAds(LiveVideoControl* live) : _live(live) {}
+    void pauseLiveVideo() override { _live->pauseLiveVideo(true); }
+    void lockPortraitAndNotify() override
+    {
+        // The phone app runs in portrait only; the views are told to re-read
+        // the app state.
+        AppManager::instance().notifyListeners();
+    }
+    // Quick actions do not open the app on this host.
+    bool launchedFromQuickAction() const override { return false; }
+    bool hasMountedScreen() const override { return !NavigationService::instance().routes().isEmpty(); }
+    int screenWidth() const override
+    {
+        Host* host = Host::current();
+        return host && host->window ? int(host->window->width()) : 0;
     }
 
 private:
-    const AppWiring::Provided& _p;
+    LiveVideoControl* _live;
 };
 
 class ReviewFlowImpl : public ReviewFlow {
@@ -324,7 +348,6 @@ QStringList prefixed(const QString& owner, const QStringList& names)
 QMap<QString, QString> AppWiring::waiting()
 {
     // Collaborator name -> what it waits for.
-    const QString ads = QStringLiteral("#18 advertising");
     const QString deepLinks = QStringLiteral("#19 deep links");
     const QString review = QStringLiteral("#17 review prompt");
     const QString engagement = QStringLiteral("#16 in-app events, banner card, quick actions");
@@ -333,21 +356,15 @@ QMap<QString, QString> AppWiring::waiting()
     const QString records = QStringLiteral("#11 location records");
     const QString orientation = QStringLiteral("#15 live streams (orientation)");
     return {
-        {QStringLiteral("AppManager.appOpenAds"), ads},
-        {QStringLiteral("AppManager.bannerAds"), ads},
         {QStringLiteral("AppManager.reviewPrompt"), review},
         {QStringLiteral("AppManager.engagement"), engagement},
         {QStringLiteral("AppScreenController.map"), map},
-        {QStringLiteral("AppScreenController.appOpenAds"), ads},
-        {QStringLiteral("AppScreenController.bannerAds"), ads},
         {QStringLiteral("AppScreenController.notificationPermission"), notifications},
         {QStringLiteral("AppScreenController.quickActions"), engagement},
         {QStringLiteral("AppScreenController.userRecords"), records},
         {QStringLiteral("AppScreenController.engagement"), engagement},
         {QStringLiteral("AppScreenController.deepLinks"), deepLinks},
         {QStringLiteral("AppScreenController.orientation"), orientation},
-        {QStringLiteral("AdOrchestration.bannerAds"), ads},
-        {QStringLiteral("RatingManager.appOpenAds"), ads},
         {QStringLiteral("RatingManager.engagement"), engagement},
         {QStringLiteral("RatingManager.notificationPermission"), notifications},
         {QStringLiteral("LocationManager.quickActions"), engagement},
@@ -366,8 +383,11 @@ AppWiring::AppWiring(AppProviders& root) : QObject(&root), _root(root)
     _p.location = make<LocationAccessImpl>(location);
     _p.locationPermissionHelper = &PlatformLocationPermissionHelper::instance();
     _p.liveVideo = make<LiveVideoImpl>(root);
+    _p.fullScreenAds = &FullScreenAds::app();
     _p.adSlots = make<AdSlotsImpl>();
-    _p.fullScreenAd = make<FullScreenAdStateImpl>(_p);
+    _p.appState = make<AppStateSourceImpl>();
+    _p.fullScreenAd = make<FullScreenAdStateImpl>();
+    _p.adScreenLink = make<ScreenLinkForAds>(_p.liveVideo);
     _p.reviewFlow = make<ReviewFlowImpl>();
     _p.reviewTriggers = make<ReviewTriggersImpl>();
     _p.startExperience = make<StartExperienceImpl>(root, _p);
@@ -387,9 +407,8 @@ void AppWiring::install()
     app.magnetometer = _p.magnetometer;
     app.location = _p.location;
     app.liveVideo = _p.liveVideo;
+    app.fullScreenAds = _p.fullScreenAds;
     app.adSlots = _p.adSlots;
-    app.appOpenAds = _p.appOpenAds;
-    app.bannerAds = _p.bannerAds;
     app.reviewPrompt = _p.reviewPrompt;
     app.engagement = _p.engagement;
     AppManager::instance().setCollaborators(app);
@@ -403,8 +422,8 @@ void AppWiring::install()
     screen.location = _p.location;
     screen.liveVideo = _p.liveVideo;
     screen.map = _p.map;
-    screen.appOpenAds = _p.appOpenAds;
-    screen.bannerAds = _p.bannerAds;
+    screen.appState = _p.appState;
+    screen.adSlots = _p.adSlots;
     screen.fullScreenAd = _p.fullScreenAd;
     screen.notificationPermission = _p.notificationPermission;
     screen.quickActions = _p.quickActions;
@@ -428,20 +447,15 @@ void AppWiring::install()
     magnet.translator = _p.translator;
     MagnetismController::instance().setCollaborators(magnet);
 
-    AdOrchestration::Collaborators ads;
-    ads.currentPage = _p.currentPage;
-    ads.bannerAds = _p.bannerAds;
-    ads.navigator = _p.navigator;
-    AdOrchestration::setCollaborators(ads);
+    FullScreenAds::setScreenLink(_p.adScreenLink);
 
     LiveKaabaManagerApple::Collaborators live;
     live.currentPage = _p.currentPage;
-    live.adSlots = _p.adSlots;
+    live.fullScreenAds = _p.fullScreenAds;
     LiveKaabaManagerApple::setCollaborators(live);
 
     RatingManager::Collaborators rating;
-    rating.adSlots = _p.adSlots;
-    rating.appOpenAds = _p.appOpenAds;
+    rating.fullScreenAds = _p.fullScreenAds;
     rating.engagement = _p.engagement;
     rating.notificationPermission = _p.notificationPermission;
     rating.location = _p.location;
@@ -453,7 +467,7 @@ void AppWiring::install()
         LocationManager::Collaborators loc;
         loc.permissionHelper = _p.locationPermissionHelper;
         loc.navigator = _p.navigator;
-        loc.adSlots = _p.adSlots;
+        loc.fullScreenAds = _p.fullScreenAds;
         loc.quickActions = _p.quickActions;
         location->setCollaborators(loc);
     }
@@ -474,9 +488,9 @@ void AppWiring::_uninstall()
     CompassViewController::setDefaultCollaborators({});
     if (MagnetismController::instance().collaborators().navigator == _p.navigator)
         MagnetismController::instance().setCollaborators({});
-    if (AdOrchestration::collaborators().navigator == _p.navigator)
-        AdOrchestration::setCollaborators({});
-    if (LiveKaabaManagerApple::collaborators().adSlots == _p.adSlots)
+    if (FullScreenAds::screenLink() == _p.adScreenLink)
+        FullScreenAds::setScreenLink(nullptr);
+    if (LiveKaabaManagerApple::collaborators().currentPage == _p.currentPage)
         LiveKaabaManagerApple::setCollaborators({});
     if (RatingManager::instance().collaborators().remoteValues == _p.remoteValues)
         RatingManager::instance().setCollaborators({});
@@ -491,7 +505,8 @@ QStringList AppWiring::unset() const
     out << prefixed(QStringLiteral("AppScreenController"), AppScreenController::defaultCollaborators().missing());
     out << prefixed(QStringLiteral("CompassViewController"), CompassViewController::defaultCollaborators().missing());
     out << prefixed(QStringLiteral("MagnetismController"), MagnetismController::instance().collaborators().missing());
-    out << prefixed(QStringLiteral("AdOrchestration"), AdOrchestration::collaborators().missing());
+    if (!FullScreenAds::screenLink())
+        out << QStringLiteral("FullScreenAds.screenLink");
     out << prefixed(QStringLiteral("LiveKaabaManagerApple"), LiveKaabaManagerApple::collaborators().missing());
     out << prefixed(QStringLiteral("RatingManager"), RatingManager::instance().collaborators().missing());
     if (auto* location = qobject_cast<LocationManager*>(_root.locationManager()))

@@ -8,8 +8,7 @@
 // unset one is a wiring error, logged at start-up (and failing the app-root
 // composition test).
 #include "lib/collaborators/ad_slots.h"
-#include "lib/collaborators/app_open_ads.h"
-#include "lib/collaborators/banner_ads.h"
+#include "lib/collaborators/app_state_source.h"
 #include "lib/collaborators/compass_feed.h"
 #include "lib/collaborators/current_page.h"
 #include "lib/collaborators/deep_links.h"
@@ -35,6 +34,7 @@
 #include "lib/collaborators/translator.h"
 #include "lib/collaborators/user_records.h"
 #include "lib/collaborators/watch_link.h"
+#include "lib/managers/full_screen_ads.h"
 #include "lib/utils/qibla_found_gate.h"
 
 #include <QMap>
@@ -63,9 +63,10 @@ public:
         NotificationPermission* notificationPermission = nullptr;
         LiveVideoControl* liveVideo = nullptr;
         ScreenOrientation* orientation = nullptr;
+        FullScreenAds* fullScreenAds = nullptr;
         AdSlots* adSlots = nullptr;
-        AppOpenAds* appOpenAds = nullptr;
-        BannerAds* bannerAds = nullptr;
+        AppStateSource* appState = nullptr;
+        AdScreenLink* adScreenLink = nullptr;
         FullScreenAdState* fullScreenAd = nullptr;
         ReviewPrompt* reviewPrompt = nullptr;
         ReviewFlow* reviewFlow = nullptr;

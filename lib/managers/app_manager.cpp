@@ -213,7 +213,7 @@ bool AppManager::isAvailable()
 {
     if (_isOnReview)
         return false;
-    AdSlots* ads = instance()._c.adSlots;
+    FullScreenAds* ads = instance()._c.fullScreenAds;
     return !(ads && ads->isInterstitialShowing());
 }
 
@@ -267,40 +267,40 @@ bool AppManager::isArSeccadeCustomizeActive() const
 
 void AppManager::loadInterstitialAd(const QString& key)
 {
-    if (_c.adSlots)
-        _c.adSlots->loadInterstitialAd(key);
+    if (_c.fullScreenAds)
+        _c.fullScreenAds->loadInterstitialAd(key);
 }
 
 void AppManager::ensureInterstitialPreloaded(const QString& key)
 {
-    if (_c.adSlots)
-        _c.adSlots->ensureInterstitialPreloaded(key);
+    if (_c.fullScreenAds)
+        _c.fullScreenAds->ensureInterstitialPreloaded(key);
 }
 
 void AppManager::showInterstitialIfReady(const QString& key)
 {
-    if (_c.adSlots)
-        _c.adSlots->showInterstitialIfReady(key);
+    if (_c.fullScreenAds)
+        _c.fullScreenAds->showTransitionInterstitial(key);
 }
 
 void AppManager::refreshStaleInterstitials()
 {
-    if (_c.adSlots)
-        _c.adSlots->refreshStaleInterstitials();
+    if (_c.fullScreenAds)
+        _c.fullScreenAds->refreshStaleInterstitials();
 }
 
 void AppManager::showAppOpenAd(std::function<void()> onComplete)
 {
-    if (_c.appOpenAds)
-        _c.appOpenAds->showAppOpenAd(std::move(onComplete));
+    if (_c.fullScreenAds)
+        _c.fullScreenAds->showAppOpenAd(std::move(onComplete));
     else if (onComplete)
         onComplete();
 }
 
 void AppManager::createBannerAd()
 {
-    if (_c.bannerAds)
-        _c.bannerAds->createBannerAd();
+    if (_c.adSlots)
+        _c.adSlots->createBannerAd();
 }
 
 void AppManager::resumeBanner(const QString& reason)
@@ -312,7 +312,7 @@ void AppManager::resumeBanner(const QString& reason)
 QStringList AppManager::Collaborators::missing() const
 {
     return missingCollaborators({{"magnetometer", magnetometer}, {"location", location},     {"liveVideo", liveVideo},
-                                 {"adSlots", adSlots},           {"appOpenAds", appOpenAds}, {"bannerAds", bannerAds},
+                                 {"fullScreenAds", fullScreenAds}, {"adSlots", adSlots},
                                  {"reviewPrompt", reviewPrompt}, {"engagement", engagement}});
 }
 

@@ -12,13 +12,12 @@
 #include "runtime/clock.h"
 #include "runtime/task.h"
 #include "lib/collaborators/ad_slots.h"
-#include "lib/collaborators/app_open_ads.h"
-#include "lib/collaborators/banner_ads.h"
 #include "lib/collaborators/engagement_content.h"
 #include "lib/collaborators/live_video_control.h"
 #include "lib/collaborators/location_access.h"
 #include "lib/collaborators/magnetometer_control.h"
 #include "lib/collaborators/review_prompt.h"
+#include "lib/managers/full_screen_ads.h"
 
 #include <QObject>
 #include <QStringList>
@@ -57,9 +56,8 @@ public:
         MagnetometerControl* magnetometer = nullptr;
         LocationAccess* location = nullptr;
         LiveVideoControl* liveVideo = nullptr;
+        FullScreenAds* fullScreenAds = nullptr;
         AdSlots* adSlots = nullptr;
-        AppOpenAds* appOpenAds = nullptr;
-        BannerAds* bannerAds = nullptr;
         ReviewPrompt* reviewPrompt = nullptr;
         EngagementContent* engagement = nullptr;
         // Names of the unset ones.

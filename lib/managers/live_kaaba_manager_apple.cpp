@@ -48,7 +48,7 @@ void LiveKaabaManagerApple::setCollaborators(const Collaborators& c) { environme
 const LiveKaabaManagerApple::Collaborators& LiveKaabaManagerApple::collaborators() { return environment(); }
 QStringList LiveKaabaManagerApple::Collaborators::missing() const
 {
-    return missingCollaborators({{"currentPage", currentPage}, {"adSlots", adSlots}});
+    return missingCollaborators({{"currentPage", currentPage}, {"fullScreenAds", fullScreenAds}});
 }
 
 QString LiveKaabaManagerApple::currentVideoId() { return currentVideoIdValue(); }
@@ -129,7 +129,7 @@ void LiveKaabaManagerApple::pauseLiveVideo(bool isMute)
 
 void LiveKaabaManagerApple::resumeLiveVideo(QObject*)
 {
-    AdSlots* ads = environment().adSlots;
+    FullScreenAds* ads = environment().fullScreenAds;
     if (ads && ads->isInterstitialShowing()) {
         AnalyticsManager::sendAnalyticsEvent(QStringLiteral("live_play_blocked"), {{QStringLiteral("reason"), QStringLiteral("interstitial")}});
         return;

@@ -2,7 +2,7 @@
 // The live-stream manager in use: the stories from remote values, the embedded
 // player's pause and resume (deferred until the player is ready) and the
 // watch-time heartbeat.
-#include "lib/collaborators/ad_slots.h"
+#include "lib/managers/full_screen_ads.h"
 #include "lib/collaborators/current_page.h"
 #include "lib/managers/live_kaaba_manager.h"
 
@@ -34,7 +34,7 @@ public:
     // and the ads (is an interstitial on screen?), handed over by the app root.
     struct Collaborators {
         CurrentPage* currentPage = nullptr;
-        AdSlots* adSlots = nullptr;
+        FullScreenAds* fullScreenAds = nullptr;
         // Names of the unset ones.
         QStringList missing() const;
     };

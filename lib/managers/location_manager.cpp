@@ -588,9 +588,9 @@ Task<void> LocationManager::locateMeButton(QObject* page)
     if (_c.quickActions && _c.quickActions->isLaunchedFromQuickAction())
         detach(AnalyticsManager::sendAnalyticsEvent(QStringLiteral("quick_action_locate_me")),
                QStringLiteral("[Location]"));
-    if (_c.adSlots) {
-        _c.adSlots->loadInterstitialAd(QStringLiteral("first_open_interstitial"));
-        _c.adSlots->loadInterstitialAd(QStringLiteral("transition_interstitial"));
+    if (_c.fullScreenAds) {
+        _c.fullScreenAds->loadInterstitialAd(QStringLiteral("first_open_interstitial"));
+        _c.fullScreenAds->loadInterstitialAd(QStringLiteral("transition_interstitial"));
     }
     const bool granted = co_await requestLocationPermission(true);
     if (!granted) {
@@ -605,15 +605,17 @@ Task<void> LocationManager::locateMeButton(QObject* page)
 
 void LocationManager::continueAfterNotificationPermission(QObject* page)
 {
-    if (_firstOpenSplashInterstitialStatus == 0 || !_c.adSlots) {
+    if (_firstOpenSplashInterstitialStatus == 0 || !_c.fullScreenAds) {
         detach(navigateAfterLocateMe(), QStringLiteral("[Location] onboarding"));
         return;
     }
     QPointer<LocationManager> self(this);
-    _c.adSlots->showInterstitialAdViaKey(QStringLiteral("first_open_interstitial"), page, [self] {
+    // Onboarding moves on however the ad ends.
+    const auto next = [self] {
         if (self)
             detach(self->navigateAfterLocateMe(), QStringLiteral("[Location] onboarding"));
-    });
+    };
+    _c.fullScreenAds->showOnboardingInterstitial(QStringLiteral("first_open_interstitial"), AdShowCallbacks{next, next});
 }
 
 Task<void> LocationManager::navigateAfterLocateMe()
@@ -641,7 +643,7 @@ LocationPermissionHelper* LocationManager::defaultPermissionHelper() { return &P
 QStringList LocationManager::Collaborators::missing() const
 {
     return missingCollaborators(
-        {{"permissionHelper", permissionHelper}, {"navigator", navigator}, {"adSlots", adSlots}, {"quickActions", quickActions}});
+        {{"permissionHelper", permissionHelper}, {"navigator", navigator}, {"fullScreenAds", fullScreenAds}, {"quickActions", quickActions}});
 }
 
 } // namespace zenvoro

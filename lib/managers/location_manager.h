@@ -2,10 +2,10 @@
 // The app's position, location permission and service state, the one compass
 // event stream that every heading consumer listens to, the compass page's
 // heading filter, the qibla bearing and the compass sensor's health.
-#include "lib/collaborators/ad_slots.h"
 #include "lib/collaborators/location_permission_helper.h"
 #include "lib/collaborators/navigator.h"
 #include "lib/collaborators/quick_actions.h"
+#include "lib/managers/full_screen_ads.h"
 #include "lib/models/position.h"
 #include "lib/platform/compass_platform.h"
 #include "lib/platform/location_platform.h"
@@ -58,7 +58,7 @@ public:
         // Asks the platform directly until the root hands over another.
         LocationPermissionHelper* permissionHelper = defaultPermissionHelper();
         Navigator* navigator = nullptr;
-        AdSlots* adSlots = nullptr;
+        FullScreenAds* fullScreenAds = nullptr;
         QuickActions* quickActions = nullptr;
         // Names of the unset ones.
         QStringList missing() const;

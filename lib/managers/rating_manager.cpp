@@ -81,9 +81,9 @@ std::optional<QString> RatingManager::_baseGateBlocker() const
         if (elapsedMs < adDismissCooldownMs)
             return QStringLiteral("adDismissedCooldown remain=%1s").arg((adDismissCooldownMs - elapsedMs) / 1000);
     }
-    if (_c.adSlots && _c.adSlots->isInterstitialShowing())
+    if (_c.fullScreenAds && _c.fullScreenAds->isInterstitialShowing())
         return QStringLiteral("interstitialShowing");
-    if (_c.appOpenAds && _c.appOpenAds->isAppOpenAdShowing())
+    if (_c.fullScreenAds && _c.fullScreenAds->appOpenAdShown())
         return QStringLiteral("appOpenAdShown");
     if (_c.review && _c.review->isOnReview())
         return QStringLiteral("onReview");
@@ -92,7 +92,7 @@ std::optional<QString> RatingManager::_baseGateBlocker() const
 
 std::optional<QString> RatingManager::_daily4WaitReason() const
 {
-    if (_c.appOpenAds && _c.appOpenAds->isAppOpenAdLoading())
+    if (_c.fullScreenAds && _c.fullScreenAds->appOpenLoadingOrAboutToShow())
         return QStringLiteral("appOpenAdLoading");
     if (_c.engagement && _c.engagement->inAppEventModalOpen())
         return QStringLiteral("inAppEventModalOpen");
@@ -246,8 +246,7 @@ void RatingManager::_requestQiblaPrompt()
 
 QStringList RatingManager::Collaborators::missing() const
 {
-    return missingCollaborators({{"adSlots", adSlots},
-                                 {"appOpenAds", appOpenAds},
+    return missingCollaborators({{"fullScreenAds", fullScreenAds},
                                  {"engagement", engagement},
                                  {"notificationPermission", notificationPermission},
                                  {"location", location},

@@ -3,13 +3,12 @@
 // main-screen start of a day, and a qibla held for 1.5 s (at most three times
 // in the installation's life, with growing gaps). A crash in this or the
 // previous run silences every automatic prompt for the run.
-#include "lib/collaborators/ad_slots.h"
-#include "lib/collaborators/app_open_ads.h"
 #include "lib/collaborators/engagement_content.h"
 #include "lib/collaborators/location_access.h"
 #include "lib/collaborators/notification_permission.h"
 #include "lib/collaborators/remote_values.h"
 #include "lib/collaborators/review_flow.h"
+#include "lib/managers/full_screen_ads.h"
 #include "runtime/clock.h"
 #include "runtime/task.h"
 
@@ -32,8 +31,7 @@ public:
     // What the review prompts read of the screen state, the ads and the
     // compass, and the review flow itself; handed over by the app root.
     struct Collaborators {
-        AdSlots* adSlots = nullptr;
-        AppOpenAds* appOpenAds = nullptr;
+        FullScreenAds* fullScreenAds = nullptr;
         EngagementContent* engagement = nullptr;
         NotificationPermission* notificationPermission = nullptr;
         LocationAccess* location = nullptr;

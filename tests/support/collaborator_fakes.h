@@ -3,8 +3,7 @@
 // calls as short lines in `calls` (and in a shared log when one is given) and
 // answers from public fields.
 #include "lib/collaborators/ad_slots.h"
-#include "lib/collaborators/app_open_ads.h"
-#include "lib/collaborators/banner_ads.h"
+#include "lib/collaborators/app_state_source.h"
 #include "lib/collaborators/compass_feed.h"
 #include "lib/collaborators/current_page.h"
 #include "lib/collaborators/deep_links.h"
@@ -30,10 +29,12 @@
 #include "lib/collaborators/translator.h"
 #include "lib/collaborators/user_records.h"
 #include "lib/collaborators/watch_link.h"
+#include "lib/managers/full_screen_ads.h"
 
 #include <QMap>
 #include <QStringList>
 #include <QVariant>
+#include <utility>
 
 namespace zenvoro::testing {
 
@@ -180,50 +181,48 @@ struct FakeOrientation : ScreenOrientation, FakeCalls {
 };
 
 struct FakeAdSlots : AdSlots, FakeCalls {
-    bool interstitialShowing = false;
-    void loadInterstitialAd(const QString& key) override { note(QStringLiteral("loadInterstitial:") + key); }
-    void ensureInterstitialPreloaded(const QString& key) override { note(QStringLiteral("ensureInterstitial:") + key); }
-    void refreshStaleInterstitials() override { note(QStringLiteral("refreshStaleInterstitials")); }
-    void showInterstitialIfReady(const QString& key) override { note(QStringLiteral("showInterstitialIfReady:") + key); }
-    void showInterstitialAdViaKey(const QString& key, QObject*, std::function<void()> next) override
-    {
-        note(QStringLiteral("showInterstitialViaKey:") + key);
-        pendingNext = std::move(next);
-    }
-    bool isInterstitialShowing() override { return interstitialShowing; }
-    void resumeBanner(const QString& reason) override { note(QStringLiteral("resumeBanner:") + reason); }
+    std::optional<qint64> lastClickAtMs;
     void resumeAllAdSlots(const QString& reason) override { note(QStringLiteral("resumeAllAdSlots:") + reason); }
-    std::function<void()> pendingNext;
+    void resumeBanner(const QString& reason) override { note(QStringLiteral("resumeBanner:") + reason); }
+    void createBannerAd() override { note(QStringLiteral("createBannerAd")); }
+    std::optional<qint64> takeLastBannerClickAtMs() override { return std::exchange(lastClickAtMs, std::nullopt); }
 };
 
-struct FakeAppOpenAds : AppOpenAds, FakeCalls {
-    bool showing = false;
-    bool loading = false;
-    StreamController<bool> appState;
-    std::function<void()> pendingComplete;
-    void showAppOpenAd(std::function<void()> onComplete) override
+// Full-screen ads whose shows wait for the test: the last show's callbacks
+// are kept.
+struct FakeFullScreenAds : FullScreenAds, FakeCalls {
+    bool interstitialShowing = false;
+    bool appOpenShown = false;
+    bool appOpenLoading = false;
+    AdShowCallbacks pendingShow;
+    std::function<void()> pendingAppOpen;
+    void showTransitionInterstitial(const QString& label, AdShowCallbacks callbacks) override
+    {
+        note(QStringLiteral("showTransitionInterstitial:") + label);
+        pendingShow = std::move(callbacks);
+    }
+    void showOnboardingInterstitial(const QString& label, AdShowCallbacks callbacks) override
+    {
+        note(QStringLiteral("showOnboardingInterstitial:") + label);
+        pendingShow = std::move(callbacks);
+    }
+    void showAppOpenAd(std::function<void()> onDone) override
     {
         note(QStringLiteral("showAppOpenAd"));
-        pendingComplete = std::move(onComplete);
+        pendingAppOpen = std::move(onDone);
     }
-    bool isAppOpenAdShowing() override { return showing; }
-    bool isAppOpenAdLoading() override { return loading; }
-    Subscription listenAppState(std::function<void(bool)> onChange) override { return appState.stream().listen(std::move(onChange)); }
+    void loadInterstitialAd(const QString& label) override { note(QStringLiteral("loadInterstitial:") + label); }
+    void ensureInterstitialPreloaded(const QString& label) override { note(QStringLiteral("ensureInterstitial:") + label); }
+    void refreshStaleInterstitials() override { note(QStringLiteral("refreshStaleInterstitials")); }
+    void resumeInterstitialAdLoad() override { note(QStringLiteral("resumeInterstitialAdLoad")); }
+    bool isInterstitialShowing() const override { return interstitialShowing; }
+    bool appOpenAdShown() const override { return appOpenShown; }
+    bool appOpenLoadingOrAboutToShow() const override { return appOpenLoading; }
 };
 
-struct FakeBannerAds : BannerAds, FakeCalls {
-    bool parkedOrStale = false;
-    bool loaded = false;
-    std::optional<qint64> lastClickAtMs;
-    void createBannerAd() override { note(QStringLiteral("createBannerAd")); }
-    bool requestParkedOrStale() override { return parkedOrStale; }
-    bool bannerLoaded() override { return loaded; }
-    std::optional<qint64> takeLastBannerClickAtMs() override
-    {
-        auto v = lastClickAtMs;
-        lastClickAtMs.reset();
-        return v;
-    }
+struct FakeAppState : AppStateSource {
+    StreamController<bool> controller;
+    Subscription listenAppState(std::function<void(bool)> onChange) override { return controller.stream().listen(std::move(onChange)); }
 };
 
 struct FakeFullScreenAdState : FullScreenAdState {

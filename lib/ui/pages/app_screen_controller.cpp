@@ -36,8 +36,8 @@ QStringList AppScreenController::Collaborators::missing() const
                                  {"location", location},
                                  {"liveVideo", liveVideo},
                                  {"map", map},
-                                 {"appOpenAds", appOpenAds},
-                                 {"bannerAds", bannerAds},
+                                 {"appState", appState},
+                                 {"adSlots", adSlots},
                                  {"fullScreenAd", fullScreenAd},
                                  {"notificationPermission", notificationPermission},
                                  {"quickActions", quickActions},
@@ -75,8 +75,8 @@ void AppScreenController::start()
 
     if (_c.lifecycle)
         _lifecycleSubscription = _c.lifecycle->changes().listen([this](AppLifecycleState s) { onLifecycle(s); });
-    if (_c.appOpenAds)
-        _appStateSubscription = _c.appOpenAds->listenAppState([this](bool fg) { onAppStateChanged(fg); });
+    if (_c.appState)
+        _appStateSubscription = _c.appState->listenAppState([this](bool fg) { onAppStateChanged(fg); });
 
     if (_c.magnetometer)
         _c.magnetometer->startMagnetometer();
@@ -306,15 +306,12 @@ void AppScreenController::onAppStateChanged(bool foreground)
         return;
     if (!foreground) {
         const bool adUp = _c.fullScreenAd && _c.fullScreenAd->fullScreenAdShowing();
-        std::optional<qint64> clickAt = _c.bannerAds ? _c.bannerAds->takeLastBannerClickAtMs() : std::nullopt;
-        const bool recentClick = clickAt && Clock::instance().monotonicMs() - *clickAt <= kBannerClickSuppressMs;
-        _foregroundSuppressed = adUp || recentClick;
+        std::optional<qint64> clickAt = _c.adSlots ? _c.adSlots->takeLastBannerClickAtMs() : std::nullopt;
+        _foregroundGate.onBackground(adUp, clickAt);
         return;
     }
-    if (_foregroundSuppressed) {
-        _foregroundSuppressed = false;
+    if (!_foregroundGate.onForeground())
         return;
-    }
     const bool appOpen = _c.remoteValues && _c.remoteValues->getBool(QStringLiteral("app_open"));
     if (appOpen && !CacheHelper::instance().isFirstOpen()) {
         QPointer<AppScreenController> self(this);

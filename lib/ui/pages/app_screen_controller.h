@@ -7,8 +7,8 @@
 //
 // Other components are reached through Collaborators (the app root hands over
 // the defaults, tests their own).
-#include "lib/collaborators/app_open_ads.h"
-#include "lib/collaborators/banner_ads.h"
+#include "lib/collaborators/ad_slots.h"
+#include "lib/collaborators/app_state_source.h"
 #include "lib/collaborators/deep_links.h"
 #include "lib/collaborators/engagement_content.h"
 #include "lib/collaborators/full_screen_ad_state.h"
@@ -24,6 +24,7 @@
 #include "lib/collaborators/start_experience.h"
 #include "lib/collaborators/user_records.h"
 #include "lib/collaborators/watch_link.h"
+#include "lib/managers/app_open_ad_manager.h"
 #include "lib/platform/device_platform.h"
 #include "runtime/clock.h"
 #include "runtime/stream.h"
@@ -64,8 +65,8 @@ public:
         LocationAccess* location = nullptr;
         LiveVideoControl* liveVideo = nullptr;
         MapControl* map = nullptr;
-        AppOpenAds* appOpenAds = nullptr;
-        BannerAds* bannerAds = nullptr;
+        AppStateSource* appState = nullptr;
+        AdSlots* adSlots = nullptr;
         FullScreenAdState* fullScreenAd = nullptr;
         NotificationPermission* notificationPermission = nullptr;
         QuickActions* quickActions = nullptr;
@@ -106,7 +107,7 @@ public:
     QVariantList visitedPagesVariant() const;
 
     std::optional<QDateTime> sessionStartedAt() const { return _sessionStartedAt; }
-    bool foregroundSuppressed() const { return _foregroundSuppressed; }
+    bool foregroundSuppressed() const { return _foregroundGate.suppressNext(); }
 
     // Latitude clamped to -90..90, longitude wrapped to -180..180.
     static std::pair<double, double> normalizeLatLng(double lat, double lon);
@@ -135,7 +136,7 @@ private:
     std::optional<QDateTime> _sessionStartedAt;
     std::optional<AppLifecycleState> _lastLifecycle;
     quint64 _resumeGeneration = 0;
-    bool _foregroundSuppressed = false;
+    AppOpenForegroundGate _foregroundGate;
     QList<int> _visitedPages;
     Timer _livePauseTimer;
     Timer _recenterTimer;

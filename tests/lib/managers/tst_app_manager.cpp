@@ -9,7 +9,7 @@ using namespace zenvoro::testing;
 
 namespace {
 // Records what AppManager asks of the other components.
-struct Calls : MagnetometerControl, FakeLocationAccess, LiveVideoControl, FakeAdSlots, ReviewPrompt {
+struct Calls : MagnetometerControl, FakeLocationAccess, LiveVideoControl, FakeFullScreenAds, FakeAdSlots, ReviewPrompt {
     QStringList log;
     bool magnetRunningUnpaused = false;
     std::optional<QVariantMap> liveDuration;
@@ -20,6 +20,7 @@ struct Calls : MagnetometerControl, FakeLocationAccess, LiveVideoControl, FakeAd
     {
         FakeLocationAccess::shared = &log;
         FakeAdSlots::shared = &log;
+        FakeFullScreenAds::shared = &log;
     }
 
     void setPageIndex(int i) override { log << QStringLiteral("pageIndex:%1").arg(i); }
@@ -40,7 +41,7 @@ struct Calls : MagnetometerControl, FakeLocationAccess, LiveVideoControl, FakeAd
     QString currentStreamId() override { return QStringLiteral("vid1"); }
     void resumeLiveVideo() override { log << QStringLiteral("resumeLive"); }
 
-    void showInterstitialIfReady(const QString& k) override { log << QStringLiteral("offer:") + k; }
+    void showTransitionInterstitial(const QString& k, AdShowCallbacks) override { log << QStringLiteral("offer:") + k; }
     void resumeAllAdSlots(const QString& r) override { log << QStringLiteral("resumeAll:") + r; }
 
     Task<bool> isReviewAvailable() override
@@ -61,6 +62,7 @@ struct Calls : MagnetometerControl, FakeLocationAccess, LiveVideoControl, FakeAd
         c.magnetometer = this;
         c.location = this;
         c.liveVideo = this;
+        c.fullScreenAds = this;
         c.adSlots = this;
         c.reviewPrompt = this;
         return c;

@@ -27,7 +27,7 @@ const char* kStories = "{\"stories\":["
 
 struct LiveFixture : AnalyticsFixture, CurrentPage {
     bool onLivePage = true;
-    FakeAdSlots ads;
+    FakeFullScreenAds ads;
     bool& interstitial = ads.interstitialShowing;
     FakePlayer player;
     int currentPageIndex() override { return onLivePage ? 2 : 1; }

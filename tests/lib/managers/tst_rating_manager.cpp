@@ -14,7 +14,7 @@ struct RatingFixture : AnalyticsFixture, RemoteValues, ReviewFlow {
     bool reviewAvailable = true;
     bool ratingEnabled = true;
     bool reviewMode = false;
-    FakeAdSlots ads;
+    FakeFullScreenAds ads;
     FakeLocationAccess location;
     bool& interstitial = ads.interstitialShowing;
     bool& unreliable = location.unreliable;
@@ -48,7 +48,7 @@ struct RatingFixture : AnalyticsFixture, RemoteValues, ReviewFlow {
         Q_ASSERT(!CacheHelper::isFirstSession());
         RatingManager::resetForTests();
         RatingManager::Collaborators c;
-        c.adSlots = &ads;
+        c.fullScreenAds = &ads;
         c.location = &location;
         c.remoteValues = this;
         c.review = this;

@@ -23,10 +23,10 @@ struct Screen : ShellFixture {
     bool& appOpen = appOpenFlag;
     bool& adUp = fullScreenAd.showing;
     bool& compassMode = map.compassMode;
-    std::optional<qint64>& bannerClickAt = bannerAds.lastClickAtMs;
+    std::optional<qint64>& bannerClickAt = adSlots.lastClickAtMs;
     std::shared_ptr<Completer<void>>& permissionWait = location.permissionWait; // holds the resume's first wait when set
     std::function<void()>& resolve = startExperience.resolve;
-    StreamController<bool>& appState = appOpenAds.appState;
+    StreamController<bool>& appState = appStateSource.controller;
 
     bool appOpenFlag = false;
     FakeStartExperience startExperience;
@@ -41,8 +41,8 @@ struct Screen : ShellFixture {
     FakeLocationAccess location;
     FakeLiveVideo liveVideo;
     FakeMap map;
-    FakeAppOpenAds appOpenAds;
-    FakeBannerAds bannerAds;
+    FakeAppState appStateSource;
+    FakeFullScreenAds fullScreenAds;
     FakeFullScreenAdState fullScreenAd;
     FakeNotificationPermission notificationPermission;
     FakeQuickActions quickActions;
@@ -66,8 +66,8 @@ struct Screen : ShellFixture {
         c.location = &location;
         c.liveVideo = &liveVideo;
         c.map = &map;
-        c.appOpenAds = &appOpenAds;
-        c.bannerAds = &bannerAds;
+        c.appState = &appStateSource;
+        c.adSlots = &adSlots;
         c.fullScreenAd = &fullScreenAd;
         c.notificationPermission = &notificationPermission;
         c.quickActions = &quickActions;
@@ -84,11 +84,11 @@ struct Screen : ShellFixture {
         remote.s = this;
         location.fix = std::make_pair(95.0, 190.0);
         for (FakeCalls* f : std::initializer_list<FakeCalls*>{&magnetometer, &engagement, &deepLinks, &orientation, &liveVideo,
-                                                              &map, &adSlots, &appOpenAds})
+                                                              &map, &adSlots, &fullScreenAds})
             f->shared = &log;
         AppManager::Collaborators app;
         app.adSlots = &adSlots;
-        app.appOpenAds = &appOpenAds;
+        app.fullScreenAds = &fullScreenAds;
         AppManager::instance().setCollaborators(app);
     }
     ~Screen()
@@ -280,7 +280,7 @@ private slots:
         QVERIFY(s.log.contains("showAppOpenAd"));
         QVERIFY(!s.log.contains("loadInterstitial:first_open_interstitial"));
         QCOMPARE(s.analytics.count("screen_view_map"), 0);
-        s.appOpenAds.pendingComplete();
+        s.fullScreenAds.pendingAppOpen();
         QCOMPARE(s.analytics.count("screen_view_map"), 1);
     }
 
