@@ -15,6 +15,8 @@ namespace zenvoro {
 
 class AppWiring;
 class MyApp;
+class MapEnvironment;
+class MapFallbackWatchdog;
 class ScreenUtil;
 class ShellRules;
 
@@ -39,6 +41,11 @@ public:
     QObject* liveKaabaManager() const { return _liveKaabaManager.data(); }
     // The collaborators handed to the managers.
     AppWiring* wiring() const { return _wiring; }
+    QObject* mapManager() const { return _mapManager; }
+    // The map style's fallback watchdog of the main screen (made on start,
+    // disposed with the screen).
+    void startMapFallbackWatchdog();
+    void disposeMapFallbackWatchdog();
     MyApp* myApp() const { return _myApp; }
     ScreenUtil* screenUtil() const { return _screenUtil; }
 
@@ -47,6 +54,7 @@ public:
 
 private:
     explicit AppProviders(QQmlEngine& engine);
+    ~AppProviders() override;
     void _wire();
     void _provide(const char* name, QObject* object);
 
@@ -62,6 +70,9 @@ private:
     QObject* _magnetismController = nullptr;
     QObject* _compassManager = nullptr;
     QPointer<QObject> _liveKaabaManager;
+    QPointer<QObject> _mapManager;
+    std::unique_ptr<MapEnvironment> _mapEnvironment;
+    QPointer<MapFallbackWatchdog> _mapFallbackWatchdog;
     MyApp* _myApp = nullptr;
     ScreenUtil* _screenUtil = nullptr;
     ShellRules* _shellRules = nullptr;

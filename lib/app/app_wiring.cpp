@@ -15,6 +15,8 @@
 #include "lib/managers/location_manager.h"
 #include "lib/managers/macca_found.h"
 #include "lib/managers/magnetism_controller.h"
+#include "lib/managers/map_manager_apple1.h"
+#include "lib/managers/ob_analytics.h"
 #include "lib/managers/platform_location_permission.h"
 #include "lib/managers/rating_manager.h"
 #include "lib/managers/start_experience_resolver.h"
@@ -240,6 +242,35 @@ public:
     void onUserVisibleFailure() override { RatingManager::instance().markUserVisibleFailure(); }
 };
 
+// The map manager is made at the root's first build.
+class MapControlImpl : public MapControl {
+public:
+    explicit MapControlImpl(AppProviders& root) : _root(root) {}
+    bool isCompassMode() override { return m() && m()->interactionMode() == MapModes::compassMode; }
+    void recenterKeepingZoom() override
+    {
+        if (auto* map = m())
+            detach(map->recenterKeepingZoom(), QStringLiteral("[Map] recenter"));
+    }
+    void animateCameraNorth(double lat, double lon) override
+    {
+        if (auto* map = m())
+            detach(map->animateCamera(LatLng{lat, lon}, 0.0), QStringLiteral("[Map] camera north"));
+    }
+    void startFallbackWatchdog() override { _root.startMapFallbackWatchdog(); }
+    void disposeFallbackWatchdog() override { _root.disposeMapFallbackWatchdog(); }
+    void seedDisplayMode(const QString& mode) override
+    {
+        const std::optional<MapDisplayMode> parsed = parseMapDisplayMode(mode);
+        if (auto* map = m(); map && parsed)
+            map->seedMapDisplayMode(*parsed);
+    }
+
+private:
+    MapManagerApple* m() { return qobject_cast<MapManagerApple*>(_root.mapManager()); }
+    AppProviders& _root;
+};
+
 class StartExperienceImpl : public StartExperience {
 public:
     StartExperienceImpl(AppProviders& root, const AppWiring::Provided& p) : _root(root), _p(p) {}
@@ -252,6 +283,11 @@ public:
         ctx.seedMapDisplayMode = [map](const QString& mode) {
             if (map)
                 map->seedDisplayMode(mode);
+        };
+        ctx.modeSelected = [conn = ctx.connectivity, tier = ctx.tier](const QString& experience, const QString&, const QString&,
+                                                                       const QString& reason) {
+            ObAnalytics::modeSelected(conn ? conn->band() : NetworkBand::offline, experience, reason,
+                                      tier ? tier->tier() : DeviceTier::mid);
         };
         ctx.setCurrentIndex = [](int index) { AppManager::instance().seedCurrentIndex(index); };
         ExperienceResolver::resolveOnce(ctx);
@@ -352,13 +388,11 @@ QMap<QString, QString> AppWiring::waiting()
     const QString review = QStringLiteral("#17 review prompt");
     const QString engagement = QStringLiteral("#16 in-app events, banner card, quick actions");
     const QString notifications = QStringLiteral("#9 permissions (notifications)");
-    const QString map = QStringLiteral("#10 map");
     const QString records = QStringLiteral("#11 location records");
     const QString orientation = QStringLiteral("#15 live streams (orientation)");
     return {
         {QStringLiteral("AppManager.reviewPrompt"), review},
         {QStringLiteral("AppManager.engagement"), engagement},
-        {QStringLiteral("AppScreenController.map"), map},
         {QStringLiteral("AppScreenController.notificationPermission"), notifications},
         {QStringLiteral("AppScreenController.quickActions"), engagement},
         {QStringLiteral("AppScreenController.userRecords"), records},
@@ -390,6 +424,7 @@ AppWiring::AppWiring(AppProviders& root) : QObject(&root), _root(root)
     _p.adScreenLink = make<ScreenLinkForAds>(_p.liveVideo);
     _p.reviewFlow = make<ReviewFlowImpl>();
     _p.reviewTriggers = make<ReviewTriggersImpl>();
+    _p.map = make<MapControlImpl>(root);
     _p.startExperience = make<StartExperienceImpl>(root, _p);
     _p.watch = make<WatchLinkImpl>();
     _p.compassFeed = make<CompassFeedImpl>(location);
