@@ -1,5 +1,6 @@
 #include "lib/app/app_providers.h"
 #include "lib/app/app_wiring.h"
+#include "lib/app/engage_wiring.h"
 #include "lib/ui/organisms/ar/istiwa_ghost_guide_painter.h"
 #include "lib/ui/organisms/ar/istiwa_views.h"
 #include "lib/ui/pages/istiwa_page_controllers.h"
@@ -345,6 +346,8 @@ void AppProviders::_wire()
     connect(static_cast<MaccaFound*>(_maccaFound), &MaccaFound::changed, this, [] { CompassViewController::notifyExternalChange(); });
     connect(static_cast<LocationManager*>(_locationManager), &LocationManager::changed, this,
             [] { CompassViewController::notifyExternalChange(); });
+
+    EngageWiring::wire(static_cast<LocationManager*>(_locationManager));
 
     QPointer<LocationManager> loc(static_cast<LocationManager*>(_locationManager));
     _myApp->setPlaceholderSplashStep([loc]() -> Task<void> {
