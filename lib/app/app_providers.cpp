@@ -30,6 +30,8 @@
 #include "lib/apple_map/apple_map.h"
 #include "lib/utils/qibla_line_color.h"
 #include "lib/managers/orientation_manager.h"
+#include "lib/managers/in_app_event_manager.h"
+#include "lib/managers/quick_actions_helper.h"
 #include "lib/managers/rating_manager.h"
 #include "lib/managers/start_experience_resolver.h"
 #include "lib/managers/theme_view_model.h"

@@ -1,5 +1,8 @@
 #include "lib/app/app_wiring.h"
 #include "lib/app/app_providers.h"
+#include "lib/app/engage_wiring.h"
+#include "lib/managers/in_app_event_manager.h"
+#include "lib/managers/quick_actions_helper.h"
 #include "lib/generated/translations.h"
 #include "lib/managers/ad_load_slot.h"
 #include "lib/managers/app_open_ad_manager.h"
@@ -216,8 +219,8 @@ public:
         // the app state.
         AppManager::instance().notifyListeners();
     }
-    // Quick actions do not open the app on this host.
-    bool launchedFromQuickAction() const override { return false; }
+    // A run started from a home-screen quick action shows no app-open ad.
+    bool launchedFromQuickAction() const override { return QuickActionsHelper::isLaunchedFromQuickAction(); }
     bool hasMountedScreen() const override { return !NavigationService::instance().routes().isEmpty(); }
     int screenWidth() const override
     {
@@ -227,6 +230,26 @@ public:
 
 private:
     LiveVideoControl* _live;
+};
+
+class EngagementContentImpl : public EngagementContent {
+public:
+    QVariant bannerCardModel() override { return EngageWiring::bannerCardModel(); }
+    QVariant inAppEventModel() override { return EngageWiring::inAppEventModel(); }
+    void showInAppEventModal() override { InAppEventManager::instance().maybeShowOnAppOpen(); }
+    bool inAppEventModalOpen() override { return InAppEventManager::instance().modalOpen(); }
+};
+
+class ReviewPromptImpl : public ReviewPrompt {
+public:
+    Task<bool> isReviewAvailable() override { return EngageWiring::isReviewAvailable(); }
+    Task<void> requestReview() override { return EngageWiring::requestReview(); }
+};
+
+class QuickActionsImpl : public QuickActions {
+public:
+    void setQuickActions() override { QuickActionsHelper::instance().setQuickActionsShortCuts(); }
+    bool isLaunchedFromQuickAction() override { return QuickActionsHelper::isLaunchedFromQuickAction(); }
 };
 
 class ReviewFlowImpl : public ReviewFlow {
@@ -385,23 +408,15 @@ QMap<QString, QString> AppWiring::waiting()
 {
     // Collaborator name -> what it waits for.
     const QString deepLinks = QStringLiteral("#19 deep links");
-    const QString review = QStringLiteral("#17 review prompt");
-    const QString engagement = QStringLiteral("#16 in-app events, banner card, quick actions");
     const QString notifications = QStringLiteral("#9 permissions (notifications)");
     const QString records = QStringLiteral("#11 location records");
     const QString orientation = QStringLiteral("#15 live streams (orientation)");
     return {
-        {QStringLiteral("AppManager.reviewPrompt"), review},
-        {QStringLiteral("AppManager.engagement"), engagement},
         {QStringLiteral("AppScreenController.notificationPermission"), notifications},
-        {QStringLiteral("AppScreenController.quickActions"), engagement},
         {QStringLiteral("AppScreenController.userRecords"), records},
-        {QStringLiteral("AppScreenController.engagement"), engagement},
         {QStringLiteral("AppScreenController.deepLinks"), deepLinks},
         {QStringLiteral("AppScreenController.orientation"), orientation},
-        {QStringLiteral("RatingManager.engagement"), engagement},
         {QStringLiteral("RatingManager.notificationPermission"), notifications},
-        {QStringLiteral("LocationManager.quickActions"), engagement},
     };
 }
 
@@ -423,6 +438,9 @@ AppWiring::AppWiring(AppProviders& root) : QObject(&root), _root(root)
     _p.fullScreenAd = make<FullScreenAdStateImpl>();
     _p.adScreenLink = make<ScreenLinkForAds>(_p.liveVideo);
     _p.reviewFlow = make<ReviewFlowImpl>();
+    _p.reviewPrompt = make<ReviewPromptImpl>();
+    _p.engagement = make<EngagementContentImpl>();
+    _p.quickActions = make<QuickActionsImpl>();
     _p.reviewTriggers = make<ReviewTriggersImpl>();
     _p.map = make<MapControlImpl>(root);
     _p.startExperience = make<StartExperienceImpl>(root, _p);
