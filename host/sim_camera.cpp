@@ -1,4 +1,5 @@
 #include "host/sim_camera.h"
+#include "lib/utils/istiwa_sun_calculator.h"
 #include "host/events_log.h"
 #include "host/simulated_platform.h"
 #include "lib/platform/host.h"
@@ -290,6 +291,11 @@ SimCamera::SimCamera(const HostOptions& o, Host* host) : _host(host)
     const double shadow = o.value(QStringLiteral("camera_shadow_deg")).toDouble(&ok);
     if (ok)
         _params.shadowAzimuthDeg = positiveModulo(shadow, 360);
+    _shadowFollowsSun = o.value(QStringLiteral("camera_shadow_deg")) == QLatin1String("sun");
+    if (o.latitude && o.longitude) {
+        _latitude = *o.latitude;
+        _longitude = *o.longitude;
+    }
     const QString camera = o.value(QStringLiteral("camera"));
     if (camera == QLatin1String("back"))
         _lenses = {CameraLensDirection::back};
@@ -404,6 +410,11 @@ SceneParams SimCamera::_currentParams() const
     SceneParams p = _params;
     p.headingDeg = _fixedHeading.value_or(_compassHeading.value_or(0));
     p.timeMs = Clock::instance().monotonicMs() - _startedAt;
+    if (_shadowFollowsSun) {
+        // A shadow points away from the sun.
+        const SunPosition sun = IstiwaSunCalculator::sunPosition(Clock::instance().now(), _latitude, _longitude);
+        p.shadowAzimuthDeg = positiveModulo(sun.azimuthDeg + 180.0, 360);
+    }
     return p;
 }
 

@@ -122,6 +122,10 @@ public:
 private:
     Host* _host = nullptr;
     SceneParams _params;
+    // The floor's shadow falls where the real sun's would, for the simulated
+    // place and time (camera_shadow_deg=sun).
+    bool _shadowFollowsSun = false;
+    double _latitude = 21.422522, _longitude = 39.826181;
     std::optional<double> _fixedHeading;
     std::optional<double> _compassHeading;
     Subscription _compass;

@@ -1,8 +1,9 @@
 #include "lib/app/app_providers.h"
-#include "lib/app/ar_wiring.h"
 #include "lib/app/app_wiring.h"
+#include "lib/app/ar_wiring.h"
 #include "lib/app/engage_wiring.h"
 #include "lib/ui/organisms/ar/istiwa_ghost_guide_painter.h"
+#include "lib/ui/organisms/ar/istiwa_banner_state.h"
 #include "lib/ui/organisms/ar/istiwa_views.h"
 #include "lib/ui/pages/istiwa_page_controllers.h"
 #include "lib/app/my_app.h"
@@ -156,6 +157,7 @@ void registerShellTypes()
     qmlRegisterType<IstiwaRoundedAsset>("Zenvoro.Shell", 1, 0, "IstiwaRoundedAsset");
     qmlRegisterType<IstiwaShareCard>("Zenvoro.Shell", 1, 0, "IstiwaShareCard");
     qmlRegisterType<IstiwaGhostGuide>("Zenvoro.Shell", 1, 0, "IstiwaGhostGuide");
+    qmlRegisterType<IstiwaBannerState>("Zenvoro.Shell", 1, 0, "IstiwaBannerState");
     qmlRegisterSingletonType<ShellRoot>("Zenvoro.Shell", 1, 0, "ShellRoot", [](QQmlEngine* engine, QJSEngine*) -> QObject* {
         return new ShellRoot(*engine);
     });

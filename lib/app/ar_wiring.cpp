@@ -5,6 +5,7 @@
 #include "lib/platform/host.h"
 #include "lib/platform/links_platform.h"
 #include "lib/routing/navigation_service.h"
+#include "lib/ui/organisms/ar/istiwa_camera_view_mode.h"
 #include "runtime/task.h"
 
 namespace zenvoro {
@@ -39,10 +40,12 @@ void installArServices(LocationManager* location)
 {
     static AppArShell shell;
     static RatingQiblaHeld held;
+    static IstiwaCameraViewModes istiwaModes;
     ArServices services = ArServices::current();
     services.location = location;
     services.shell = &shell;
     services.qiblaHeld = &held;
+    services.istiwaModes = &istiwaModes;
     ArServices::install(services);
 }
 

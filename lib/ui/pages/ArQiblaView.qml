@@ -66,7 +66,7 @@ Rectangle {
         id: cameraComponent
         ArPseudoView {
             analytics: pageState.analytics
-            isIstiwaMode: false
+            isIstiwaMode: pageState.istiwaMode
             fullArOffered: pageState.fullArOffered
             routeName: page.routeName
             onBackToCompass: pageState.backToCompass()

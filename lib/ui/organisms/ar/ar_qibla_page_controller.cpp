@@ -1,4 +1,5 @@
 #include "lib/ui/organisms/ar/ar_qibla_page_controller.h"
+#include "lib/managers/firebase/remote_config_helper.h"
 #include "lib/app/state_dump.h"
 #include "lib/generated/translations.h"
 #include "lib/platform/camera_platform.h"
@@ -38,6 +39,11 @@ Task<ArTier> ArCapabilityService::detect()
 }
 
 ArQiblaPageController::ArQiblaPageController(QObject* parent) : QObject(parent) {}
+
+bool ArQiblaPageController::istiwaMode() const
+{
+    return RemoteConfigHelper::instance().getBool(QStringLiteral("istiwa_mode_enabled"));
+}
 
 ArQiblaPageController::~ArQiblaPageController()
 {

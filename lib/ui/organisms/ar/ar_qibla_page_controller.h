@@ -33,6 +33,9 @@ class ArQiblaPageController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool showIntro READ showIntro NOTIFY changed)
     Q_PROPERTY(bool arkitActive READ arkitActive NOTIFY changed)
     Q_PROPERTY(bool fullArOffered READ fullArOffered NOTIFY changed)
+    // The sun-shadow verification mode of the camera view, switched on by the
+    // remote flag "istiwa_mode_enabled" for the days of the event.
+    Q_PROPERTY(bool istiwaMode READ istiwaMode CONSTANT)
     Q_PROPERTY(QObject* analytics READ analyticsObject NOTIFY changed)
     Q_PROPERTY(bool pushedAsRoute READ pushedAsRoute NOTIFY changed)
     // Web views need the web engine set up before the app starts; without it
@@ -64,6 +67,7 @@ public:
     bool showIntro() const { return _showIntro; }
     bool arkitActive() const { return _arkitActive; }
     bool fullArOffered() const { return _tier == ArTier::fullAr; }
+    bool istiwaMode() const;
     bool requesting() const { return _requesting; }
     ArAnalytics* analytics() const { return _analytics; }
     QObject* analyticsObject() const { return _analytics; }
