@@ -17,6 +17,20 @@ QStringList names(const HostRun& run)
         out << e.value(QStringLiteral("name")).toString();
     return out;
 }
+// Istanbul on the day, at 12:27 local, with the synthetic floor's shadow
+// following the real sun and the mode switched on.
+HostRun runOnTheDay(const QString& heading, const QString& tag, int exitAfterMs)
+{
+    QTemporaryDir dir;
+    return runHost(builtBinary(), dir.path(),
+                   {QStringLiteral("--location"), QStringLiteral("41.0082,28.9784"), QStringLiteral("--heading"), heading,
+                    QStringLiteral("--set"), QStringLiteral("time=2026-07-16T12:27:00+03:00"), QStringLiteral("--set"),
+                    QStringLiteral("camera_scene=floor"), QStringLiteral("--set"), QStringLiteral("camera_shadow_deg=sun"),
+                    QStringLiteral("--set"), QStringLiteral("remote_values={\"istiwa_mode_enabled\":true}"),
+                    QStringLiteral("--set"), QStringLiteral("page=4"), QStringLiteral("--set"),
+                    QStringLiteral("watch_socket=zenvoro-test-istiwa-%1%2").arg(tag).arg(QCoreApplication::applicationPid()),
+                    QStringLiteral("--exit-after"), QString::number(exitAfterMs)});
+}
 } // namespace
 
 class TestIstiwaRun : public QObject {
@@ -24,19 +38,9 @@ class TestIstiwaRun : public QObject {
 private slots:
     void facingTheQiblaOnTheDayVerifies()
     {
-        const QString bin = builtBinary();
-        if (bin.isEmpty())
+        if (builtBinary().isEmpty())
             QSKIP("host binary not built");
-        QTemporaryDir dir;
-        const HostRun run = runHost(bin, dir.path(),
-                                    {QStringLiteral("--location"), QStringLiteral("41.0082,28.9784"), QStringLiteral("--heading"),
-                                     QStringLiteral("151.62"), QStringLiteral("--set"), QStringLiteral("time=2026-07-16T12:27:00+03:00"),
-                                     QStringLiteral("--set"), QStringLiteral("camera_scene=floor"), QStringLiteral("--set"),
-                                     QStringLiteral("camera_shadow_deg=sun"), QStringLiteral("--set"),
-                                     QStringLiteral("remote_values={\"istiwa_mode_enabled\":true}"), QStringLiteral("--set"),
-                                     QStringLiteral("page=4"), QStringLiteral("--set"),
-                                     QStringLiteral("watch_socket=zenvoro-test-istiwa-%1").arg(QCoreApplication::applicationPid()),
-                                     QStringLiteral("--exit-after"), QStringLiteral("14000")});
+        const HostRun run = runOnTheDay(QStringLiteral("151.62"), QStringLiteral("a"), 14000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const QStringList events = names(run);
         const qsizetype verified = events.indexOf(QStringLiteral("istiwa_qibla_verified"));
@@ -48,19 +52,9 @@ private slots:
 
     void facingAwayNeverVerifies()
     {
-        const QString bin = builtBinary();
-        if (bin.isEmpty())
+        if (builtBinary().isEmpty())
             QSKIP("host binary not built");
-        QTemporaryDir dir;
-        const HostRun run = runHost(bin, dir.path(),
-                                    {QStringLiteral("--location"), QStringLiteral("41.0082,28.9784"), QStringLiteral("--heading"),
-                                     QStringLiteral("300"), QStringLiteral("--set"), QStringLiteral("time=2026-07-16T12:27:00+03:00"),
-                                     QStringLiteral("--set"), QStringLiteral("camera_scene=floor"), QStringLiteral("--set"),
-                                     QStringLiteral("camera_shadow_deg=sun"), QStringLiteral("--set"),
-                                     QStringLiteral("remote_values={\"istiwa_mode_enabled\":true}"), QStringLiteral("--set"),
-                                     QStringLiteral("page=4"), QStringLiteral("--set"),
-                                     QStringLiteral("watch_socket=zenvoro-test-istiwa-b%1").arg(QCoreApplication::applicationPid()),
-                                     QStringLiteral("--exit-after"), QStringLiteral("9000")});
+        const HostRun run = runOnTheDay(QStringLiteral("300"), QStringLiteral("b"), 9000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QVERIFY(!names(run).contains(QStringLiteral("istiwa_qibla_verified")));
     }
