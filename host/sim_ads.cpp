@@ -3,6 +3,11 @@
 //   --set consent=obtained|required|not_required|error|hang   (default obtained)
 //   --set consent_delay=MS   delay of the consent answers (default 300)
 //   --set ads=ok|fail|hang   SDK start and ad loads (default ok)
+//   --set ads_banner=SCRIPT, ads_interstitial=SCRIPT, ads_app_open=SCRIPT
+//        per-kind answers: steps separated by ',' (one per load, the last
+//        repeats), modifiers by '+': fill, nofill, error:CODE, hang,
+//        latency:MS, show_fail, auto_dismiss:S (default 5), stay, click
+//   In the window: Escape or X closes a full-screen ad, C taps the banner.
 //   --set attribution=ok|fail   the attribution SDK's start (default ok)
 //   --set searchads_auth_base=URL --set searchads_api_base=URL   search-ads hosts
 // Every call is written to the events file (types "ads", "consent", "attribution").
@@ -12,6 +17,12 @@
 #include "runtime/log.h"
 
 #include <QJsonArray>
+#include <QKeyEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <map>
 #include <QJsonObject>
 #include <vector>
 
@@ -35,9 +46,90 @@ template <typename T> struct Hung {
     }
 };
 
+// One scripted answer to a load: fill or an error, its latency, and how a
+// full-screen show of the ad goes.
+struct AdStep {
+    bool fill = true;
+    bool hang = false;
+    int errorCode = 3; // "no fill"
+    qint64 latencyMs = 300;
+    bool showFail = false;
+    qint64 autoDismissMs = -1; // -1: stays until the user closes it
+    bool click = false;
+};
+
+// A per-kind script: steps separated by ',', modifiers by '+'; the last step
+// repeats. Example: "nofill,fill+latency:800+auto_dismiss:3+click".
+struct AdScript {
+    std::vector<AdStep> steps;
+    size_t next = 0;
+    AdStep take()
+    {
+        if (steps.empty())
+            return {};
+        const AdStep s = steps[std::min(next, steps.size() - 1)];
+        ++next;
+        return s;
+    }
+    static AdScript parse(const QString& text, AdStep base)
+    {
+        AdScript script;
+        for (const QString& stepText : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            AdStep step = base;
+            for (const QString& token : stepText.split(QLatin1Char('+'), Qt::SkipEmptyParts)) {
+                const QString name = token.section(QLatin1Char(':'), 0, 0).trimmed();
+                const QString arg = token.section(QLatin1Char(':'), 1).trimmed();
+                bool ok = true;
+                if (name == QLatin1String("fill")) {
+                    step.fill = true;
+                    step.hang = false;
+                } else if (name == QLatin1String("nofill")) {
+                    step.fill = false;
+                    step.errorCode = 3;
+                } else if (name == QLatin1String("error")) {
+                    step.fill = false;
+                    step.errorCode = arg.toInt(&ok);
+                } else if (name == QLatin1String("hang")) {
+                    step.hang = true;
+                } else if (name == QLatin1String("latency")) {
+                    step.latencyMs = arg.toLongLong(&ok);
+                } else if (name == QLatin1String("show_fail")) {
+                    step.showFail = true;
+                } else if (name == QLatin1String("auto_dismiss")) {
+                    step.autoDismissMs = qint64(arg.toDouble(&ok) * 1000);
+                } else if (name == QLatin1String("stay")) {
+                    step.autoDismissMs = -1;
+                } else if (name == QLatin1String("click")) {
+                    step.click = true;
+                } else {
+                    ok = false;
+                }
+                if (!ok)
+                    log::console(QStringLiteral("[SIM] ad script: cannot read \"%1\"").arg(token));
+            }
+            script.steps.push_back(step);
+        }
+        if (script.steps.empty())
+            script.steps.push_back(base);
+        return script;
+    }
+};
+
 class SimMobileAds : public QObject, public MobileAdsPlatform {
 public:
-    explicit SimMobileAds(QString mode) : _mode(std::move(mode)) {}
+    SimMobileAds(QString mode, const HostOptions& o, Host& host) : _mode(std::move(mode)), _window(host.window), _engine(host.engine)
+    {
+        AdStep base;
+        base.fill = _mode != QLatin1String("fail");
+        base.hang = _mode == QLatin1String("hang");
+        // Full-screen ads close by themselves after 5 s unless scripted
+        // otherwise, so unattended runs go on.
+        base.autoDismissMs = 5000;
+        for (const QString& kind : {QStringLiteral("banner"), QStringLiteral("interstitial"), QStringLiteral("app_open")})
+            _scripts[kind] = AdScript::parse(o.value(QStringLiteral("ads_") + kind), base);
+        if (_window)
+            _window->installEventFilter(this);
+    }
 
     Task<void> initialize() override
     {
@@ -56,29 +148,286 @@ public:
     }
     void loadInterstitial(const QString& unitId, LoadCallback callback) override { load(QStringLiteral("interstitial"), unitId, std::move(callback)); }
     void loadAppOpen(const QString& unitId, LoadCallback callback) override { load(QStringLiteral("app_open"), unitId, std::move(callback)); }
+
+    void showFullScreenAd(const LoadedAd& ad, FullScreenContentCallbacks cb) override
+    {
+        auto it = _ads.find(ad.id);
+        if (it == _ads.end() || it->second.shown) {
+            record(QStringLiteral("ads"), QStringLiteral("show_failed"), {{QStringLiteral("ad"), qint64(ad.id)}});
+            if (cb.failedToShow)
+                cb.failedToShow(PlatformError{2, QStringLiteral("ad not ready or already shown")});
+            return;
+        }
+        Live& live = it->second;
+        live.shown = true;
+        const quint64 id = ad.id;
+        if (live.step.showFail || _overlay) {
+            Clock::instance().singleShot(this, 50, [this, id, cb] {
+                record(QStringLiteral("ads"), QStringLiteral("show_failed"), {{QStringLiteral("ad"), qint64(id)}});
+                if (cb.failedToShow)
+                    cb.failedToShow(PlatformError{1, QStringLiteral("simulated failure to show")});
+            });
+            return;
+        }
+        record(QStringLiteral("ads"), QStringLiteral("show"), {{QStringLiteral("kind"), live.kind}, {QStringLiteral("ad"), qint64(id)}});
+        _showing = {id, std::move(cb)};
+        openOverlay(live.kind, live.unitId);
+        Clock::instance().singleShot(this, 50, [this, id] {
+            if (!_showing || _showing->first != id)
+                return;
+            auto cbs = _showing->second;
+            if (cbs.showed)
+                cbs.showed();
+            if (cbs.impression)
+                cbs.impression();
+        });
+        if (live.step.click)
+            Clock::instance().singleShot(this, 500, [this, id] {
+                if (_showing && _showing->first == id) {
+                    record(QStringLiteral("ads"), QStringLiteral("click"), {{QStringLiteral("ad"), qint64(id)}});
+                    if (_showing->second.clicked)
+                        _showing->second.clicked();
+                }
+            });
+        if (live.step.autoDismissMs >= 0)
+            Clock::instance().singleShot(this, live.step.autoDismissMs, [this, id] { closeFullScreen(id); });
+    }
+
+    LoadedAd createBannerAd(const QString& unitId, QSize size, BannerAdListener listener) override
+    {
+        const LoadedAd ad{++_nextId, unitId};
+        Live live;
+        live.kind = QStringLiteral("banner");
+        live.unitId = unitId;
+        live.size = size;
+        live.listener = std::move(listener);
+        _ads[ad.id] = std::move(live);
+        record(QStringLiteral("ads"), QStringLiteral("banner_create"),
+               {{QStringLiteral("ad"), qint64(ad.id)}, {QStringLiteral("width"), size.width()}, {QStringLiteral("height"), size.height()}});
+        return ad;
+    }
+    void loadBannerAd(const LoadedAd& banner) override
+    {
+        auto it = _ads.find(banner.id);
+        if (it == _ads.end())
+            return;
+        const AdStep step = _scripts[QStringLiteral("banner")].take();
+        it->second.step = step;
+        record(QStringLiteral("ads"), QStringLiteral("load"), {{QStringLiteral("kind"), QStringLiteral("banner")}, {QStringLiteral("unit"), banner.unitId}});
+        if (step.hang)
+            return;
+        const quint64 id = banner.id;
+        Clock::instance().singleShot(this, step.latencyMs, [this, id, step] {
+            auto it = _ads.find(id);
+            if (it == _ads.end())
+                return; // released meanwhile
+            BannerAdListener l = it->second.listener;
+            if (!step.fill) {
+                record(QStringLiteral("ads"), QStringLiteral("load_failed"), {{QStringLiteral("kind"), QStringLiteral("banner")}, {QStringLiteral("code"), step.errorCode}});
+                if (l.failedToLoad)
+                    l.failedToLoad(PlatformError{step.errorCode, QStringLiteral("simulated banner failure")});
+                return;
+            }
+            it->second.loaded = true;
+            record(QStringLiteral("ads"), QStringLiteral("loaded"), {{QStringLiteral("kind"), QStringLiteral("banner")}, {QStringLiteral("ad"), qint64(id)}});
+            if (l.loaded)
+                l.loaded();
+        });
+    }
+    void attachBannerView(const LoadedAd& banner, QQuickItem* container) override
+    {
+        auto it = _ads.find(banner.id);
+        if (it == _ads.end() || !container || !_engine)
+            return;
+        Live& live = it->second;
+        if (live.view)
+            delete live.view.data();
+        QQmlComponent c(_engine);
+        c.setData(R"(import QtQuick
+Rectangle {
+    property string label
+    anchors.fill: parent
+    color: "#FFF3C4"; border.color: "#C9A227"; border.width: 1
+    Text { anchors.centerIn: parent; text: parent.label; font.pixelSize: 12; color: "#5A4A00" }
+})", QUrl());
+        auto* item = qobject_cast<QQuickItem*>(c.create());
+        if (!item)
+            return;
+        item->setProperty("label", QStringLiteral("Ad · banner %1×%2").arg(live.size.width()).arg(live.size.height()));
+        item->setParent(container);
+        item->setParentItem(container);
+        live.view = item;
+        if (!live.impressionSent) {
+            live.impressionSent = true;
+            const quint64 id = banner.id;
+            Clock::instance().singleShot(this, 100, [this, id] {
+                auto it = _ads.find(id);
+                if (it == _ads.end())
+                    return;
+                record(QStringLiteral("ads"), QStringLiteral("impression"), {{QStringLiteral("kind"), QStringLiteral("banner")}, {QStringLiteral("ad"), qint64(id)}});
+                if (it->second.listener.impression)
+                    it->second.listener.impression();
+                if (it->second.step.click)
+                    Clock::instance().singleShot(this, 1000, [this, id] { clickBanner(id); });
+            });
+        }
+    }
+    std::optional<QSize> adaptiveBannerSize(int width) override
+    {
+        if (width <= 0)
+            return std::nullopt;
+        return QSize(width, width >= 728 ? 90 : 50);
+    }
     void disposeAd(const LoadedAd& ad) override
     {
-        record(QStringLiteral("ads"), QStringLiteral("dispose"), {{QStringLiteral("ad"), qint64(ad.id)}});
+        auto it = _ads.find(ad.id);
+        if (it == _ads.end()) {
+            // Every object is released once; a second release is a fault the
+            // events file shows.
+            record(QStringLiteral("ads"), QStringLiteral("dispose_unknown"), {{QStringLiteral("ad"), qint64(ad.id)}});
+            return;
+        }
+        if (it->second.view)
+            delete it->second.view.data();
+        _ads.erase(it);
+        record(QStringLiteral("ads"), QStringLiteral("dispose"), {{QStringLiteral("ad"), qint64(ad.id)}, {QStringLiteral("live"), int(_ads.size())}});
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Escape or X closes a full-screen ad; C taps the banner.
+        if (watched == _window && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if ((key == Qt::Key_Escape || key == Qt::Key_X) && _showing) {
+                closeFullScreen(_showing->first);
+                return true;
+            }
+            if (key == Qt::Key_C) {
+                for (const auto& [id, live] : _ads)
+                    if (live.kind == QLatin1String("banner") && live.view) {
+                        clickBanner(id);
+                        return true;
+                    }
+            }
+        }
+        return false;
     }
 
 private:
+    struct Live {
+        QString kind;
+        QString unitId;
+        QSize size;
+        AdStep step;
+        BannerAdListener listener;
+        QPointer<QQuickItem> view;
+        bool loaded = false;
+        bool shown = false;
+        bool impressionSent = false;
+    };
+
     void load(const QString& kind, const QString& unitId, LoadCallback callback)
     {
+        const AdStep step = _scripts[kind].take();
         record(QStringLiteral("ads"), QStringLiteral("load"), {{QStringLiteral("kind"), kind}, {QStringLiteral("unit"), unitId}});
-        if (_mode == QLatin1String("hang"))
+        if (step.hang)
             return; // never answers; the slot's watchdog ends the attempt
-        Clock::instance().singleShot(this, 300, [this, kind, unitId, callback = std::move(callback)] {
-            if (_mode == QLatin1String("fail")) {
-                record(QStringLiteral("ads"), QStringLiteral("load_failed"), {{QStringLiteral("kind"), kind}});
-                callback(std::nullopt, PlatformError{3, QStringLiteral("no fill")});
+        Clock::instance().singleShot(this, step.latencyMs, [this, kind, unitId, step, callback = std::move(callback)] {
+            if (!step.fill) {
+                record(QStringLiteral("ads"), QStringLiteral("load_failed"), {{QStringLiteral("kind"), kind}, {QStringLiteral("code"), step.errorCode}});
+                callback(std::nullopt, PlatformError{step.errorCode, QStringLiteral("simulated load failure")});
                 return;
             }
             const LoadedAd ad{++_nextId, unitId};
+            Live live;
+            live.kind = kind;
+            live.unitId = unitId;
+            live.step = step;
+            live.loaded = true;
+            _ads[ad.id] = std::move(live);
             record(QStringLiteral("ads"), QStringLiteral("loaded"), {{QStringLiteral("kind"), kind}, {QStringLiteral("ad"), qint64(ad.id)}});
             callback(ad, std::nullopt);
         });
     }
+
+    void clickBanner(quint64 id)
+    {
+        auto it = _ads.find(id);
+        if (it == _ads.end())
+            return;
+        record(QStringLiteral("ads"), QStringLiteral("click"), {{QStringLiteral("kind"), QStringLiteral("banner")}, {QStringLiteral("ad"), qint64(id)}});
+        if (it->second.listener.clicked)
+            it->second.listener.clicked();
+    }
+
+    void openOverlay(const QString& kind, const QString& unitId)
+    {
+        if (!_window || !_engine)
+            return;
+        QQmlComponent c(_engine);
+        c.setData(R"(import QtQuick
+Rectangle {
+    id: overlay
+    property string title
+    property string unit
+    color: "#E6101418"
+    Column {
+        anchors.centerIn: parent
+        spacing: 12
+        Text { anchors.horizontalCenter: parent.horizontalCenter; text: overlay.title; color: "white"; font.pixelSize: 26; font.bold: true }
+        Text { anchors.horizontalCenter: parent.horizontalCenter; text: overlay.unit; color: "#B0B8C0"; font.pixelSize: 12 }
+    }
+    Rectangle {
+        objectName: "adCloseButton"
+        width: 36; height: 36; radius: 18
+        anchors.top: parent.top; anchors.right: parent.right; anchors.margins: 48
+        color: "#33FFFFFF"
+        Text { anchors.centerIn: parent; text: "\u2715"; color: "white"; font.pixelSize: 18 }
+        MouseArea { anchors.fill: parent; onClicked: overlay.visible = false }
+    }
+    MouseArea { anchors.fill: parent; z: -1 }
+})", QUrl());
+        auto* item = qobject_cast<QQuickItem*>(c.create());
+        if (!item)
+            return;
+        item->setObjectName(QStringLiteral("simFullScreenAd"));
+        item->setProperty("title", kind == QLatin1String("app_open") ? QStringLiteral("Ad · app open") : QStringLiteral("Ad · interstitial"));
+        item->setProperty("unit", unitId);
+        QQuickItem* content = _window->contentItem();
+        item->setParent(content);
+        item->setParentItem(content);
+        item->setZ(1e5);
+        item->setSize(content->size());
+        _overlay = item;
+        // The close button hides the overlay; hiding it closes the ad.
+        QObject::connect(item, &QQuickItem::visibleChanged, this, [this, item] {
+            if (!item->isVisible() && _showing)
+                closeFullScreen(_showing->first);
+        });
+    }
+
+    void closeFullScreen(quint64 id)
+    {
+        if (!_showing || _showing->first != id)
+            return;
+        auto cbs = std::move(_showing->second);
+        _showing.reset();
+        if (_overlay)
+            _overlay->deleteLater();
+        _overlay.clear();
+        record(QStringLiteral("ads"), QStringLiteral("dismiss"), {{QStringLiteral("ad"), qint64(id)}});
+        if (cbs.dismissed)
+            cbs.dismissed();
+    }
+
     QString _mode;
+    QPointer<QQuickWindow> _window;
+    QQmlEngine* _engine = nullptr;
+    std::map<QString, AdScript> _scripts;
+    std::map<quint64, Live> _ads;
+    std::optional<std::pair<quint64, FullScreenContentCallbacks>> _showing;
+    QPointer<QQuickItem> _overlay;
     quint64 _nextId = 0;
     Hung<void> _hungVoid;
 };
@@ -244,8 +593,8 @@ const bool registered = SimulatedPlatform::registerInstaller("ads", [](Simulated
     qint64 consentDelay = o.value(QStringLiteral("consent_delay")).toLongLong(&ok);
     if (!ok || consentDelay < 0)
         consentDelay = 300;
-    host.provide<MobileAdsPlatform>(
-        sim.keep(std::make_unique<SimMobileAds>(choice(o, QStringLiteral("ads"), {QStringLiteral("ok"), QStringLiteral("fail"), QStringLiteral("hang")}))));
+    host.provide<MobileAdsPlatform>(sim.keep(
+        std::make_unique<SimMobileAds>(choice(o, QStringLiteral("ads"), {QStringLiteral("ok"), QStringLiteral("fail"), QStringLiteral("hang")}), o, host)));
     host.provide<ConsentPlatform>(sim.keep(std::make_unique<SimConsent>(
         choice(o, QStringLiteral("consent"),
                {QStringLiteral("obtained"), QStringLiteral("required"), QStringLiteral("not_required"), QStringLiteral("error"), QStringLiteral("hang")}),

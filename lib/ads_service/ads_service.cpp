@@ -73,24 +73,35 @@ GoogleAdsConfiguration AdsService::buildConfiguration()
     return c;
 }
 
-Task<void> AdsService::initAdService() { co_await instance().init(buildConfiguration()); }
-
-Task<void> AdsService::init(GoogleAdsConfiguration configuration)
+Task<void> AdsService::initAdService()
 {
-    co_await bindTo(this);
-    if (_initTask) {
-        _log(QStringLiteral("Must be called only once"));
-        // A call made while the first is still running ends with it, so that
-        // nobody resumes the ad slots before the SDK is ready.
-        co_await Task<void>(*_initTask);
-        co_return;
-    }
-    _initTask = _initGoogleAdsSDK(std::move(configuration));
-    co_await Task<void>(*_initTask);
-    _initialised = true;
+    const bool up = co_await instance().init(buildConfiguration());
+    if (!up)
+        throw AdsStartFailed();
 }
 
-Task<void> AdsService::_initGoogleAdsSDK(GoogleAdsConfiguration configuration)
+Task<bool> AdsService::init(GoogleAdsConfiguration configuration)
+{
+    co_await bindTo(this);
+    if (_initialised) {
+        _log(QStringLiteral("Must be called only once"));
+        co_return true;
+    }
+    if (_initTask) {
+        // A call made while a start is running ends with it, so that nobody
+        // resumes the ad slots before the SDK is ready.
+        const bool up = co_await Task<bool>(*_initTask);
+        co_return up;
+    }
+    _initTask = _initGoogleAdsSDK(std::move(configuration));
+    const bool up = co_await Task<bool>(*_initTask);
+    _initTask.reset();
+    _initialised = up;
+    _startFailed = !up;
+    co_return up;
+}
+
+Task<bool> AdsService::_initGoogleAdsSDK(GoogleAdsConfiguration configuration)
 {
     co_await bindTo(this);
     _platformConfiguration = configuration.platformConfigurations();
@@ -103,8 +114,10 @@ Task<void> AdsService::_initGoogleAdsSDK(GoogleAdsConfiguration configuration)
     } catch (...) {
         _log(QStringLiteral("Google SDK Initilaze Error"));
         _log(describeException(std::current_exception()));
+        co_return false;
     }
     _log(QStringLiteral("Google SDK init success"));
+    co_return true;
 }
 
 void AdsService::requestInterstitialAd(LoadCallback callback, const AdUnitKey& key)
@@ -112,6 +125,8 @@ void AdsService::requestInterstitialAd(LoadCallback callback, const AdUnitKey& k
     auto* sdk = platform<MobileAdsPlatform>();
     if (!_platformConfiguration || !_platformConfiguration->interstitialUnits.contains(key) || !sdk) {
         _log(QStringLiteral("Please set google ad configuration for interstitial ad"));
+        if (callback)
+            callback(std::nullopt, PlatformError{kNoAdUnitCode, QStringLiteral("no interstitial ad unit configured")});
         return;
     }
     sdk->loadInterstitial(_platformConfiguration->interstitialUnits.value(key).unitId, std::move(callback));
@@ -122,9 +137,24 @@ void AdsService::requestAppOpenAd(LoadCallback callback, const AdUnitKey& key)
     auto* sdk = platform<MobileAdsPlatform>();
     if (!_platformConfiguration || !_platformConfiguration->appOpenUnits.contains(key) || !sdk) {
         _log(QStringLiteral("Please set google app unit ad for app open ad"));
+        if (callback)
+            callback(std::nullopt, PlatformError{kNoAdUnitCode, QStringLiteral("no app-open ad unit configured")});
         return;
     }
     sdk->loadAppOpen(_platformConfiguration->appOpenUnits.value(key).unitId, std::move(callback));
+}
+
+std::optional<LoadedAd> AdsService::createBannerAd(BannerAdListener listener, QSize size, const AdUnitKey& key)
+{
+    auto* sdk = platform<MobileAdsPlatform>();
+    if (!_platformConfiguration || !_platformConfiguration->bannerUnits.contains(key) || !sdk) {
+        _log(QStringLiteral("Please set google ad configuration for banner ad"));
+        return std::nullopt;
+    }
+    const LoadedAd banner = sdk->createBannerAd(_platformConfiguration->bannerUnits.value(key).unitId, size, std::move(listener));
+    if (banner.isNull())
+        return std::nullopt;
+    return banner;
 }
 
 void AdsService::disposeAd(const LoadedAd& ad)

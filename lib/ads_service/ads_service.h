@@ -11,8 +11,14 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 namespace zenvoro {
+
+// The mobile ads SDK did not start (failed or timed out).
+struct AdsStartFailed : std::runtime_error {
+    AdsStartFailed() : std::runtime_error("the mobile ads SDK did not start") {}
+};
 
 struct AdUnit {
     QString unitId;
@@ -53,28 +59,41 @@ public:
     static void resetForTests();
 
     // Builds the configuration of the ad units and initialises the service.
+    // Fails (AdsStartFailed) when the SDK did not start; a later call tries again.
     static Task<void> initAdService();
     static GoogleAdsConfiguration buildConfiguration();
 
-    // Initialises once; a second call logs and does nothing.
-    Task<void> init(GoogleAdsConfiguration configuration);
+    // Initialises once; a second call after a successful start logs and does
+    // nothing, one during a start waits for it. Answers whether the SDK is up:
+    // a failed or timed-out start leaves the service not initialised, so the
+    // load blocks stay and a later call may try again.
+    Task<bool> init(GoogleAdsConfiguration configuration);
     bool initialised() const { return _initialised; }
+    // The last start of the SDK failed.
+    bool startFailed() const { return _startFailed; }
     const std::optional<GoogleAdConfiguration>& platformConfiguration() const { return _platformConfiguration; }
 
     using LoadCallback = MobileAdsPlatform::LoadCallback;
     // Starts a load of the key's unit; without configuration or unit, logs and
-    // starts nothing (no callback follows).
+    // fails the load at once through the callback.
     void requestInterstitialAd(LoadCallback callback, const AdUnitKey& key);
     void requestAppOpenAd(LoadCallback callback, const AdUnitKey& key);
+    // A new banner ad object for the key's unit, not loaded; nothing without
+    // configuration or unit.
+    std::optional<LoadedAd> createBannerAd(BannerAdListener listener, QSize size, const AdUnitKey& key);
     void disposeAd(const LoadedAd& ad);
+
+    // Error code of a load that could not be sent (no configuration or unit).
+    static constexpr int kNoAdUnitCode = -2;
 
 private:
     AdsService() = default;
-    Task<void> _initGoogleAdsSDK(GoogleAdsConfiguration configuration);
+    Task<bool> _initGoogleAdsSDK(GoogleAdsConfiguration configuration);
     void _log(const QString& line) const;
 
     bool _initialised = false;
-    std::optional<Task<void>> _initTask;
+    bool _startFailed = false;
+    std::optional<Task<bool>> _initTask;
     std::optional<GoogleAdConfiguration> _platformConfiguration;
 };
 

@@ -1,8 +1,14 @@
 #include "lib/app/app_providers.h"
+#include "lib/ui/organisms/ar/istiwa_ghost_guide_painter.h"
+#include "lib/ui/organisms/ar/istiwa_views.h"
+#include "lib/ui/pages/istiwa_page_controllers.h"
 #include "lib/app/my_app.h"
 #include "lib/app/state_dump.h"
 #include "lib/managers/ad_load_slot.h"
-#include "lib/managers/ad_orchestration.h"
+#include "lib/managers/app_open_ad_manager.h"
+#include "lib/managers/banner_ads.h"
+#include "lib/managers/full_screen_ads.h"
+#include "lib/managers/interstitial_ads.h"
 #include "lib/managers/app_manager.h"
 #include "lib/managers/compass_manager.h"
 #include "lib/managers/connectivity_manager.h"
@@ -42,6 +48,7 @@
 #include <QJsonObject>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QUrl>
 
 namespace zenvoro {
@@ -67,6 +74,39 @@ private:
     AnalyticsRouteObserver _observer;
 };
 
+} // namespace
+
+// What the ads need of the screen: the live video, the orientation lock and
+// the navigator's screen.
+class ScreenLinkForAds : public AdScreenLink {
+public:
+    explicit ScreenLinkForAds(std::function<LiveKaabaManagerApple*()> live) : _live(std::move(live)) {}
+    void pauseLiveVideo() override
+    {
+        if (auto* m = _live())
+            m->pauseLiveVideo(true);
+    }
+    void lockPortraitAndNotify() override
+    {
+        // The phone app runs in portrait only; the views are told to re-read
+        // the app state.
+        AppManager::instance().notifyListeners();
+    }
+    // Quick actions do not open the app on this host.
+    bool launchedFromQuickAction() const override { return false; }
+    bool hasMountedScreen() const override { return !NavigationService::instance().routes().isEmpty(); }
+    int screenWidth() const override
+    {
+        Host* host = Host::current();
+        return host && host->window ? int(host->window->width()) : 0;
+    }
+
+private:
+    std::function<LiveKaabaManagerApple*()> _live;
+};
+
+namespace {
+
 // The root view's bootstrap: making it makes the providers.
 class ShellRoot : public QObject {
     Q_OBJECT
@@ -86,6 +126,12 @@ void registerShellTypes()
     qmlRegisterType<ShellIcon>("Zenvoro.Shell", 1, 0, "ShellIcon");
     qmlRegisterType<QiblaRotateIcon>("Zenvoro.Shell", 1, 0, "QiblaRotateIcon");
     qmlRegisterType<RoundAssetImage>("Zenvoro.Shell", 1, 0, "RoundAssetImage");
+    qmlRegisterType<IstiwaGuideController>("Zenvoro.Shell", 1, 0, "IstiwaGuideState");
+    qmlRegisterType<IstiwaShareSuccessController>("Zenvoro.Shell", 1, 0, "IstiwaShareSuccessState");
+    qmlRegisterType<IstiwaIcon>("Zenvoro.Shell", 1, 0, "IstiwaIcon");
+    qmlRegisterType<IstiwaRoundedAsset>("Zenvoro.Shell", 1, 0, "IstiwaRoundedAsset");
+    qmlRegisterType<IstiwaShareCard>("Zenvoro.Shell", 1, 0, "IstiwaShareCard");
+    qmlRegisterType<IstiwaGhostGuide>("Zenvoro.Shell", 1, 0, "IstiwaGhostGuide");
     qmlRegisterSingletonType<ShellRoot>("Zenvoro.Shell", 1, 0, "ShellRoot", [](QQmlEngine* engine, QJSEngine*) -> QObject* {
         return new ShellRoot(*engine);
     });
@@ -116,7 +162,8 @@ QStringList AppProviders::providedNames()
             QStringLiteral("maccaFound"),       QStringLiteral("appManager"),          QStringLiteral("headingManager"),
             QStringLiteral("splashManager"),    QStringLiteral("mapManager"),          QStringLiteral("compassManager"),
             QStringLiteral("liveKaabaManager"), QStringLiteral("magnetismController"), QStringLiteral("navigationService"),
-            QStringLiteral("screenUtil"),       QStringLiteral("myApp"),               QStringLiteral("shellRules")};
+            QStringLiteral("screenUtil"),       QStringLiteral("myApp"),               QStringLiteral("shellRules"),
+            QStringLiteral("bannerAds")};
 }
 
 void AppProviders::_provide(const char* name, QObject* object)
@@ -157,6 +204,7 @@ AppProviders::AppProviders(QQmlEngine& engine) : QObject(&engine), _engine(engin
     _provide("myApp", _myApp);
     _shellRules = new ShellRules(this);
     _provide("shellRules", _shellRules);
+    _provide("bannerAds", &BannerAds::instance());
 
     NavigationService::instance().addObserver(std::make_shared<RouteObserverBridge>());
     _wireHooks();
@@ -171,6 +219,12 @@ AppProviders::AppProviders(QQmlEngine& engine) : QObject(&engine), _engine(engin
                            {QStringLiteral("isAppOpenCycleFinished"), app.isAppOpenCycleFinished()},
                            {QStringLiteral("routes"), routes}};
     }, this);
+}
+
+AppProviders::~AppProviders()
+{
+    if (FullScreenAds::screenLink() == _adScreenLink.get())
+        FullScreenAds::setScreenLink(nullptr);
 }
 
 void AppProviders::firstBuild()
@@ -239,21 +293,35 @@ void AppProviders::_wireHooks()
     screen.isAppOpenEnabled = [] { return RemoteConfigHelper::instance().getBool(QStringLiteral("app_open")); };
     screen.interstitialFrequencyCapS = [] { return RemoteConfigHelper::instance().getInt(QStringLiteral("interstitial_frequency_cap")); };
 
-    app.loadInterstitialAd = [](const QString& key) { AdOrchestration::loadInterstitialAd(key); };
-    app.ensureInterstitialPreloaded = [](const QString& key) { AdOrchestration::ensureInterstitialPreloaded(key); };
-    app.refreshStaleInterstitials = [] { AdOrchestration::refreshStaleInterstitials(); };
-    app.resumeBanner = [](const QString& reason) { AdOrchestration::resumeBanner(reason); };
-    app.isInterstitialShowing = [] { return AdOrchestration::isInterstitialShowing(); };
+    // Ads: the screens reach the full-screen ads through their interface and
+    // the banner through its controller; the ads reach the screen through
+    // the screen link.
+    FullScreenAds& ads = FullScreenAds::app();
+    _adScreenLink = std::make_unique<ScreenLinkForAds>(live);
+    FullScreenAds::setScreenLink(_adScreenLink.get());
+    app.loadInterstitialAd = [&ads](const QString& key) { ads.loadInterstitialAd(key); };
+    app.ensureInterstitialPreloaded = [&ads](const QString& key) { ads.ensureInterstitialPreloaded(key); };
+    app.refreshStaleInterstitials = [&ads] { ads.refreshStaleInterstitials(); };
+    app.resumeBanner = [](const QString& reason) { BannerAds::instance().resumeBanner(reason); };
+    app.isInterstitialShowing = [&ads] { return ads.isInterstitialShowing(); };
     app.resumeAllAdSlots = [](const QString& reason) { AdLoadSlots::resumeAll(reason); };
-    // Showing a loaded interstitial belongs to the ads layer; until it can,
-    // an offer without a fresh ad preloads one for the next selection.
-    app.showInterstitialIfReady = [](const QString& key) {
-        if (AdOrchestration::isInterstitialShowing() || AdOrchestration::frequencyCap())
-            return;
-        if (!AdOrchestration::interstitialSlot().hasFreshAd())
-            AdOrchestration::ensureInterstitialPreloaded(key);
+    app.showInterstitialIfReady = [&ads](const QString& key) { ads.showTransitionInterstitial(key); };
+    app.showAppOpenAd = [&ads](std::function<void()> onDone) { ads.showAppOpenAd(std::move(onDone)); };
+    app.createBannerAd = [] { BannerAds::instance().createBannerAd(); };
+    screen.fullScreenAdUp = [&ads] {
+        return ads.appOpenAdShown() || AppOpenAdManager::appOpenAboutToShow() || ads.isInterstitialShowing();
     };
-    AdOrchestration::setCurrentPageIndexProvider([] { return AppManager::instance().currentIndex(); });
+    screen.takeLastBannerClickAtMs = [] { return BannerAds::instance().takeLastBannerClickAt(); };
+    // The ads SDK's foreground/background stream follows the app's life cycle.
+    if (auto* life = platform<LifecyclePlatform>())
+        screen.listenAppState = [life](std::function<void(bool)> f) {
+            return life->changes().listen([f = std::move(f)](const AppLifecycleState& st) {
+                if (st == AppLifecycleState::Resumed)
+                    f(true);
+                else if (st == AppLifecycleState::Paused)
+                    f(false);
+            });
+        };
 
     auto* location = static_cast<LocationManager*>(_locationManager);
     auto* macca = static_cast<MaccaFound*>(_maccaFound);

@@ -8,6 +8,7 @@
 // creates it on first use, so loading AppRoot alone is enough.
 #include <QObject>
 #include <QPointer>
+#include <memory>
 
 class QQmlEngine;
 
@@ -16,6 +17,7 @@ namespace zenvoro {
 class MyApp;
 class ScreenUtil;
 class ShellRules;
+class ScreenLinkForAds;
 
 class AppProviders : public QObject {
     Q_OBJECT
@@ -40,6 +42,7 @@ public:
 
 private:
     explicit AppProviders(QQmlEngine& engine);
+    ~AppProviders() override;
     void _wireHooks();
     void _provide(const char* name, QObject* object);
 
@@ -58,6 +61,7 @@ private:
     MyApp* _myApp = nullptr;
     ScreenUtil* _screenUtil = nullptr;
     ShellRules* _shellRules = nullptr;
+    std::unique_ptr<ScreenLinkForAds> _adScreenLink;
 };
 
 } // namespace zenvoro

@@ -3,7 +3,7 @@
 #include "lib/apple_search_ads/search_ads_attribution.h"
 #include "lib/managers/ad_load_network.h"
 #include "lib/managers/ad_load_slot.h"
-#include "lib/managers/ad_orchestration.h"
+#include "lib/managers/interstitial_ads.h"
 #include "lib/managers/attribution_client.h"
 #include "lib/managers/consent_signal_sync.h"
 #include "lib/managers/gdpr_helper.h"
@@ -39,6 +39,7 @@ bool Services::backendReady = false;
 bool Services::attributionStarted = false;
 bool Services::consentRetryArmed = false;
 bool Services::consentRetried = false;
+bool Services::adsStartRetrying = false;
 
 namespace {
 const QString kTag = QStringLiteral("[Startup] ");
@@ -221,6 +222,8 @@ Task<void> Services::_consentAndAds(std::optional<Task<void>> earlyAdStart, Stop
         } else {
             co_await *earlyAdStart;
             earlySw.stop();
+            // A start that failed leaves the slots blocked; the resume finds
+            // them still waiting and the reconnect retry tries again.
             AdLoadSlots::resumeAll(QStringLiteral("ads_ready"));
             _seqTimings.append({QStringLiteral("init_admob"), earlySw.elapsedMs()});
             _startAppsFlyerAfterConsent(QStringLiteral("cache-erken-admob"));
@@ -238,7 +241,11 @@ Task<void> Services::_initGdpr()
     if (_consentSettledEarlier()) {
         Stopwatch adSw;
         adSw.start();
-        co_await initAdService();
+        try {
+            co_await initAdService();
+        } catch (...) {
+            log::e(QStringLiteral("ad service did not start: ") + why());
+        }
         adSw.stop();
         AdLoadSlots::resumeAll(QStringLiteral("ads_ready"));
         _seqTimings.append({QStringLiteral("init_admob"), adSw.elapsedMs()});
@@ -288,7 +295,7 @@ Task<void> Services::_afterConsentResolved()
         // The orchestration itself (AppManager forwards to it once the root
         // has wired it): consent may be answered before the root exists.
         if (store.isFirstOpen() && store.isConsentSelected())
-            AdOrchestration::loadInterstitialAd(QStringLiteral("first_open_interstitial"));
+            InterstitialAds::loadInterstitialAd(QStringLiteral("first_open_interstitial"));
     } catch (...) {
         log::e(QStringLiteral("first-open interstitial request failed: ") + why());
     }
@@ -351,6 +358,12 @@ void Services::_retryAdsSetupAfterReconnect()
     const GdprHelper& consent = GdprHelper::instance();
     const bool inProgress = consent.inProgress();
     const bool adsReady = AdsService::instance().initialised();
+    // Consent is settled but the SDK did not start: start it again now that
+    // the network is back (once per failed start).
+    if (!adsReady && AdsService::instance().startFailed() && !adsStartRetrying && CacheHelper::instance().isConsentSelected()) {
+        adsStartRetrying = true;
+        detach(_restartAdService(), kTag + QStringLiteral("ad service restart"));
+    }
     if (inProgress && !adsReady && !consentRetried)
         consentRetryArmed = true;
     if (!RemoteConfigHelper::instance().getBool(QStringLiteral("ad_load_slot_enabled")) || adsReady || consentRetried ||
@@ -375,6 +388,17 @@ void Services::_retryAdsSetupAfterReconnect()
         state().retryResumeListener.reset();
         _retryAdsSetupAfterReconnect();
     });
+}
+
+Task<void> Services::_restartAdService()
+{
+    try {
+        co_await initAdService();
+        AdLoadSlots::resumeAll(QStringLiteral("ads_ready"));
+    } catch (...) {
+        log::e(QStringLiteral("ad service did not start again: ") + why());
+    }
+    adsStartRetrying = false;
 }
 
 void Services::sendAppOpenCountEvent()
@@ -535,7 +559,7 @@ Task<void> Services::_initSessionInterstitialPreloadAsync()
         Stopwatch sw;
         sw.start();
         try {
-            AdOrchestration::ensureInterstitialPreloaded(QStringLiteral("transition_interstitial"));
+            InterstitialAds::ensureInterstitialPreloaded(QStringLiteral("transition_interstitial"));
         } catch (...) {
             log::e(QStringLiteral("init_session_interstitial failed: ") + why());
         }
@@ -582,6 +606,7 @@ void Services::resetForTests()
     attributionStarted = false;
     consentRetryArmed = false;
     consentRetried = false;
+    adsStartRetrying = false;
     StartupState& s = state();
     s.attributionWatchdog.cancel();
     s.consentRetry.cancel();

@@ -58,6 +58,8 @@ public:
     static bool consentRetryArmed;
     // The consent flow has been rerun once; never cleared.
     static bool consentRetried;
+    // A restart of an ad service whose SDK did not start is running.
+    static bool adsStartRetrying;
 
     // The ad service's start (ad units and the mobile ads SDK).
     static Task<void> initAdService();
@@ -114,6 +116,7 @@ private:
     static Task<void> _consentAndAds(std::optional<Task<void>> earlyAdStart, Stopwatch earlySw);
     static void _onConsentResolved();
     static Task<void> _rerunConsentFlow();
+    static Task<void> _restartAdService();
     static Task<void> _afterConsentResolved();
     static void _armAttributionWatchdog();
     static Task<void> _applyConsentThenStartAppsFlyer(QString source, bool first);

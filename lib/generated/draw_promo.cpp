@@ -121,22 +121,10 @@ ZENVORO_ASSET(drawIstiwaAvatar, "asset/image/istiwa_card_avatar.png", QSize(200,
 
 ZENVORO_ASSET(drawIstiwaShareFallback, "asset/image/istiwa_share_fallback.png", QSize(1080, 1350))
 {
+    // Stands in for the verification photo under the card's own texts, so it
+    // carries no text of its own.
     fitBox(p, size, 1080, 1350);
-    p.fillRect(QRectF(0, 0, 1080, 1350), QColor(0x12, 0x14, 0x18));
-    starLattice(p, QRectF(0, 0, 1080, 1350), 180, QColor(0x9F, 0xF4, 0xC6, 18));
-    QPainterPath card;
-    card.addRoundedRect(QRectF(90, 160, 900, 760), 48, 48);
-    p.save();
-    p.setClipPath(card);
-    zenithScene(p, QRectF(90, 160, 900, 760), true);
-    p.restore();
-    p.setPen(QColor(0x9F, 0xF4, 0xC6));
-    p.setFont(font(64, 800));
-    p.drawText(QRectF(90, 960, 900, 100), Qt::AlignCenter, QStringLiteral("Qibla by the sun"));
-    p.setPen(QColor(0xC4, 0xC7, 0xC8));
-    p.setFont(font(34, 500));
-    p.drawText(QRectF(90, 1060, 900, 120), Qt::AlignCenter | Qt::TextWordWrap,
-               QStringLiteral("When the sun stands over the Kaaba, every shadow points away from it."));
+    zenithScene(p, QRectF(0, 0, 1080, 1350), true);
 }
 
 } // namespace zenvoro

@@ -25,6 +25,10 @@ void AdLoadAttempt::failed(const PlatformError&)
 {
     if (_settled)
         return;
+    // A failure of an attempt the slot no longer waits for (after its
+    // watchdog) is ignored; the attempt stays open for a late load.
+    if (_slot && _slot->_inFlight.get() != this)
+        return;
     _settled = true;
     if (_slot)
         _slot->_onFailed(this);
@@ -246,9 +250,12 @@ void AdLoadSlot::_handleWatchdog(AdLoadAttempt* attempt)
         return;
     // The attempt stays unsettled and alive with its requester: a late load is
     // still taken, a late failure is ignored.
+    auto keep = _inFlight; // the handler may drop the last reference
     _inFlight.reset();
     _log(QStringLiteral("watchdog fired"));
     _afterFailure();
+    if (auto handler = std::exchange(keep->_onAbandoned, nullptr))
+        handler();
 }
 
 void AdLoadSlot::_afterFailure()

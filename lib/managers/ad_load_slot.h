@@ -36,11 +36,15 @@ public:
     // A load whose ad the caller keeps itself.
     void finished();
     bool settled() const { return _settled; }
+    // Called once when the slot's watchdog gives up waiting for this attempt
+    // (the attempt stays open for a late load).
+    void setAbandonedHandler(std::function<void()> handler) { _onAbandoned = std::move(handler); }
 
 private:
     friend class AdLoadSlot;
     QPointer<AdLoadSlot> _slot;
     bool _settled = false;
+    std::function<void()> _onAbandoned;
 
 public:
     const int attempt;

@@ -1,37 +1,77 @@
 #pragma once
-// Class-wide state of the app-open ads that other parts read: whether an
-// app-open ad is on screen, and whether one is loading or about to show. The
-// "app_open" load slot is registered on first use; it serves the latest show
-// request (none yet: an attempt fails at once with "no requester").
+// App-open ads: one AppOpenAdManager per show request (a start that is not
+// the first open, or a return to the front). A request checks whether an
+// app-open ad may show at all, loads one through the "app_open" load slot,
+// allows one retry after 2 s, gives up when the load took more than 8 s, and
+// shows the ad unless the full-screen show cap is on. Its onDone runs exactly
+// once, on every way the request ends.
+//
+// AppOpenForegroundGate decides on a return to the front whether the app went
+// to the background because of an ad (a full-screen ad up or about to show,
+// or a banner tapped at most 5 s before), in which case no app-open ad is
+// requested on that return.
 #include "lib/managers/ad_load_slot.h"
+#include "runtime/clock.h"
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace zenvoro {
 
-class AppOpenAdManager {
+class AppOpenAdManager : public std::enable_shared_from_this<AppOpenAdManager> {
 public:
+    static constexpr qint64 kRetryDelayMs = 2000;
+    static constexpr qint64 kLoadBudgetMs = 8000;
+
+    // The show conditions: consent answered, no pending suppression by the
+    // version gate (consumed here), not the first open, remote app_open on;
+    // then the remote ios_app_open.
+    static bool canShow();
+
+    // AppManager.showAppOpenAd: one request, shown at once.
+    static void showAppOpenAd(std::function<void()> onDone);
+
     static AdLoadSlot& slot();
-
-    // An app-open ad is on screen (from its impression to dismissal or a
-    // failure to show or load).
     static bool appOpenAdShown();
-    static void setAppOpenAdShown(bool on);
-    // The ad was told to show and its impression has not arrived yet.
     static bool appOpenAboutToShow();
-    static void setAppOpenAboutToShow(bool on);
-    // The 2 s retry of a show request is scheduled.
     static bool appOpenRetryPending();
-    static void setAppOpenRetryPending(bool on);
-
-    // True while the slot has an attempt in flight or a retry timer, or a
-    // retry is pending, or an ad is about to show.
     static bool isLoadingOrAboutToShow();
 
-    // The requester of the show request the slot serves (set per request).
-    static void setActiveRequester(std::function<void(std::shared_ptr<AdLoadAttempt>)> requester);
-
     static void resetForTests();
+
+    explicit AppOpenAdManager(std::function<void()> onDone);
+    void show();
+
+private:
+    void _retry();
+    void _requestAppOpenAd(std::shared_ptr<AdLoadAttempt> attempt);
+    void _onAdFailedToLoad(const PlatformError& error);
+    void _onAdLoaded(const LoadedAd& ad);
+    void _scheduleRetry();
+    void _done();
+    bool _loadBudgetExceeded() const;
+
+    std::function<void()> _onDone;
+    int _retries = 0;
+    std::optional<qint64> _loadStartedAt; // monotonic ms
+    bool _ended = false;
+};
+
+class AppOpenForegroundGate {
+public:
+    static constexpr qint64 kBannerClickWindowMs = 5000;
+
+    // fullScreenAdUp: an app-open ad shown or about to show, or an
+    // interstitial on screen; lastBannerClickAtMs: monotonic ms or nothing.
+    void onBackground(bool fullScreenAdUp, std::optional<qint64> lastBannerClickAtMs);
+    // Whether an app-open ad may be requested on this return; each background
+    // decides the next foreground only.
+    bool onForeground();
+    bool suppressNext() const { return _suppressNext; }
+
+private:
+    bool _suppressNext = false;
 };
 
 } // namespace zenvoro

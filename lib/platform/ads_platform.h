@@ -6,6 +6,7 @@
 // with scriptable answers (host/sim_ads.cpp).
 #include "runtime/task.h"
 
+#include <QSize>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
@@ -13,6 +14,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+
+class QQuickItem;
 
 namespace zenvoro {
 
@@ -40,6 +43,24 @@ struct LoadedAd {
     bool isNull() const { return id == 0; }
 };
 
+// What a full-screen ad reports while it is shown. Exactly one of dismissed
+// and failedToShow ends a show.
+struct FullScreenContentCallbacks {
+    std::function<void()> showed;
+    std::function<void()> impression;
+    std::function<void()> dismissed;
+    std::function<void(const PlatformError&)> failedToShow;
+    std::function<void()> clicked;
+};
+
+// What a banner ad object reports about its load and use.
+struct BannerAdListener {
+    std::function<void()> loaded;
+    std::function<void(const PlatformError&)> failedToLoad;
+    std::function<void()> impression;
+    std::function<void()> clicked;
+};
+
 class MobileAdsPlatform {
 public:
     virtual ~MobileAdsPlatform() = default;
@@ -53,6 +74,19 @@ public:
     // when the SDK does not answer).
     virtual void loadInterstitial(const QString& unitId, LoadCallback callback) = 0;
     virtual void loadAppOpen(const QString& unitId, LoadCallback callback) = 0;
+    // Shows a loaded full-screen ad over the app.
+    virtual void showFullScreenAd(const LoadedAd& ad, FullScreenContentCallbacks callbacks) = 0;
+    // A new banner ad object of the given size, not loaded yet.
+    virtual LoadedAd createBannerAd(const QString& unitId, QSize size, BannerAdListener listener) = 0;
+    // Loads a banner made by createBannerAd; its listener reports the result.
+    virtual void loadBannerAd(const LoadedAd& banner) = 0;
+    // Puts the platform's view of a loaded banner into a container item (the
+    // view is owned by the container and removed when the banner is disposed).
+    virtual void attachBannerView(const LoadedAd& banner, QQuickItem* container) = 0;
+    // The anchored adaptive banner size for a logical width in the current
+    // orientation, or nothing when the SDK cannot tell.
+    virtual std::optional<QSize> adaptiveBannerSize(int width) = 0;
+    // Releases an ad object (banner or full-screen); each object is released once.
     virtual void disposeAd(const LoadedAd& ad) = 0;
 };
 

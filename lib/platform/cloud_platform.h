@@ -22,6 +22,8 @@ public:
     // Base address of the document store's REST interface when the host
     // points it elsewhere (a local double); empty for the real service.
     virtual QString documentStoreBaseUrl() const { return {}; }
+    // Likewise for the object storage's upload interface.
+    virtual QString objectStorageBaseUrl() const { return {}; }
 };
 
 } // namespace zenvoro

@@ -110,29 +110,33 @@ private slots:
         QCOMPARE(GdprHelper::instance().lastFailed(), answersError);
     }
 
-    void adsServiceStartsOnceWhateverTheSdkDoes_data()
+    // The SDK is started once; a failed or hung start is reported as a
+    // failure and leaves the service not initialised.
+    void adsServiceStartsOnceAndReportsWhatTheSdkDid_data()
     {
         QTest::addColumn<QString>("mode");
-        QTest::addColumn<qint64>("initialisedAfter");
-        QTest::newRow("ok") << "ok" << qint64(200);
-        QTest::newRow("fail") << "fail" << qint64(200);
+        QTest::addColumn<qint64>("answeredAfter");
+        QTest::addColumn<bool>("up");
+        QTest::newRow("ok") << "ok" << qint64(200) << true;
+        QTest::newRow("fail") << "fail" << qint64(200) << false;
         // An SDK that never answers does not hold start-up forever.
-        QTest::newRow("hang") << "hang" << AdsService::kSdkInitTimeoutMs;
+        QTest::newRow("hang") << "hang" << AdsService::kSdkInitTimeoutMs << false;
     }
-    void adsServiceStartsOnceWhateverTheSdkDoes()
+    void adsServiceStartsOnceAndReportsWhatTheSdkDid()
     {
         QFETCH(QString, mode);
-        QFETCH(qint64, initialisedAfter);
+        QFETCH(qint64, answeredAfter);
+        QFETCH(bool, up);
         SimFixture f({QStringLiteral("ads=") + mode});
         auto t = AdsService::initAdService();
         auto second = AdsService::initAdService();
-        f.clock.clock.advance(initialisedAfter - 1);
+        f.clock.clock.advance(answeredAfter - 1);
         QVERIFY(!t.isDone());
         QVERIFY(!second.isDone()); // a second call ends with the first
         f.clock.clock.advance(1);
-        QVERIFY(t.isDone() && !t.hasError());
-        QVERIFY(second.isDone() && !second.hasError());
-        QVERIFY(AdsService::instance().initialised());
+        QVERIFY(t.isDone() && t.hasError() == !up);
+        QVERIFY(second.isDone() && second.hasError() == !up);
+        QCOMPARE(AdsService::instance().initialised(), up);
         QCOMPARE(f.calls().count(QStringLiteral("ads:initialize")), 1);
     }
 

@@ -13,6 +13,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QUrlQuery>
 #include <QLocale>
 #include <stdexcept>
 
@@ -487,27 +488,37 @@ Task<bool> FirestoreService::sendIstiwaEventRecord(QVariantMap record)
         }
         const QVariant idValue = record.value(QStringLiteral("deviceId"));
         const QString deviceId = (idValue.isValid() && !idValue.isNull()) ? textOf(idValue) : QString();
-        // Without a usable device id the record is not written: a new
-        // document per attempt would pile up copies of one device's record.
-        if (deviceId.trimmed().isEmpty()) {
-            log::d(kTag + QStringLiteral("sendIstiwaEventRecord error: record without a device id"));
-            co_return false;
-        }
-        if (!isValidDocumentId(deviceId)) {
+        // A device without an identifier still has its participation
+        // recorded, as a new document of the collection. An identifier that
+        // is there must name exactly one document.
+        const bool named = !deviceId.isEmpty();
+        if (named && (deviceId.trimmed().isEmpty() || !isValidDocumentId(deviceId))) {
             log::d(kTag + QStringLiteral("sendIstiwaEventRecord error: device id not usable as a document id"));
             co_return false;
         }
         QJsonObject fields;
+        QStringList sent;
         for (auto it = record.cbegin(); it != record.cend(); ++it) {
             if (!it.value().isValid() || it.value().isNull())
                 continue;
             fields.insert(it.key(), QJsonObject{{QStringLiteral("stringValue"), textOf(it.value())}});
+            sent.append(it.key());
         }
         const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("fields"), fields}}).toJson(QJsonDocument::Compact);
-        const QUrl url = _url(QStringLiteral("/") + QString::fromLatin1(FirestoreConstants::recordCollection) +
-                              QStringLiteral("/") + QString::fromLatin1(QUrl::toPercentEncoding(deviceId)));
+        QString path = QStringLiteral("/") + QString::fromLatin1(FirestoreConstants::recordCollection);
+        if (named)
+            path += QStringLiteral("/") + QString::fromLatin1(QUrl::toPercentEncoding(deviceId));
+        QUrl url = _url(path);
+        if (named) {
+            // Only the fields this record has are written: a later visit that
+            // did not verify must not erase an earlier verification or photo.
+            QUrlQuery query(url);
+            for (const QString& field : sent)
+                query.addQueryItem(QStringLiteral("updateMask.fieldPaths"), QString::fromLatin1(QUrl::toPercentEncoding(field)));
+            url.setQuery(query);
+        }
         const HttpHeaders headers = co_await _intercept(nullptr);
-        const HttpResponse r = co_await _httpClient.send("PATCH", url, body, headers, kRequestTimeoutMs);
+        const HttpResponse r = co_await _httpClient.send(named ? "PATCH" : "POST", url, body, headers, kRequestTimeoutMs);
         if (!r.ok()) {
             log::d(kTag + QStringLiteral("sendIstiwaEventRecord error: ") + describe(r));
             co_return false;

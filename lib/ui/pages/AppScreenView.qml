@@ -55,7 +55,7 @@ Item {
                 magnetism: magnetismController
             }
             // The banner row has no height while no banner is loaded.
-            Item { id: bannerRow; objectName: "bannerRow"; anchors.bottom: parent.bottom; width: parent.width; height: 0 }
+            BannerAdWidget { id: bannerRow; anchors.bottom: parent.bottom; width: parent.width; landscape: !screen.portrait }
         }
     }
 }

@@ -270,14 +270,11 @@ void AppScreenController::onAppStateChanged(bool foreground)
     if (!foreground) {
         const bool adUp = _hooks.fullScreenAdUp && _hooks.fullScreenAdUp();
         std::optional<qint64> clickAt = _hooks.takeLastBannerClickAtMs ? _hooks.takeLastBannerClickAtMs() : std::nullopt;
-        const bool recentClick = clickAt && Clock::instance().monotonicMs() - *clickAt <= kBannerClickSuppressMs;
-        _foregroundSuppressed = adUp || recentClick;
+        _foregroundGate.onBackground(adUp, clickAt);
         return;
     }
-    if (_foregroundSuppressed) {
-        _foregroundSuppressed = false;
+    if (!_foregroundGate.onForeground())
         return;
-    }
     const bool appOpen = _hooks.isAppOpenEnabled && _hooks.isAppOpenEnabled();
     if (appOpen && !CacheHelper::instance().isFirstOpen()) {
         QPointer<AppScreenController> self(this);

@@ -7,6 +7,7 @@
 //
 // Other components are reached through Hooks (AppProviders wires the
 // defaults, tests their own); an unset hook is skipped.
+#include "lib/managers/app_open_ad_manager.h"
 #include "lib/platform/device_platform.h"
 #include "runtime/clock.h"
 #include "runtime/stream.h"
@@ -105,7 +106,7 @@ public:
     QVariantList visitedPagesVariant() const;
 
     std::optional<QDateTime> sessionStartedAt() const { return _sessionStartedAt; }
-    bool foregroundSuppressed() const { return _foregroundSuppressed; }
+    bool foregroundSuppressed() const { return _foregroundGate.suppressNext(); }
 
     // Latitude clamped to -90..90, longitude wrapped to -180..180.
     static std::pair<double, double> normalizeLatLng(double lat, double lon);
@@ -134,7 +135,7 @@ private:
     std::optional<QDateTime> _sessionStartedAt;
     std::optional<AppLifecycleState> _lastLifecycle;
     quint64 _resumeGeneration = 0;
-    bool _foregroundSuppressed = false;
+    AppOpenForegroundGate _foregroundGate;
     QList<int> _visitedPages;
     Timer _livePauseTimer;
     Timer _recenterTimer;

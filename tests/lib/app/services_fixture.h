@@ -7,7 +7,9 @@
 #include "lib/core/env/env_config.h"
 #include "lib/managers/ad_load_network.h"
 #include "lib/managers/ad_load_slot.h"
-#include "lib/managers/ad_orchestration.h"
+#include "lib/managers/app_open_ad_manager.h"
+#include "lib/managers/banner_ads.h"
+#include "lib/managers/interstitial_ads.h"
 #include "lib/managers/app_manager.h"
 #include "lib/managers/attribution_client.h"
 #include "lib/managers/banner_manager.h"
@@ -173,6 +175,11 @@ public:
     Task<void> setEmptyRequestConfiguration() override { return Task<void>::done(); }
     void loadInterstitial(const QString& unitId, LoadCallback) override { loads << unitId; }
     void loadAppOpen(const QString& unitId, LoadCallback) override { loads << unitId; }
+    void showFullScreenAd(const LoadedAd&, FullScreenContentCallbacks) override {}
+    LoadedAd createBannerAd(const QString&, QSize, BannerAdListener) override { return {}; }
+    void loadBannerAd(const LoadedAd&) override {}
+    void attachBannerView(const LoadedAd&, QQuickItem*) override {}
+    std::optional<QSize> adaptiveBannerSize(int) override { return std::nullopt; }
     void disposeAd(const LoadedAd&) override {}
 };
 
@@ -213,7 +220,9 @@ inline void resetServiceSingletons()
     AppManager::resetForTests();
     AdLoadSlots::resetForTests();
     AdLoadNetwork::resetForTests();
-    AdOrchestration::resetForTests();
+    InterstitialAds::resetForTests();
+    AppOpenAdManager::resetForTests();
+    BannerAds::resetForTests();
     GdprHelper::resetForTests();
     AttributionClient::resetForTests();
     FirebaseEnv::setOverrides(std::nullopt, std::nullopt);

@@ -32,7 +32,7 @@ const QStringList kKeys{
     "arLowLight", "istiwaShareButton", "istiwaShareCardHeadline", "istiwaEventBrandName", "istiwaEventBadge",
     "istiwaGuideTitle", "istiwaGuideStep1", "istiwaGuideStep2", "istiwaGuideStep3", "istiwaGuideStep3Subtitle",
     "istiwaGuideDatePill", "istiwaHowToFindQibla", "istiwaVerifiedAlignment", "istiwaReturnToDashboard",
-    "istiwaDownloadImage", "istiwaShareSuccessTitle", "istiwaShareSuccessSubtitle", "istiwaShareCaption",
+    "istiwaDownloadImage", "istiwaDownloadImageSuccess", "istiwaShareSuccessTitle", "istiwaShareSuccessSubtitle", "istiwaShareCaption",
     "kmUnit", "notificationPermissionTitle", "notificationPermissionAppName", "notificationPermissionBody",
     "notificationPermissionDescription", "notificationPermissionAllowButton", "notificationPermissionNotNow",
     "forceUpdateTitle", "forceUpdateBody", "softUpdateTitle", "softUpdateBody", "updateGateCta",
@@ -89,10 +89,10 @@ private slots:
     {
         const auto en = CodegenLoader::mapFor(QStringLiteral("en"));
         QVERIFY(en);
-        QCOMPARE(kKeys.size(), 94);
+        QCOMPARE(kKeys.size(), 95);
         QStringList keys = en->keys();
         keys.sort();
-        // The 94 texts of the screens plus the app's own messages.
+        // The 95 texts of the screens plus the app's own messages.
         QStringList expected = kKeys + QStringList{QStringLiteral("actionFailed")};
         expected.sort();
         QCOMPARE(keys, expected);

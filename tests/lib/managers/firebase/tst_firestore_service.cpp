@@ -404,13 +404,38 @@ private slots:
         QCOMPARE(fields["foundQiblaAt"]["stringValue"].toString(), QStringLiteral("1741161600"));
         QCOMPARE(fields["country"]["stringValue"].toString(), QStringLiteral("true"));
         QCOMPARE(fields["deviceId"]["stringValue"].toString(), QStringLiteral("dev ice+1%"));
+        // Only the fields sent are replaced on the stored document.
+        QCOMPARE(QUrlQuery(r.url).allQueryItemValues(QStringLiteral("updateMask.fieldPaths")),
+                 (QStringList{"country", "deviceId", "eventId", "foundQiblaAt"}));
+    }
+
+    void recordWithoutDeviceIdIsANewDocument_data()
+    {
+        QTest::addColumn<QVariant>("deviceId");
+        QTest::newRow("missing") << QVariant();
+        QTest::newRow("empty") << QVariant(QString());
+    }
+    void recordWithoutDeviceIdIsANewDocument()
+    {
+        QFETCH(QVariant, deviceId);
+        FirestoreFixture f;
+        QVariantMap record{{"eventId", "istiwa-2025"}};
+        if (deviceId.isValid())
+            record.insert("deviceId", deviceId);
+        FirestoreService s;
+        auto t = s.sendIstiwaEventRecord(record);
+        QVERIFY(waitFor(t));
+        QVERIFY(t.result());
+        QCOMPARE(f.server.requests().size(), 1);
+        const auto& r = f.server.requests().first();
+        QCOMPARE(r.method, QByteArray("POST"));
+        QCOMPARE(r.url.path(QUrl::FullyEncoded), QStringLiteral("/v1/projects/demo-project/databases/(default)/documents/istiwa_event_records"));
+        QVERIFY(!QUrlQuery(r.url).hasQueryItem(QStringLiteral("updateMask.fieldPaths")));
     }
 
     void unusableDeviceIdsAreNotWritten_data()
     {
         QTest::addColumn<QVariant>("deviceId");
-        QTest::newRow("missing") << QVariant();
-        QTest::newRow("empty") << QVariant(QString());
         QTest::newRow("blank") << QVariant(QStringLiteral("  "));
         QTest::newRow("slash") << QVariant(QStringLiteral("a/b"));
         QTest::newRow("dot dot") << QVariant(QStringLiteral(".."));
