@@ -31,8 +31,10 @@ fuzz: bootstrap
 	@cmake --build --preset fuzz
 	@scripts/fuzz
 
-bench: build
-	@scripts/bench
+bench: bootstrap
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release
+	@python3 scripts/bench.py
 
 clean:
 	rm -rf build build-release build-sanitize build-fuzz out
