@@ -133,9 +133,10 @@ void HostOptions::loadConfig(const QByteArray& json)
                 return;
             }
             text = QString::number(v.toDouble(), 'g', 15);
-        }
+        } else if (v.isObject())
+            text = QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
         else {
-            error = QStringLiteral("config file %1: %2 must be a text, number or bool").arg(configFile, it.key());
+            error = QStringLiteral("config file %1: %2 must be a text, number, bool or object").arg(configFile, it.key());
             return;
         }
         extra << it.key() + QLatin1Char('=') + text;
