@@ -2,6 +2,7 @@
 // Test doubles for the compass suites: a host whose location, compass,
 // haptics and analytics are scripted by the test, a fresh store and a fake
 // clock, and fresh process-wide compass state.
+#include "tests/support/collaborator_fakes.h"
 #include "lib/managers/compass_anomaly_reporter.h"
 #include "lib/managers/magnetism_controller.h"
 #include "lib/platform/analytics_platform.h"
@@ -157,6 +158,11 @@ struct CompassFixture {
     FakeCompass compass;
     FakeHaptics haptics;
     FakeLifecycle lifecycle;
+    // What the magnetic interference watch reaches: a navigator over a page
+    // (its pushes recorded), the translation table and no full-screen ad.
+    FakeNavigator navigator;
+    FakeTranslator translator;
+    FakeFullScreenAdState fullScreenAd;
 
     CompassFixture()
     {
@@ -171,6 +177,7 @@ struct CompassFixture {
         Host::setCurrent(&host);
         CompassAnomalyReporter::resetForTests();
         MagnetismController::resetForTests();
+        MagnetismController::instance().setCollaborators({&fullScreenAd, &navigator, &translator});
     }
     ~CompassFixture()
     {
