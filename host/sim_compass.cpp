@@ -4,6 +4,7 @@
 //   --set heading_script="0@0,90@2000,..."
 //                                 a path for tours: heading@milliseconds after
 //                                 start, interpolated the short way round
+//   --set compass=none            a device without a compass (K toggles it)
 //   --set magnet=quiet|magnet|drift
 //                                 the magnetic field: steady ~48 uT; a magnet
 //                                 brought close after 8 s; a slow upward drift
@@ -57,18 +58,23 @@ public:
     {
         _heading = positiveModulo(o.heading.value_or(0), 360);
         _script = parseScript(o.value(QStringLiteral("heading_script")));
+        _present = o.value(QStringLiteral("compass")) != QLatin1String("none");
         _profile = o.value(QStringLiteral("magnet"));
         if (_profile.isEmpty())
             _profile = QStringLiteral("quiet");
         _startedAt = Clock::instance().monotonicMs();
 
         _compass.setOnListen([this] {
-            _compassTimer.startPeriodic(kCompassPeriodMs, [this] { _compass.add(_reading()); });
+            _compassTimer.startPeriodic(kCompassPeriodMs, [this] {
+                if (_present)
+                    _compass.add(_reading());
+            });
         });
         _compass.setOnCancel([this] { _compassTimer.cancel(); });
         _field.setOnCancel([this] { _fieldTimer.cancel(); });
     }
 
+    bool hasCompass() const override { return _present; }
     Stream<CompassEvent> compassEvents() override { return _compass.stream(); }
 
     Stream<MagnetometerEvent> magnetometerEvents(qint64 samplingPeriodUs) override
@@ -90,6 +96,11 @@ public:
             }
             if (key == Qt::Key_Right || key == Qt::Key_D) {
                 turn(kTurnStepDeg);
+                return true;
+            }
+            if (key == Qt::Key_K) {
+                _present = !_present;
+                log::console(_present ? QStringLiteral("[Host] compass present") : QStringLiteral("[Host] no compass"));
                 return true;
             }
         }
@@ -153,6 +164,7 @@ private:
     }
 
     double _heading = 0;
+    bool _present = true;
     std::vector<ScriptPoint> _script;
     QString _profile;
     qint64 _startedAt = 0;

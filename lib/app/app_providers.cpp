@@ -1,4 +1,5 @@
 #include "lib/app/app_providers.h"
+#include "lib/app/ar_wiring.h"
 #include "lib/app/app_wiring.h"
 #include "lib/app/engage_wiring.h"
 #include "lib/ui/organisms/ar/istiwa_ghost_guide_painter.h"
@@ -231,6 +232,7 @@ AppProviders::AppProviders(QQmlEngine& engine) : QObject(&engine), _engine(engin
 
     NavigationService::instance().addObserver(std::make_shared<RouteObserverBridge>());
     _wire();
+    installArServices(location);
 
     StateDump::add(QStringLiteral("shell"), [] {
         auto& app = AppManager::instance();

@@ -114,6 +114,7 @@ public:
 
 class FakeCompass : public CompassPlatform {
 public:
+    bool hasCompass() const override { return available; }
     Stream<CompassEvent> compassEvents() override { return compass.stream(); }
     Stream<MagnetometerEvent> magnetometerEvents(qint64 samplingPeriodUs) override
     {
@@ -126,6 +127,7 @@ public:
     StreamController<CompassEvent> compass;
     StreamController<MagnetometerEvent> field;
     qint64 lastSamplingUs = 0;
+    bool available = true;
 };
 
 class FakeHaptics : public HapticsPlatform {
