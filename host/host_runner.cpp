@@ -5,6 +5,7 @@
 #include "lib/main.h"
 #include "runtime/clock.h"
 #include "runtime/log.h"
+#include "runtime/private_files.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -62,7 +63,7 @@ bool HostRunner::start()
     loadFonts();
     if (_options.dataDir.isEmpty())
         _options.dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (!QDir().mkpath(_options.dataDir)) {
+    if (!privatefiles::ensurePrivateDir(_options.dataDir)) {
         log::console(QStringLiteral("zenvoro: cannot create data dir %1").arg(_options.dataDir));
         return false;
     }
@@ -147,8 +148,10 @@ void HostRunner::finish()
     _finished = true;
     if (!_options.dumpStateFile.isEmpty()) {
         QFile f(_options.dumpStateFile);
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            privatefiles::restrictFile(_options.dumpStateFile);
             f.write(QJsonDocument(StateDump::dump()).toJson(QJsonDocument::Indented));
+        }
     }
 }
 

@@ -19,6 +19,7 @@
 #include "lib/platform/device_platform.h"
 #include "runtime/clock.h"
 #include "runtime/log.h"
+#include "runtime/private_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,6 +71,7 @@ std::optional<AppLifecycleState> parseState(const QString& word)
 QString vendorIdFor(const QString& dataDir)
 {
     const QString path = QDir(dataDir).filePath(QStringLiteral("device_vendor_id"));
+    privatefiles::restrictFile(path);
     QFile f(path);
     if (f.open(QIODevice::ReadOnly)) {
         const QString kept = QString::fromLatin1(f.readAll()).trimmed();
@@ -78,8 +80,10 @@ QString vendorIdFor(const QString& dataDir)
         f.close();
     }
     const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        privatefiles::restrictFile(path);
         f.write(made.toLatin1());
+    }
     return made;
 }
 

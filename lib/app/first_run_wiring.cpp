@@ -1,4 +1,11 @@
 #include "lib/app/first_run_wiring.h"
+#include "lib/app/app_providers.h"
+#include "lib/app/engage_wiring.h"
+#include "lib/managers/map_manager_apple1.h"
+#include "lib/managers/push_optin_manager.h"
+#include "lib/managers/push_token_registrar.h"
+#include "lib/managers/quick_actions_helper.h"
+#include "lib/platform/push_platform.h"
 #include "lib/managers/app_manager.h"
 #include "lib/managers/banner_ads.h"
 #include "lib/managers/interstitial_ads.h"
@@ -57,53 +64,6 @@ public:
     QObject* notifier() override { return &BannerAds::instance(); }
 };
 
-// The onboarding's interstitial: exactly one way on, whatever the ads layer
-// does: dismissed, not shown, or no answer at all within the wait (an ad
-// still on screen is waited for).
-class OnboardingInterstitial : public QObject {
-public:
-    static constexpr qint64 kNoAnswerMs = 10000;
-    static void show(const QString& key, std::function<void()> next)
-    {
-        auto* self = new OnboardingInterstitial(std::move(next));
-        AdShowCallbacks callbacks;
-        QPointer<OnboardingInterstitial> guard(self);
-        callbacks.dismissed = [guard] {
-            if (guard)
-                guard->goOn();
-        };
-        callbacks.notShown = callbacks.dismissed;
-        self->arm();
-        InterstitialAds::showInterstitialAdViaKey(key, callbacks);
-    }
-
-private:
-    explicit OnboardingInterstitial(std::function<void()> next) : _next(std::move(next)) {}
-    void arm()
-    {
-        _timer.start(kNoAnswerMs, [this] {
-            if (InterstitialAds::isInterstitialShowing()) {
-                arm();
-                return;
-            }
-            log::console(kTag + QStringLiteral("the interstitial gave no answer; the onboarding goes on"));
-            goOn();
-        });
-    }
-    void goOn()
-    {
-        if (!_next)
-            return;
-        auto next = std::move(_next);
-        _next = nullptr;
-        _timer.cancel();
-        deleteLater();
-        next();
-    }
-    std::function<void()> _next;
-    Timer _timer;
-};
-
 // The location manager as the splash and the onboarding pages see it.
 class LocationAccessAdapter : public SplashLocation, public OnboardingLocation {
 public:
@@ -142,48 +102,46 @@ private:
     QPointer<LocationManager> _m;
 };
 
-// Home-screen quick actions are not built yet: a plain, logged stand-in.
-class PendingQuickActions : public QuickActionsSetup {
+// Home-screen quick actions.
+class AppQuickActions : public QuickActionsSetup {
 public:
-    void initializeQuickActions() override
-    {
-        log::d(kTag + QStringLiteral("quick actions: not available yet, nothing installed"));
-    }
-    void setQuickActionsShortCuts() override
-    {
-        log::d(kTag + QStringLiteral("quick actions: not available yet, nothing re-labelled"));
-    }
+    void initializeQuickActions() override { QuickActionsHelper::instance().initializeQuickActions(); }
+    void setQuickActionsShortCuts() override { QuickActionsHelper::instance().setQuickActionsShortCuts(); }
 };
 
-// Push messaging's part of a notification answer is not built yet.
-class PendingPushFollowUps : public PushPermissionFollowUps {
+// Push messaging's part of a notification answer: the token, the opt-in
+// tracking and the token registration.
+class AppPushFollowUps : public PushPermissionFollowUps {
 public:
     Task<void> requestPushToken() override
     {
-        log::d(kTag + QStringLiteral("push token: push messaging not available yet"));
-        return Task<void>::done();
+        // Asking for the token makes the device register for push; the
+        // answer itself is used by the registrar.
+        if (auto* push = platform<PushMessagingPlatform>())
+            (void)co_await push->token();
     }
-    void trackSystemResult(bool granted) override
+    void trackSystemResult(bool granted) override { PushOptinManager::instance().trackSystemResult(granted); }
+    void registerPushToken(const QString& reason, bool force) override
     {
-        log::d(kTag + QStringLiteral("push opt-in result not tracked yet: ") + (granted ? QStringLiteral("granted") : QStringLiteral("denied")));
-    }
-    void registerPushToken(const QString& reason, bool) override
-    {
-        log::d(kTag + QStringLiteral("push token not registered yet (") + reason + QLatin1Char(')'));
+        detach(PushTokenRegistrar::instance().registerToken(reason, force), kTag + QStringLiteral("push token"));
     }
 };
 
-// The marker style, stored where the map reads it at its start; the map's
-// own manager takes over once the map is built.
-class StoredMarkerStyles : public QObject, public MarkerStyles {
+// The marker style: the map's manager when the map is built (it redraws its
+// markers), else stored where the map reads it at its start.
+class AppMarkerStyles : public QObject, public MarkerStyles {
     Q_OBJECT
 public:
+    std::function<MapManagerApple*()> map;
     int markerStyle() override { return CacheHelper::instance().getSelectedAvatar(); }
     void changeAvatar(int style) override
     {
         if (style < 0 || style >= ApplicationConstants::markerStyleCount)
             return;
-        CacheHelper::instance().setSelectedAvatar(style);
+        if (MapManagerApple* m = map ? map() : nullptr)
+            m->changeAvatar(style);
+        else
+            CacheHelper::instance().setSelectedAvatar(style);
         emit changed();
     }
     QObject* notifier() override { return this; }
@@ -191,16 +149,12 @@ signals:
     void changed();
 };
 
-// The store (review prompt, listing, update check) is not built yet.
-class PendingStore : public StoreActions {
+// The store: the review sheet, the listing and the update check.
+class AppStore : public StoreActions {
 public:
-    Task<bool> isReviewAvailable() override { return Task<bool>::fromValue(false); }
-    Task<void> requestReview() override { return Task<void>::done(); }
-    Task<bool> openStoreListing() override
-    {
-        log::console(kTag + QStringLiteral("the store is not available yet"));
-        return Task<bool>::fromValue(false);
-    }
+    Task<bool> isReviewAvailable() override { return EngageWiring::isReviewAvailable(); }
+    Task<void> requestReview() override { return EngageWiring::requestReview(); }
+    Task<bool> openStoreListing() override { return EngageWiring::openStoreListing(); }
     bool updateAvailable() override { return InAppUpdate::instance().checkUpdateAvailability(); }
 };
 
@@ -257,10 +211,10 @@ struct FirstRunWiring::Impl {
     AppUpdateGate updateGate;
     AppSplashAds splashAds;
     std::unique_ptr<LocationAccessAdapter> location;
-    PendingQuickActions quickActions;
-    PendingPushFollowUps push;
-    StoredMarkerStyles markers;
-    PendingStore store;
+    AppQuickActions quickActions;
+    AppPushFollowUps push;
+    AppMarkerStyles markers;
+    AppStore store;
     PendingPrivacyOptions privacy;
     FirestoreReload reload;
 };
@@ -269,9 +223,7 @@ FirstRunWiring* FirstRunWiring::instance() { return g_wiring.data(); }
 
 QStringList FirstRunWiring::pending()
 {
-    return {QStringLiteral("QuickActionsSetup (quick actions)"), QStringLiteral("PushPermissionFollowUps (push messaging)"),
-            QStringLiteral("StoreActions (store)"),
-            QStringLiteral("PrivacyOptions (consent privacy options)"), QStringLiteral("MarkerStyles (map manager)")};
+    return {QStringLiteral("PrivacyOptions (consent privacy options)")};
 }
 
 FirstRunWiring* FirstRunWiring::install(QQmlEngine& engine, LocationManager* location, QObject* parent)
@@ -286,6 +238,10 @@ FirstRunWiring::FirstRunWiring(QQmlEngine& engine, LocationManager* location, QO
     : QObject(parent), _engine(engine), _location(location), _impl(std::make_unique<Impl>())
 {
     _impl->location = std::make_unique<LocationAccessAdapter>(location);
+    if (auto* root = qobject_cast<AppProviders*>(parent))
+        _impl->markers.map = [root = QPointer<AppProviders>(root)] {
+            return root ? qobject_cast<MapManagerApple*>(root->mapManager()) : nullptr;
+        };
     OnboardingPages::setLocation(_impl->location.get());
     PermissionUtil::setPushFollowUps(&_impl->push);
     GdprHelper::instance().trackingPrompt = [] { return PermissionUtil::initATT(); };
@@ -298,30 +254,6 @@ FirstRunWiring::FirstRunWiring(QQmlEngine& engine, LocationManager* location, QO
     settings.quickActions = &_impl->quickActions;
     SettingsPages::setCollaborators(settings);
 
-    if (location) {
-        LocationManager::PermissionHooks perms;
-        perms.checkLocationPermission = [](LocationManager::PermissionCallback cb) {
-            return PermissionUtil::checkLocationPermission(std::move(cb));
-        };
-        perms.requestLocationPermission = [](bool gesture, LocationManager::PermissionCallback cb) {
-            return PermissionUtil::requestLocationPermission(gesture, std::move(cb));
-        };
-        location->setPermissionHooks(std::move(perms));
-
-        LocationManager::OnboardingHooks onboarding;
-        onboarding.navigateToPage = [](const QString& route) {
-            detach(NavigationService::instance().navigateToPage(route), kTag + QStringLiteral("nav"));
-        };
-        onboarding.navigateToPageClear = [](const QString& route) {
-            detach(NavigationService::instance().navigateToPageClear(route), kTag + QStringLiteral("nav"));
-        };
-        onboarding.loadInterstitialAd = [](const QString& key) { AppManager::instance().loadInterstitialAd(key); };
-        onboarding.showInterstitialAdViaKey = [](const QString& key, QObject*, std::function<void()> next) {
-            OnboardingInterstitial::show(key, std::move(next));
-        };
-        onboarding.isLaunchedFromQuickAction = [] { return false; };
-        location->setOnboardingHooks(std::move(onboarding));
-    }
 }
 
 FirstRunWiring::~FirstRunWiring()

@@ -1,7 +1,7 @@
 #include "lib/managers/splash_manager.h"
 #include "lib/managers/analytics_manager.h"
 #include "lib/managers/app_manager.h"
-#include "lib/managers/missing_collaborators.h"
+#include "lib/collaborators/missing.h"
 #include "lib/routing/navigation_route.h"
 #include "lib/routing/navigation_service.h"
 #include "lib/utils/cache_helper.h"

@@ -33,6 +33,6 @@ AnimatedIndexedStack {
     Loader {
         objectName: "slotAr"
         active: pages.index === 4
-        sourceComponent: PlaceholderPage { title: Tr.t("flyingMenuAR", Tr.revision); iconName: "ar"; objectName: "arPage" }
+        sourceComponent: ArQiblaView { objectName: "arPage" }
     }
 }

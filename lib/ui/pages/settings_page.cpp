@@ -5,7 +5,7 @@
 #include "lib/managers/app_manager.h"
 #include "lib/managers/firebase/remote_config_helper.h"
 #include "lib/managers/language_manager.h"
-#include "lib/managers/missing_collaborators.h"
+#include "lib/collaborators/missing.h"
 #include "lib/managers/splash_manager.h"
 #include "lib/platform/analytics_platform.h"
 #include "lib/platform/device_platform.h"

@@ -33,7 +33,7 @@ struct Views : ShellFixture {
         qml.setContextObject("shellRules", &rules);
         qml.setContextObject("myApp", &app);
         qml.setContextObject("navigationService", &NavigationService::instance());
-        CompassViewController::setDefaultHooks({});
+        CompassViewController::setDefaultCollaborators({});
     }
     // By objectName through the visual tree too (delegates of lists).
     QQuickItem* find(const QString& name)

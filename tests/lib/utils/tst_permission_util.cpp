@@ -1,3 +1,4 @@
+#include "tests/support/collaborator_fakes.h"
 #include "lib/managers/app_manager.h"
 #include "lib/utils/permission_util.h"
 #include "tests/support/fake_permissions.h"
@@ -29,15 +30,15 @@ struct Push : PushPermissionFollowUps {
 struct Fixture : ShellFixture {
     FakePermissions permissions;
     Push push;
-    bool adOnScreen = false;
+    FakeFullScreenAds ads;
     Fixture()
     {
         PermissionUtil::resetForTests();
         host.provide<PermissionsPlatform>(&permissions);
         PermissionUtil::setPushFollowUps(&push);
-        AppManager::Hooks h;
-        h.isInterstitialShowing = [this] { return adOnScreen; };
-        AppManager::instance().setHooks(h);
+        AppManager::Collaborators app;
+        app.fullScreenAds = &ads;
+        AppManager::instance().setCollaborators(app);
     }
     ~Fixture() { PermissionUtil::resetForTests(); }
 
@@ -129,7 +130,7 @@ private slots:
     void noPromptWhileAnAdCoversTheApp()
     {
         Fixture f;
-        f.adOnScreen = true;
+        f.ads.interstitialShowing = true;
         const auto [granted, seen] = f.request(true);
         QVERIFY(!granted);
         QVERIFY(seen.isEmpty()); // the callback is not called
@@ -163,14 +164,14 @@ private slots:
     void notificationPollWaitsWhileAnAdIsUp()
     {
         Fixture f;
-        f.adOnScreen = true;
+        f.ads.interstitialShowing = true;
         auto t = PermissionUtil::requestNotificationPermission();
         QVERIFY(PermissionUtil::isNotificationPromptShowing());
         QCOMPARE(f.push.calls, QStringList{"token"});
         f.clock.clock.advance(PermissionUtil::kNotificationPollMs * 2);
         QVERIFY(f.permissions.prompts.isEmpty());
         QVERIFY(PermissionUtil::isNotificationPromptShowing());
-        f.adOnScreen = false;
+        f.ads.interstitialShowing = false;
         f.clock.clock.advance(PermissionUtil::kNotificationPollMs - 1);
         QVERIFY(f.permissions.prompts.isEmpty());
         f.clock.clock.advance(1);

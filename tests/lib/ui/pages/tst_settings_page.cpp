@@ -1,3 +1,4 @@
+#include "tests/support/collaborator_fakes.h"
 #include "lib/managers/firebase/firestore_cache_helper.h"
 #include "lib/managers/language_manager.h"
 #include "lib/managers/splash_manager.h"
@@ -86,7 +87,7 @@ struct Fixture : ShellFixture {
     Links links;
     Device device;
     Steps steps;
-    bool adUp = false;
+    FakeFullScreenAds ads;
     Fixture()
     {
         LanguageManager::resetForTests();
@@ -95,9 +96,9 @@ struct Fixture : ShellFixture {
         host.provide<LinksPlatform>(&links);
         host.provide<DeviceInfoPlatform>(&device);
         host.provide<HapticsPlatform>(&device);
-        AppManager::Hooks h;
-        h.isInterstitialShowing = [this] { return adUp; };
-        AppManager::instance().setHooks(h);
+        AppManager::Collaborators app;
+        app.fullScreenAds = &ads;
+        AppManager::instance().setCollaborators(app);
         SettingsPages::Collaborators c;
         c.reload = &steps;
         c.push = &steps;
@@ -153,12 +154,12 @@ private slots:
     {
         Fixture f;
         SettingsPageState page;
-        f.adUp = true;
+        f.ads.interstitialShowing = true;
         page.tap(QStringLiteral("marker"));
         page.tap(QStringLiteral("faq"));
         QVERIFY(!page.markerSheetOpen());
         QVERIFY(f.analytics.events.isEmpty());
-        f.adUp = false;
+        f.ads.interstitialShowing = false;
         QVERIFY(!page.markerSheetOpen());
         page.tap(QStringLiteral("marker"));
         QVERIFY(page.markerSheetOpen());
