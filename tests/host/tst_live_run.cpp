@@ -39,7 +39,10 @@ private slots:
                                      QStringLiteral("live_list=fail_first"), QStringLiteral("--set"),
                                      QStringLiteral("live_taps=fullscreen@12000,exit_fullscreen@14000"),
                                      QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-live-a%1").arg(QCoreApplication::applicationPid()),
-                                     QStringLiteral("--exit-after"), QStringLiteral("17000")});
+                                     QStringLiteral("--exit-after"), QStringLiteral("17000"),
+                                     // a fresh data dir: the first-run pages first, looked at briefly
+                                     QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
+                                     QStringLiteral("calibration_choice=later")});
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const QJsonObject live = run.state.value(QStringLiteral("live")).toObject();
         QVERIFY2(live.value(QStringLiteral("playerReady")).toBool(), run.output.constData());
@@ -78,7 +81,10 @@ private slots:
                                     {QStringLiteral("--set"), QStringLiteral("page=2"), QStringLiteral("--set"),
                                      QStringLiteral("live_list=all_fail,ok"), QStringLiteral("--set"), QStringLiteral("live_taps=retry@12000"),
                                      QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-live-b%1").arg(QCoreApplication::applicationPid()),
-                                     QStringLiteral("--exit-after"), QStringLiteral("16000")});
+                                     QStringLiteral("--exit-after"), QStringLiteral("16000"),
+                                     // a fresh data dir: the first-run pages first, looked at briefly
+                                     QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
+                                     QStringLiteral("calibration_choice=later")});
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QVERIFY2(run.output.contains("[User] pressed retry"), run.output.constData());
         const QList<QJsonObject> events = run.ofType(QStringLiteral("event"));
