@@ -7,6 +7,10 @@
 //                                         remote values served as already synced (a JSON
 //                                         object; in the config file an object; objects
 //                                         inside become JSON texts)
+//   --set engage_fixture=demo             a running in-app event and a banner card whose
+//                                         pictures a loopback service serves (values given
+//                                         in remote_values win)
+#include "host/engage_fixture.h"
 #include "host/simulated_platform.h"
 #include "lib/platform/cloud_platform.h"
 #include "runtime/log.h"
@@ -45,6 +49,12 @@ public:
                     _remote.insert(it.key(), QString::fromUtf8(v.isObject() ? QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact)
                                                                             : QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact)));
             }
+        }
+        if (o.value(QStringLiteral("engage_fixture")).trimmed() == QLatin1String("demo")) {
+            const QJsonObject demo = engageFixtureRemoteValues();
+            for (auto it = demo.begin(); it != demo.end(); ++it)
+                if (!_remote.contains(it.key()))
+                    _remote.insert(it.key(), it.value().toString());
         }
         if (_backend.isEmpty())
             _backend = QStringLiteral("ok");

@@ -1,4 +1,5 @@
 #include "lib/app/engage_wiring.h"
+#include "lib/app/state_dump.h"
 #include "lib/managers/interstitial_ads.h"
 #include "lib/managers/analytics_manager.h"
 #include "lib/managers/app_manager.h"
@@ -21,6 +22,7 @@
 #include "runtime/clock.h"
 #include "runtime/log.h"
 
+#include <QJsonObject>
 #include <QPointer>
 
 namespace zenvoro {
@@ -135,6 +137,14 @@ void EngageWiring::wire(LocationManager* location)
     NotificationService::instance().setRouteTarget(std::make_shared<ArFromPush>());
     InAppEventManager::instance().setSurroundings(std::make_shared<EventSurroundings>());
     QuickActionsHelper::instance().setTargets(std::make_shared<QuickTargets>());
+    StateDump::add(QStringLiteral("engage"), [] {
+        auto& events = InAppEventManager::instance();
+        auto& banner = BannerManager::instance();
+        return QJsonObject{{QStringLiteral("eventDisplayable"), events.displayable()},
+                           {QStringLiteral("eventModalOpen"), events.modalOpen()},
+                           {QStringLiteral("bannerCardVisible"), banner.cardVisible()},
+                           {QStringLiteral("bannerImage"), banner.imageLink()}};
+    });
     // The review prompts' surroundings are handed over by the root wiring.
 }
 

@@ -4,6 +4,7 @@
 #include "runtime/testing/loopback_http_server.h"
 #include "tests/support/host_process.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
@@ -137,6 +138,37 @@ private slots:
         QVERIFY2(!routes.isEmpty() && routes.last() == QStringLiteral("/notification_permission"), qPrintable(routes.join(QLatin1Char(' '))));
         // A fresh data dir: the first run's onboarding showed the page once before.
         QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("push_prompt_shown")).size(), 2);
+    }
+
+    // The tour's fixture: the event offered on the map with its picture from
+    // the loopback service, the event button's state and the banner card.
+    void loopbackFixtureShowsEventAndBanner()
+    {
+        const QString bin = builtBinary();
+        if (bin.isEmpty())
+            QSKIP("host binary not built");
+        QTemporaryDir dir;
+        const QString shot = dir.filePath(QStringLiteral("modal.png"));
+        const HostRun run = runHost(bin, dir.path(),
+                                    {QStringLiteral("--set"), QStringLiteral("engage_fixture=demo"), QStringLiteral("--set"),
+                                     QStringLiteral("watch_socket=zenvoro-ef-%1").arg(QCoreApplication::applicationPid()),
+                                     QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
+                                     QStringLiteral("prompt_delay=150"), QStringLiteral("--set"), QStringLiteral("calibration_choice=later"),
+                                     QStringLiteral("--screenshot"), shot, QStringLiteral("--after"), QStringLiteral("8500"),
+                                     QStringLiteral("--exit-after"), QStringLiteral("9000")});
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("iae_impression")).size(), 1);
+        const QJsonObject engage = run.state.value(QStringLiteral("engage")).toObject();
+        QVERIFY(engage.value(QStringLiteral("eventDisplayable")).toBool());
+        QVERIFY(engage.value(QStringLiteral("eventModalOpen")).toBool());
+        QVERIFY(engage.value(QStringLiteral("bannerCardVisible")).toBool());
+        QVERIFY(engage.value(QStringLiteral("bannerImage")).toString().startsWith(QLatin1String("http://127.0.0.1:")));
+        // The modal's picture arrived: the middle of the card is the served
+        // night sky, not the white card.
+        const QImage img(shot);
+        QVERIFY(!img.isNull());
+        const QColor c = img.pixelColor(img.width() / 2, img.height() / 3);
+        QVERIFY2(c.blue() > c.red() || c.lightness() < 200, qPrintable(c.name()));
     }
 };
 

@@ -48,4 +48,14 @@ Item {
         }
         MouseArea { anchors.fill: parent; onClicked: BannerCards.tapCard() }
     }
+    // Rounds the picture's corners: a frame in the page's colour over them
+    // (clipping alone keeps square corners).
+    Rectangle {
+        anchors.fill: card
+        anchors.margins: -10
+        radius: card.radius + 10
+        color: "transparent"
+        border.width: 10
+        border.color: themeViewModel ? themeViewModel.scaffoldBackgroundColor : "white"
+    }
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import Zenvoro.Engage 1.0
 import Zenvoro.Shell 1.0
 import Zenvoro.Map 1.0
 import "../molecules"
@@ -127,29 +128,41 @@ Item {
                 }
             }
         }
-        Rectangle {
-            objectName: "mosqueButton"
-            visible: mapManager && mapManager.mosqueButtonAvailable
+        // The nearby-mosques button, and the event button 14 below it while
+        // an in-app event can be shown.
+        Column {
+            objectName: "mapLowerButtons"
             width: 100 * page.sw
-            height: width
-            radius: width / 2
-            color: mapManager && mapManager.mosquesShown ? "#4E9F75" : (themeViewModel ? themeViewModel.bottomNavBarColor : "white")
-            ShellIcon {
-                anchors.centerIn: parent
-                width: 56 * page.sr; height: width
-                visible: !(mapManager && mapManager.mosqueLoading)
-                name: "mosque"
-                filled: mapManager && mapManager.mosquesShown
-                color: mapManager && mapManager.mosquesShown ? "white" : (themeViewModel ? themeViewModel.mapUpperButtonItemsColor : "#333333")
+            spacing: 14 * page.sh
+            Rectangle {
+                objectName: "mosqueButton"
+                visible: mapManager && mapManager.mosqueButtonAvailable
+                width: 100 * page.sw
+                height: width
+                radius: width / 2
+                color: mapManager && mapManager.mosquesShown ? "#4E9F75" : (themeViewModel ? themeViewModel.bottomNavBarColor : "white")
+                ShellIcon {
+                    anchors.centerIn: parent
+                    width: 56 * page.sr; height: width
+                    visible: !(mapManager && mapManager.mosqueLoading)
+                    name: "mosque"
+                    filled: mapManager && mapManager.mosquesShown
+                    color: mapManager && mapManager.mosquesShown ? "white" : (themeViewModel ? themeViewModel.mapUpperButtonItemsColor : "#333333")
+                }
+                Text {
+                    anchors.centerIn: parent
+                    visible: mapManager && mapManager.mosqueLoading
+                    text: "…"
+                    font.pixelSize: 22
+                    color: themeViewModel ? themeViewModel.mapUpperButtonItemsColor : "#333333"
+                }
+                MouseArea { anchors.fill: parent; onClicked: if (mapManager) mapManager.mosqueButtonTapped() }
             }
-            Text {
-                anchors.centerIn: parent
-                visible: mapManager && mapManager.mosqueLoading
-                text: "…"
-                font.pixelSize: 22
-                color: themeViewModel ? themeViewModel.mapUpperButtonItemsColor : "#333333"
+            EventButton {
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: InAppEvents.displayable
+                onTapped: InAppEvents.openFromButton()
             }
-            MouseArea { anchors.fill: parent; onClicked: if (mapManager) mapManager.mosqueButtonTapped() }
         }
     }
 }

@@ -37,6 +37,8 @@ Rectangle {
         Column {
             id: rowsColumn
             width: list.width
+            // The remote banner card above the rows (nothing when it is off).
+            BannerCard { width: rowsColumn.width }
             Repeater {
                 model: settings.rows
                 SettingsButton {
