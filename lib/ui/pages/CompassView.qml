@@ -156,6 +156,10 @@ Rectangle {
             model: pageState.previewSources
             leftMargin: screenUtil.sw * 20
             rightMargin: screenUtil.sw * 20
+            // The chosen design is the list's current item, which the list
+            // scrolls into view when it is built off screen or changes; a
+            // rebuild of the page with the same design leaves the scroll alone.
+            currentIndex: pageState.design
             delegate: CompassSelectorListItem {
                 objectName: "designTile" + index
                 height: selector.height

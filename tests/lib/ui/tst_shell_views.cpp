@@ -7,6 +7,7 @@
 #include "lib/ui/pages/compass_view_controller.h"
 #include "lib/utils/screen_util.h"
 #include "runtime/testing/qml_harness.h"
+#include "tests/support/collaborator_fakes.h"
 #include "tests/support/shell_fixture.h"
 
 #include <QQmlContext>
@@ -94,6 +95,47 @@ private slots:
         QTRY_VERIFY(v.find("arPage"));
         AppManager::instance().selectPage(0);
         QTRY_VERIFY(!v.find("arPage")); // the AR page goes at once
+    }
+
+    // The chosen design's tile is scrolled into view when the page is built
+    // with it off screen and when the design changes; a rebuild of the page
+    // with the same design leaves the user's scroll alone.
+    void designSelectorShowsTheChosenDesign()
+    {
+        Views v;
+        FakeDialDesigns designs;
+        designs.style = 8;
+        CompassViewController::Collaborators c;
+        c.designs = &designs;
+        CompassViewController::setDefaultCollaborators(c);
+        QVERIFY2(v.qml.load(QUrl("qrc:/ui/pages/AppScreenView.qml")), qPrintable(v.qml.errors()));
+        AppManager::instance().selectPage(1);
+        QTRY_VERIFY(v.find("compassSelector"));
+        QQuickItem* list = v.find("compassSelector");
+        auto shown = [&](int design) {
+            QQuickItem* tile = v.find(QStringLiteral("designTile%1").arg(design));
+            if (!tile)
+                return false;
+            const QRectF r = tile->mapRectToItem(list, QRectF(0, 0, tile->width(), tile->height()));
+            return r.left() >= -0.5 && r.right() <= list->width() + 0.5;
+        };
+        QTRY_VERIFY(shown(8));
+        QVERIFY(!shown(0));
+
+        QObject* state = v.find("compassView")->findChild<QObject*>("compassPageState");
+        QVERIFY(state);
+        QMetaObject::invokeMethod(state, "selectDesign", Q_ARG(int, 0));
+        QTRY_VERIFY(shown(0));
+        QVERIFY(!shown(8));
+
+        // The user scrolls to the end; a rebuild with design 0 keeps it there.
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        QTRY_VERIFY(shown(8));
+        const double x = list->property("contentX").toDouble();
+        QMetaObject::invokeMethod(state, "rebuild");
+        QMetaObject::invokeMethod(list, "forceLayout");
+        QCOMPARE(list->property("contentX").toDouble(), x);
+        CompassViewController::setDefaultCollaborators({});
     }
 
     void turnPillFollowsItsReading()
