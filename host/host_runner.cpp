@@ -23,8 +23,9 @@ std::map<std::pair<int, QString>, HostRunner::TourStep>& tourSteps()
     static std::map<std::pair<int, QString>, HostRunner::TourStep> m;
     return m;
 }
+} // namespace
 
-void loadFonts()
+void HostRunner::loadFonts()
 {
     const QString dir = QStringLiteral(ZENVORO_SOURCE_DIR "/.cache/fonts");
     bool any = false;
@@ -33,7 +34,6 @@ void loadFonts()
     QFont font(any ? QStringLiteral("Montserrat") : QStringLiteral("DejaVu Sans"));
     QGuiApplication::setFont(font);
 }
-} // namespace
 
 HostRunner::HostRunner(HostOptions options, QObject* parent) : QObject(parent), _options(std::move(options))
 {

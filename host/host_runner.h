@@ -32,6 +32,10 @@ public:
     using TourStep = std::function<void(HostRunner&)>;
     static bool registerTourStep(int order, const QString& name, TourStep step);
 
+    // The app's font (Montserrat from .cache/fonts, else DejaVu Sans) as the
+    // application font; tests that measure texts use it too.
+    static void loadFonts();
+
 private:
     void runTour();
     HostOptions _options;

@@ -1,8 +1,10 @@
 // Structure of the shell's views, loaded offscreen with test objects.
+#include "host/host_runner.h"
 #include "lib/app/app_providers.h"
 #include "lib/app/my_app.h"
 #include "lib/generated/asset_catalog.h"
 #include "lib/generated/tr.h"
+#include "lib/managers/language_manager.h"
 #include "lib/ui/organisms/shell_rules.h"
 #include "lib/ui/pages/compass_view_controller.h"
 #include "lib/utils/screen_util.h"
@@ -11,6 +13,7 @@
 #include "tests/support/shell_fixture.h"
 
 #include <QQmlContext>
+#include <QQmlPropertyMap>
 #include <QTest>
 
 using namespace zenvoro;
@@ -95,6 +98,51 @@ private slots:
         QTRY_VERIFY(v.find("arPage"));
         AppManager::instance().selectPage(0);
         QTRY_VERIFY(!v.find("arPage")); // the AR page goes at once
+    }
+
+    // Every title of the floating menu, with all five items shown, is laid
+    // out whole in its own item in each of the 16 languages: no label box runs
+    // past its item (into the next one) or is cut.
+    void menuLabelsFitInEveryLanguage()
+    {
+        host::HostRunner::loadFonts();
+        Views v;
+        QQmlPropertyMap flags;
+        flags.insert(QStringLiteral("isArActive"), true);
+        flags.insert(QStringLiteral("isLiveKaabaActive"), true);
+        v.qml.setContextObject("appManager", &flags);
+        QQuickItem* menu = v.qml.load(QUrl("qrc:/ui/molecules/FloatingMenu.qml"));
+        QVERIFY2(menu, qPrintable(v.qml.errors()));
+        // The harness stretched the root over the window: back to the menu's size.
+        menu->setSize(QSizeF(v.screen.w(725), v.screen.h(140)));
+        const QStringList icons{"map", "compass", "ar", "live", "settings"};
+        const QStringList languages = LanguageManager::supportedLanguageCodes();
+        QCOMPARE(languages.size(), 16);
+        for (const QString& language : languages) {
+            LanguageManager::instance().setInterfaceLanguage(language);
+            v.qml.grab(); // lays the row and the texts out, as a frame would
+            QRectF previous;
+            for (const QString& icon : icons) {
+                QQuickItem* item = v.find("menuItem_" + icon);
+                QVERIFY2(item, qPrintable(icon));
+                QQuickItem* title = item->findChild<QQuickItem*>("menuItemTitle");
+                QVERIFY(title);
+                const QString what = language + " " + icon + " \"" + title->property("text").toString() + "\"";
+                QVERIFY2(!title->property("text").toString().isEmpty(), qPrintable(what));
+                QVERIFY2(!title->property("truncated").toBool(), qPrintable(what));
+                const double w = title->property("contentWidth").toDouble();
+                const double h = title->property("contentHeight").toDouble();
+                QVERIFY2(w <= title->width() + 0.5, qPrintable(what + QStringLiteral(": %1 wide in %2").arg(w).arg(title->width())));
+                QVERIFY2(h <= title->height() + 0.5, qPrintable(what));
+                // The painted box, centred in the title, in the menu's frame.
+                const QRectF box = title->mapRectToItem(menu, QRectF((title->width() - w) / 2, 0, w, h));
+                const QRectF cell = item->mapRectToItem(menu, QRectF(0, 0, item->width(), item->height()));
+                QVERIFY2(cell.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box), qPrintable(what));
+                QVERIFY2(previous.isNull() || !previous.intersects(box), qPrintable(what));
+                previous = box;
+            }
+        }
+        LanguageManager::instance().setInterfaceLanguage("en");
     }
 
     // The chosen design's tile is scrolled into view when the page is built
