@@ -1,5 +1,5 @@
 # Two entry points for people: `make run` and `make test`.
-.PHONY: all bootstrap build run run-watch test bench clean
+.PHONY: all bootstrap build apps run run-watch test bench clean
 
 all: build
 
@@ -10,10 +10,15 @@ build: bootstrap
 	@cmake --preset default >/dev/null
 	@cmake --build --preset default
 
-run: build
+# Only the two programs that run: the test suites wait for `make test`.
+apps: bootstrap
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default --target zenvoro zenvoro-watch
+
+run: apps
 	@scripts/run
 
-run-watch: build
+run-watch: apps
 	@scripts/run --with-watch
 
 test: build
