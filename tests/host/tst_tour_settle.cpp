@@ -28,36 +28,40 @@ Rectangle {
 }
 } // namespace
 
+// The scene loaded in an offscreen window.
+struct Page {
+    QTemporaryDir dir;
+    testing::QmlHarness qml;
+    QQuickItem* root = nullptr;
+    explicit Page(bool endless)
+    {
+        QFile f(dir.filePath("Page.qml"));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(scene(endless));
+        f.close();
+        root = qml.load(QUrl::fromLocalFile(f.fileName()), QSize(414, 600));
+    }
+    bool moving() const { return root->property("moving").toBool(); }
+};
+
 class TestTourSettle : public QObject {
     Q_OBJECT
 private slots:
     void waitsForTheMoveToEnd()
     {
-        QTemporaryDir dir;
-        QFile f(dir.filePath("Page.qml"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(scene(false));
-        f.close();
-        testing::QmlHarness qml;
-        QQuickItem* page = qml.load(QUrl::fromLocalFile(f.fileName()), QSize(414, 600));
-        QVERIFY2(page, qPrintable(qml.errors()));
-        QVERIFY(page->property("moving").toBool());
-        QVERIFY(host::settleWindow(qml.window()));
-        QVERIFY(!page->property("moving").toBool());
+        Page page(false);
+        QVERIFY2(page.root, qPrintable(page.qml.errors()));
+        QVERIFY(page.moving());
+        QVERIFY(host::settleWindow(page.qml.window()));
+        QVERIFY(!page.moving());
     }
 
     void givesUpAtTheCeilingWhenNothingRests()
     {
-        QTemporaryDir dir;
-        QFile f(dir.filePath("Page.qml"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(scene(true));
-        f.close();
-        testing::QmlHarness qml;
-        QQuickItem* page = qml.load(QUrl::fromLocalFile(f.fileName()), QSize(414, 600));
-        QVERIFY2(page, qPrintable(qml.errors()));
-        QVERIFY(!host::settleWindow(qml.window(), 800));
-        QVERIFY(page->property("moving").toBool());
+        Page page(true);
+        QVERIFY2(page.root, qPrintable(page.qml.errors()));
+        QVERIFY(!host::settleWindow(page.qml.window(), 800));
+        QVERIFY(page.moving());
     }
 };
 
