@@ -1,10 +1,11 @@
 #include "host/host_runner.h"
 #include "host/events_log.h"
 #include "lib/app/state_dump.h"
+#include "lib/managers/app_manager.h"
 #include "lib/main.h"
-#include "lib/routing/navigation_service.h"
 #include "runtime/clock.h"
 #include "runtime/log.h"
+#include "runtime/private_files.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -65,7 +66,7 @@ bool HostRunner::start()
     loadFonts();
     if (_options.dataDir.isEmpty())
         _options.dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (!QDir().mkpath(_options.dataDir)) {
+    if (!privatefiles::ensurePrivateDir(_options.dataDir)) {
         log::console(QStringLiteral("zenvoro: cannot create data dir %1").arg(_options.dataDir));
         return false;
     }
@@ -187,8 +188,9 @@ void HostRunner::runTour()
         if (saveScreenshot(path))
             std::fprintf(stdout, "screenshot: %s\n", qPrintable(path));
     };
-    // The first picture is the main screen, once the start-up has led there.
-    if (!waitUntil([] { return NavigationService::instance().topRouteName() == QLatin1String("/home"); }, 30000))
+    // The tour walks the main screen: a first run reaches it through the
+    // onboarding pages first (their pictures are taken on the way).
+    if (!waitUntil([] { return AppManager::instance().isHomeMounted(); }, 30000))
         std::fprintf(stdout, "tour: the main screen did not open\n");
     shoot(QStringLiteral("start"));
     for (auto& [key, step] : tourSteps()) {
@@ -206,8 +208,10 @@ void HostRunner::finish()
     _finished = true;
     if (!_options.dumpStateFile.isEmpty()) {
         QFile f(_options.dumpStateFile);
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            privatefiles::restrictFile(_options.dumpStateFile);
             f.write(QJsonDocument(StateDump::dump()).toJson(QJsonDocument::Indented));
+        }
     }
 }
 

@@ -17,7 +17,8 @@ double innerRadius(const DialDesign& d) { return R - std::max(d.bezelWidth * 1.3
 
 bool DialPainter::parseImageName(const QString& name, int& design, Layer& layer)
 {
-    static const QRegularExpression re(QStringLiteral("^(compass|kaabe)([1-9])(active|negative)?$"));
+    static const QRegularExpression re(
+        QRegularExpression::anchoredPattern(QStringLiteral("(compass|kaabe)([1-9])(active|negative)?")));
     const auto m = re.match(name);
     if (!m.hasMatch())
         return false;
