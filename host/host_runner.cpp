@@ -1,6 +1,7 @@
 #include "host/host_runner.h"
 #include "host/events_log.h"
 #include "lib/app/state_dump.h"
+#include "lib/managers/app_manager.h"
 #include "lib/main.h"
 #include "runtime/clock.h"
 #include "runtime/log.h"
@@ -120,6 +121,12 @@ void HostRunner::runTour()
         if (saveScreenshot(path))
             std::fprintf(stdout, "screenshot: %s\n", qPrintable(path));
     };
+    // The tour walks the main screen: a first run reaches it through the
+    // onboarding pages first (their pictures are taken on the way).
+    QElapsedTimer waited;
+    waited.start();
+    while (!AppManager::instance().isHomeMounted() && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     shoot(QStringLiteral("start"));
     for (auto& [key, step] : tourSteps()) {
         step(*this);

@@ -14,6 +14,7 @@
 // back (resumed), I makes it inactive. The vendor id is stable per data dir.
 // Lifecycle changes and haptics are written to the events file.
 #include "host/events_log.h"
+#include "host/sim_permission_state.h"
 #include "host/simulated_platform.h"
 #include "lib/platform/device_platform.h"
 #include "runtime/clock.h"
@@ -86,7 +87,11 @@ QString vendorIdFor(const QString& dataDir)
     return made;
 }
 
-class SimDevice : public QObject, public DeviceInfoPlatform, public LifecyclePlatform, public HapticsPlatform {
+class SimDevice : public QObject,
+                  public DeviceInfoPlatform,
+                  public LifecyclePlatform,
+                  public HapticsPlatform,
+                  public SimLifecycleDriver {
 public:
     SimDevice(const HostOptions& options, Host& host) : _window(host.window), _engine(host.engine)
     {
@@ -145,6 +150,8 @@ public:
         EventsLog::instance().write(QStringLiteral("lifecycle"), {{QStringLiteral("state"), stateName(s)}});
         _changes.add(s);
     }
+
+    void driveLifecycle(AppLifecycleState s) override { setState(s); }
 
     // --- haptics
     Task<bool> hasVibrator() override { return Task<bool>::fromValue(_hasVibrator); }
@@ -250,6 +257,7 @@ const bool registered = SimulatedPlatform::registerInstaller("device", [](Simula
     host.provide<DeviceInfoPlatform>(dev);
     host.provide<LifecyclePlatform>(dev);
     host.provide<HapticsPlatform>(dev);
+    host.provide<SimLifecycleDriver>(dev);
 });
 
 } // namespace

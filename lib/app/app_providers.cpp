@@ -2,6 +2,7 @@
 #include "lib/app/app_wiring.h"
 #include "lib/app/ar_wiring.h"
 #include "lib/app/engage_wiring.h"
+#include "lib/app/first_run_wiring.h"
 #include "lib/ui/organisms/ar/istiwa_ghost_guide_painter.h"
 #include "lib/ui/organisms/ar/istiwa_banner_state.h"
 #include "lib/ui/organisms/ar/istiwa_views.h"
@@ -50,6 +51,7 @@
 #include "lib/ui/pages/app_screen_controller.h"
 #include "lib/ui/pages/compass_view_controller.h"
 #include "lib/utils/cache_helper.h"
+#include "lib/utils/permission_util.h"
 #include "lib/utils/qibla_found_gate.h"
 #include "lib/utils/screen_util.h"
 #include "lib/utils/vibration_service.h"
@@ -249,6 +251,7 @@ AppProviders::AppProviders(QQmlEngine& engine) : QObject(&engine), _engine(engin
     _provide("bannerAds", &BannerAds::instance());
 
     NavigationService::instance().addObserver(std::make_shared<RouteObserverBridge>());
+    FirstRunWiring::install(_engine, location, this);
     _wire();
     installArServices(location);
 
@@ -310,6 +313,7 @@ void AppProviders::firstBuild()
     if (_built)
         return;
     _built = true;
+    FirstRunWiring::instance()->firstBuild();
     auto* compass = new CompassManager(static_cast<LocationManager*>(_locationManager), nullptr, this);
     _compassManager = compass;
     _provide("compassManager", compass);

@@ -1,4 +1,5 @@
 #include "lib/app/app_wiring.h"
+#include "lib/utils/permission_util.h"
 #include "lib/app/app_providers.h"
 #include "lib/app/state_dump.h"
 #include "lib/app/engage_wiring.h"
@@ -21,7 +22,6 @@
 #include "lib/managers/magnetism_controller.h"
 #include "lib/managers/map_manager_apple1.h"
 #include "lib/managers/ob_analytics.h"
-#include "lib/managers/platform_location_permission.h"
 #include "lib/managers/rating_manager.h"
 #include "lib/managers/start_experience_resolver.h"
 #include "lib/managers/watch_manager.h"
@@ -405,6 +405,31 @@ private:
     AppProviders& _root;
 };
 
+// The main screen's notification poll and the rating flow's ask, through
+// the permission helper that also drives the system prompt.
+class NotificationPermissionImpl final : public NotificationPermission {
+public:
+    void requestNotificationPermission() override
+    {
+        detach(PermissionUtil::requestNotificationPermission(), QStringLiteral("[AppWiring] notification permission"));
+    }
+    bool notificationPromptShowing() override { return PermissionUtil::isNotificationPromptShowing(); }
+};
+
+// Location permission through the permission helper, which shows the
+// system prompt and remembers a refusal of this run for the rationale page.
+class PermissionUtilLocationHelper final : public LocationPermissionHelper {
+public:
+    Task<bool> checkLocationPermission(Callback onState) override
+    {
+        return PermissionUtil::checkLocationPermission(std::move(onState));
+    }
+    Task<bool> requestLocationPermission(bool userGesture, Callback onState) override
+    {
+        return PermissionUtil::requestLocationPermission(userGesture, std::move(onState));
+    }
+};
+
 QStringList prefixed(const QString& owner, const QStringList& names)
 {
     QStringList out;
@@ -419,15 +444,12 @@ QMap<QString, QString> AppWiring::waiting()
 {
     // Collaborator name -> what it waits for.
     const QString deepLinks = QStringLiteral("#19 deep links");
-    const QString notifications = QStringLiteral("#9 permissions (notifications)");
     const QString records = QStringLiteral("#11 location records");
     const QString orientation = QStringLiteral("#15 live streams (orientation)");
     return {
-        {QStringLiteral("AppScreenController.notificationPermission"), notifications},
         {QStringLiteral("AppScreenController.userRecords"), records},
         {QStringLiteral("AppScreenController.deepLinks"), deepLinks},
         {QStringLiteral("AppScreenController.orientation"), orientation},
-        {QStringLiteral("RatingManager.notificationPermission"), notifications},
     };
 }
 
@@ -441,7 +463,8 @@ AppWiring::AppWiring(AppProviders& root) : QObject(&root), _root(root)
     _p.translator = make<TranslatorImpl>();
     _p.magnetometer = make<MagnetometerImpl>();
     _p.location = make<LocationAccessImpl>(location);
-    _p.locationPermissionHelper = &PlatformLocationPermissionHelper::instance();
+    _p.locationPermissionHelper = make<PermissionUtilLocationHelper>();
+    _p.notificationPermission = make<NotificationPermissionImpl>();
     _p.liveVideo = make<LiveVideoImpl>(root);
     _p.fullScreenAds = &FullScreenAds::app();
     _p.adSlots = make<AdSlotsImpl>();

@@ -28,7 +28,7 @@ AnimatedIndexedStack {
     Loader {
         objectName: "slotSettings"
         active: pages.built(3)
-        sourceComponent: PlaceholderPage { title: Tr.t("FlyingMenuSettings", Tr.revision); iconName: "settings"; objectName: "settingsPage" }
+        sourceComponent: SettingsView { objectName: "settingsPage" }
     }
     Loader {
         objectName: "slotAr"
