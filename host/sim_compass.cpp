@@ -9,7 +9,7 @@
 //                                 error on the stream, then 3 s without readings
 //   --set magnet=quiet|magnet|strong_magnet|drift
 //                                 the magnetic field, timed from when the app
-//                                 starts listening to it: steady ~48 uT; a magnet
+//                                 last started listening to it: steady ~48 uT; a magnet
 //                                 (+85 uT) brought close once the app has learnt
 //                                 the quiet field (15 s), which it flags as
 //                                 interference; a strong magnet (+180 uT) at the
@@ -111,8 +111,9 @@ public:
     {
         const qint64 periodMs = std::max<qint64>(10, samplingPeriodUs / 1000);
         _field.setOnListen([this, periodMs] {
-            if (!_fieldListenedAt)
-                _fieldListenedAt = Clock::instance().monotonicMs();
+            // The app forgets the learnt field when it stops listening: the
+            // magnet is timed from the latest start.
+            _fieldListenedAt = Clock::instance().monotonicMs();
             _fieldTimer.startPeriodic(periodMs, [this] { _field.add(_sample()); });
         });
         return _field.stream();
@@ -179,7 +180,7 @@ private:
 
     double _fieldStrength() const
     {
-        // Seconds since the app first listened to the field.
+        // Seconds since the app last started listening to the field.
         const double s = _fieldListenedAt ? (Clock::instance().monotonicMs() - *_fieldListenedAt) / 1000.0 : 0.0;
         const double wobble = 0.6 * std::sin(s * 3.1);
         if (_profile == QLatin1String("magnet"))

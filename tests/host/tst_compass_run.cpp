@@ -31,35 +31,47 @@ class TestCompassRun : public QObject {
     Q_OBJECT
 private slots:
     // Facing north, where the Kaaba mark would sit at the start position.
+    // Refused permission keeps the app on the location pages; a device still
+    // finding its position shows the main screen without one.
     void withoutPositionNothingIsFound_data()
     {
-        QTest::addColumn<QString>("permission");
+        QTest::addColumn<QStringList>("settings");
         QTest::addColumn<int>("page");
-        QTest::newRow("denied, compass") << "denied" << 1;
-        QTest::newRow("denied for good, compass") << "denied_forever" << 1;
-        QTest::newRow("denied, map") << "denied" << 0;
+        QTest::addColumn<bool>("atHome");
+        QTest::newRow("denied") << QStringList{"location_permission=denied", "location_prompt=deny"} << 1 << false;
+        QTest::newRow("denied for good") << QStringList{"location_permission=denied_forever", "location_prompt=deny_forever"} << 1
+                                         << false;
+        QTest::newRow("before the first fix, compass") << QStringList{"fix_delay=60000"} << 1 << true;
+        QTest::newRow("before the first fix, map") << QStringList{"fix_delay=60000"} << 0 << true;
     }
     void withoutPositionNothingIsFound()
     {
-        QFETCH(QString, permission);
+        QFETCH(QStringList, settings);
         QFETCH(int, page);
+        QFETCH(bool, atHome);
         const QString bin = builtBinary();
         if (bin.isEmpty())
             QSKIP("host binary not built");
         QTemporaryDir dir;
-        QStringList args{QStringLiteral("--heading"), QStringLiteral("0"), QStringLiteral("--exit-after"), QStringLiteral("5000")};
-        args << setting(QStringLiteral("location_permission=") + permission) << setting(QStringLiteral("page=%1").arg(page))
-             << socketOf(QStringLiteral("nofix"));
+        QStringList args{QStringLiteral("--heading"), QStringLiteral("0"), QStringLiteral("--exit-after"), QStringLiteral("8000")};
+        for (const QString& s : settings)
+            args << setting(s);
+        args << setting(QStringLiteral("page=%1").arg(page)) << socketOf(QStringLiteral("nofix"));
         const HostRun run = runHost(bin, dir.path(), args);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QCOMPARE(run.state.value(QStringLiteral("hasPosition")).toBool(true), false);
         QCOMPARE(run.state.value(QStringLiteral("found")).toBool(true), false);
         QVERIFY(run.ofType(QStringLiteral("event"), QStringLiteral("qibla_found")).isEmpty());
         QVERIFY(run.ofType(QStringLiteral("haptic")).isEmpty());
-        if (page == 1) {
-            const QJsonObject compass = run.state.value(QStringLiteral("compassPage")).toObject();
-            QCOMPARE(compass.value(QStringLiteral("hasPosition")).toBool(true), false);
-            QCOMPARE(compass.value(QStringLiteral("degreeText")).toString(), QString());
+        const QJsonObject shell = run.state.value(QStringLiteral("shell")).toObject();
+        QCOMPARE(shell.value(QStringLiteral("isHomeMounted")).toBool(), atHome);
+        if (atHome) {
+            QCOMPARE(shell.value(QStringLiteral("currentIndex")).toInt(), page);
+            if (page == 1) {
+                const QJsonObject compass = run.state.value(QStringLiteral("compassPage")).toObject();
+                QCOMPARE(compass.value(QStringLiteral("hasPosition")).toBool(true), false);
+                QCOMPARE(compass.value(QStringLiteral("degreeText")).toString(), QString());
+            }
         }
     }
 
@@ -69,9 +81,10 @@ private slots:
         if (bin.isEmpty())
             QSKIP("host binary not built");
         QTemporaryDir dir;
+        // The main screen is up after the first-run pages (about 6 s).
         QStringList args{QStringLiteral("--location"), QStringLiteral("41.0082,28.9784"), QStringLiteral("--exit-after"),
-                         QStringLiteral("4500")};
-        args << setting(QStringLiteral("page=1")) << setting(QStringLiteral("compass_error=3000")) << socketOf(QStringLiteral("err"));
+                         QStringLiteral("12000")};
+        args << setting(QStringLiteral("page=1")) << setting(QStringLiteral("compass_error=10000")) << socketOf(QStringLiteral("err"));
         const HostRun run = runHost(bin, dir.path(), args);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const QJsonObject compass = run.state.value(QStringLiteral("compassPage")).toObject();
@@ -133,7 +146,7 @@ private:
         }
         QTemporaryDir dir;
         QStringList args{QStringLiteral("--location"), QStringLiteral("41.0082,28.9784"), QStringLiteral("--heading"),
-                         QStringLiteral("10"), QStringLiteral("--exit-after"), QStringLiteral("23000")};
+                         QStringLiteral("10"), QStringLiteral("--exit-after"), QStringLiteral("30000")};
         args << setting(QStringLiteral("page=1")) << setting(QStringLiteral("magnet=") + profile) << extra << socketOf(profile);
         return runHost(bin, dir.path(), args);
     }
