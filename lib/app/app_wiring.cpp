@@ -1,4 +1,5 @@
 #include "lib/app/app_wiring.h"
+#include "lib/platform/orientation_platform.h"
 #include "lib/utils/permission_util.h"
 #include "lib/app/app_providers.h"
 #include "lib/app/state_dump.h"
@@ -217,8 +218,10 @@ public:
     void pauseLiveVideo() override { _live->pauseLiveVideo(true); }
     void lockPortraitAndNotify() override
     {
-        // The phone app runs in portrait only; the views are told to re-read
-        // the app state.
+        // A full-screen ad takes the screen in portrait (the live player may
+        // have turned it); the views are told to re-read the app state.
+        if (auto* o = platform<OrientationPlatform>())
+            o->setPreferredOrientations({DeviceOrientation::portraitUp});
         AppManager::instance().notifyListeners();
     }
     // A run started from a home-screen quick action shows no app-open ad.
@@ -232,6 +235,17 @@ public:
 
 private:
     LiveVideoControl* _live;
+};
+
+// The main screen locks portrait when it is shown again (the live player
+// may have turned the screen for full screen).
+class ScreenOrientationImpl : public ScreenOrientation {
+public:
+    void lockPortrait() override
+    {
+        if (auto* o = platform<OrientationPlatform>())
+            o->setPreferredOrientations({DeviceOrientation::portraitUp});
+    }
 };
 
 class EngagementContentImpl : public EngagementContent {
@@ -445,11 +459,9 @@ QMap<QString, QString> AppWiring::waiting()
     // Collaborator name -> what it waits for.
     const QString deepLinks = QStringLiteral("#19 deep links");
     const QString records = QStringLiteral("#11 location records");
-    const QString orientation = QStringLiteral("#15 live streams (orientation)");
     return {
         {QStringLiteral("AppScreenController.userRecords"), records},
         {QStringLiteral("AppScreenController.deepLinks"), deepLinks},
-        {QStringLiteral("AppScreenController.orientation"), orientation},
     };
 }
 
@@ -471,6 +483,7 @@ AppWiring::AppWiring(AppProviders& root) : QObject(&root), _root(root)
     _p.appState = make<AppStateSourceImpl>();
     _p.fullScreenAd = make<FullScreenAdStateImpl>();
     _p.adScreenLink = make<ScreenLinkForAds>(_p.liveVideo);
+    _p.orientation = make<ScreenOrientationImpl>();
     _p.reviewFlow = make<ReviewFlowImpl>();
     _p.reviewPrompt = make<ReviewPromptImpl>();
     _p.engagement = make<EngagementContentImpl>();
@@ -538,11 +551,6 @@ void AppWiring::install()
 
     FullScreenAds::setScreenLink(_p.adScreenLink);
 
-    LiveKaabaManagerApple::Collaborators live;
-    live.currentPage = _p.currentPage;
-    live.fullScreenAds = _p.fullScreenAds;
-    LiveKaabaManagerApple::setCollaborators(live);
-
     RatingManager::Collaborators rating;
     rating.fullScreenAds = _p.fullScreenAds;
     rating.engagement = _p.engagement;
@@ -579,8 +587,6 @@ void AppWiring::_uninstall()
         MagnetismController::instance().setCollaborators({});
     if (FullScreenAds::screenLink() == _p.adScreenLink)
         FullScreenAds::setScreenLink(nullptr);
-    if (LiveKaabaManagerApple::collaborators().currentPage == _p.currentPage)
-        LiveKaabaManagerApple::setCollaborators({});
     if (RatingManager::instance().collaborators().remoteValues == _p.remoteValues)
         RatingManager::instance().setCollaborators({});
     if (FirestoreCacheHelper::listener() == _p.remoteValueListener)
@@ -596,7 +602,6 @@ QStringList AppWiring::unset() const
     out << prefixed(QStringLiteral("MagnetismController"), MagnetismController::instance().collaborators().missing());
     if (!FullScreenAds::screenLink())
         out << QStringLiteral("FullScreenAds.screenLink");
-    out << prefixed(QStringLiteral("LiveKaabaManagerApple"), LiveKaabaManagerApple::collaborators().missing());
     out << prefixed(QStringLiteral("RatingManager"), RatingManager::instance().collaborators().missing());
     if (auto* location = qobject_cast<LocationManager*>(_root.locationManager()))
         out << prefixed(QStringLiteral("LocationManager"), location->collaborators().missing());
