@@ -4,6 +4,8 @@
 //                                      "ask" answers not determined until the
 //                                      app asks, then grants
 //   --set location_service=on|off
+//   --set fix_delay=MS                 how long a fix takes (default 150); 0
+//                                      for measurements without the wait
 #include "host/simulated_platform.h"
 #include "lib/platform/location_platform.h"
 #include "runtime/clock.h"
@@ -16,7 +18,7 @@ namespace zenvoro::host {
 
 namespace {
 
-constexpr qint64 kFixDelayMs = 150;
+constexpr qint64 kDefaultFixDelayMs = 150;
 
 class SimLocation : public QObject, public LocationPlatform {
 public:
@@ -34,10 +36,14 @@ public:
         else
             _permission = LocationPermission::whileInUse;
         _serviceOn = o.value(QStringLiteral("location_service")) != QLatin1String("off");
+        bool ok = false;
+        const qint64 fixDelay = o.value(QStringLiteral("fix_delay")).toLongLong(&ok);
+        if (ok && fixDelay >= 0)
+            _fixDelayMs = fixDelay;
 
         _positions.setOnListen([this] {
             // A fresh subscriber gets the current fix shortly after it listens.
-            _streamTimer.start(kFixDelayMs, [this] {
+            _streamTimer.start(_fixDelayMs, [this] {
                 if (_serviceOn && isLocationPermissionGranted(_permission))
                     _positions.add(_position);
             });
@@ -62,7 +68,7 @@ public:
     Task<Position> getCurrentPosition() override
     {
         co_await bindTo(this);
-        co_await delay(kFixDelayMs);
+        co_await delay(_fixDelayMs);
         if (!_serviceOn)
             throw std::runtime_error("location service disabled");
         if (!isLocationPermissionGranted(_permission))
@@ -84,6 +90,7 @@ private:
     LocationPermission _permission = LocationPermission::whileInUse;
     bool _askGrants = false;
     bool _serviceOn = true;
+    qint64 _fixDelayMs = kDefaultFixDelayMs;
     StreamController<LocationServiceStatus> _status;
     StreamController<Position> _positions;
     Timer _streamTimer;
