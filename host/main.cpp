@@ -6,13 +6,17 @@
 #include "host/host_options.h"
 #include "host/host_runner.h"
 #include "lib/core/env/env_config.h"
+#include "runtime/private_files.h"
 #include "runtime/program_setup.h"
 
 #include <QGuiApplication>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
+    // Every file the host makes holds the user's data: private from the start.
+    zenvoro::privatefiles::restrictNewFiles();
     auto options = zenvoro::host::HostOptions::parse(zenvoro::argumentsOf(argc, argv));
     if (!options.error.isEmpty())
         return zenvoro::reportOptionError("zenvoro", options.error, zenvoro::host::HostOptions::usage());
@@ -24,6 +28,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("ZENVORO_ENV_FILE"))
         zenvoro::EnvConfig::setConfigFile(QStringLiteral(ZENVORO_SOURCE_DIR "/config/local.env"));
 
+    // The live page's web engine shares the window's graphics context; this
+    // must come before the application object. The engine itself starts only
+    // when the live page first opens.
+    QtWebEngineQuick::initialize();
     zenvoro::host::HostApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Zenvoro"));
     QGuiApplication::setOrganizationName(QStringLiteral("Zenvoro"));

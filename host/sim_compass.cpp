@@ -21,6 +21,7 @@
 #include "lib/utils/sensor_extension.h"
 #include "runtime/clock.h"
 #include "runtime/log.h"
+#include "runtime/numbers.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -49,13 +50,14 @@ std::vector<ScriptPoint> parseScript(const QString& text)
     std::vector<ScriptPoint> points;
     for (const QString& item : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QStringList hm = item.trimmed().split(QLatin1Char('@'));
-        bool ok1 = false, ok2 = false;
-        if (hm.size() != 2)
-            continue;
-        const double h = hm[0].toDouble(&ok1);
-        const qint64 t = hm[1].toLongLong(&ok2);
-        if (ok1 && ok2 && t >= 0)
-            points.push_back({t, h});
+        bool ok2 = false;
+        const auto h = hm.size() == 2 ? numbers::parseFinite(hm[0]) : std::nullopt;
+        const qint64 t = hm.size() == 2 ? hm[1].toLongLong(&ok2) : -1;
+        if (h && ok2 && t >= 0)
+            points.push_back({t, *h});
+        else
+            log::console(QStringLiteral("heading_script: \"%1\" skipped: each step is DEG@MS, a finite heading "
+                                        "and a time of at least 0 ms").arg(item.trimmed().left(40)));
     }
     std::sort(points.begin(), points.end(), [](const ScriptPoint& a, const ScriptPoint& b) { return a.atMs < b.atMs; });
     return points;

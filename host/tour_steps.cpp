@@ -88,7 +88,6 @@ const bool registered = [] {
             if (QObject* page = findByName(w->contentItem(), QStringLiteral("compassPageState")))
                 QMetaObject::invokeMethod(page, "selectDesign", Q_ARG(int, 3));
     });
-    HostRunner::registerTourStep(140, QStringLiteral("live"), [](HostRunner&) { showPage(2); });
     HostRunner::registerTourStep(150, QStringLiteral("settings"), [](HostRunner&) { showPage(3); });
     HostRunner::registerTourStep(160, QStringLiteral("ar"), [](HostRunner&) { showPage(4); });
     HostRunner::registerTourStep(170, QStringLiteral("map"), [](HostRunner&) { showPage(0); });

@@ -2,6 +2,7 @@
 #include "lib/app/app_wiring.h"
 #include "lib/app/ar_wiring.h"
 #include "lib/app/engage_wiring.h"
+#include "lib/app/first_run_wiring.h"
 #include "lib/ui/organisms/ar/istiwa_ghost_guide_painter.h"
 #include "lib/ui/organisms/ar/istiwa_banner_state.h"
 #include "lib/ui/organisms/ar/istiwa_views.h"
@@ -49,7 +50,11 @@
 #include "lib/ui/organisms/shell_rules.h"
 #include "lib/ui/pages/app_screen_controller.h"
 #include "lib/ui/pages/compass_view_controller.h"
+#include "lib/ui/pages/live_page_state.h"
+#include "lib/web_video_player/raw_youtube_player.h"
+#include "lib/platform/orientation_platform.h"
 #include "lib/utils/cache_helper.h"
+#include "lib/utils/permission_util.h"
 #include "lib/utils/qibla_found_gate.h"
 #include "lib/utils/screen_util.h"
 #include "lib/utils/vibration_service.h"
@@ -85,6 +90,16 @@ public:
 private:
     static ObservedRoute observed(const PageRoute& r) { return {r.settings.name.value_or(QString()), true}; }
     AnalyticsRouteObserver _observer;
+};
+
+// What the live-stream manager reads of the shell and the ads.
+class AppLiveScreenContext : public LiveScreenContext {
+public:
+    bool isOnLivePage() const override { return AppManager::instance().currentIndex() == AppManager::Live; }
+    bool isInterstitialShowing() const override { return InterstitialAds::isInterstitialShowing(); }
+    // An interstitial load parked while the live page was shown goes on once
+    // the player has left full screen.
+    void resumeInterstitialAdLoad() override { InterstitialAds::resumeInterstitialAdLoad(); }
 };
 
 // What the map needs of the rest of the app.
@@ -150,6 +165,8 @@ void registerShellTypes()
     qmlRegisterType<ShellIcon>("Zenvoro.Shell", 1, 0, "ShellIcon");
     qmlRegisterType<QiblaRotateIcon>("Zenvoro.Shell", 1, 0, "QiblaRotateIcon");
     qmlRegisterType<RoundAssetImage>("Zenvoro.Shell", 1, 0, "RoundAssetImage");
+    qmlRegisterType<LivePageState>("Zenvoro.Shell", 1, 0, "LivePageState");
+    qmlRegisterType<RawYoutubePlayerState>("Zenvoro.Shell", 1, 0, "YoutubePlayerPageState");
     qmlRegisterType<AppleMap>("Zenvoro.Map", 1, 0, "AppleMap");
     qmlRegisterType<IstiwaGuideController>("Zenvoro.Shell", 1, 0, "IstiwaGuideState");
     qmlRegisterType<IstiwaShareSuccessController>("Zenvoro.Shell", 1, 0, "IstiwaShareSuccessState");
@@ -233,6 +250,7 @@ AppProviders::AppProviders(QQmlEngine& engine) : QObject(&engine), _engine(engin
     _provide("bannerAds", &BannerAds::instance());
 
     NavigationService::instance().addObserver(std::make_shared<RouteObserverBridge>());
+    FirstRunWiring::install(_engine, location, this);
     _wire();
     installArServices(location);
 
@@ -279,13 +297,26 @@ void AppProviders::firstBuild()
     if (_built)
         return;
     _built = true;
+    FirstRunWiring::instance()->firstBuild();
     auto* compass = new CompassManager(static_cast<LocationManager*>(_locationManager), nullptr, this);
     _compassManager = compass;
     _provide("compassManager", compass);
     connect(compass, &CompassManager::changed, this, [] { CompassViewController::notifyExternalChange(); });
-    auto* live = new LiveKaabaManagerApple(this);
+    static AppLiveScreenContext liveContext;
+    auto* live = new LiveKaabaManagerApple(liveContext, this);
     _liveKaabaManager = live;
     _provide("liveKaabaManager", live);
+    StateDump::add(QStringLiteral("live"), [m = QPointer<LiveKaabaManagerApple>(live)] {
+        if (!m)
+            return QJsonObject();
+        return QJsonObject{{QStringLiteral("selectedStoryIndex"), m->selectedStoryIndex()},
+                           {QStringLiteral("storyCount"), m->storyCount()},
+                           {QStringLiteral("streamId"), m->currentStreamId().value_or(QString())},
+                           {QStringLiteral("showFallback"), m->showFallback()},
+                           {QStringLiteral("isPlaying"), m->isPlaying()},
+                           {QStringLiteral("isVideoLoading"), m->isVideoLoading()},
+                           {QStringLiteral("playerReady"), m->playerController().value().isReady}};
+    }, this);
     new LiveKaabaManagerAndroid(this); // made with the root; nothing reads it
 
     _mapEnvironment = std::make_unique<AppMapEnvironment>(qobject_cast<ThemeViewModel*>(_themeViewModel));

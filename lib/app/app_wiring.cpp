@@ -1,4 +1,6 @@
 #include "lib/app/app_wiring.h"
+#include "lib/platform/orientation_platform.h"
+#include "lib/utils/permission_util.h"
 #include "lib/app/app_providers.h"
 #include "lib/app/engage_wiring.h"
 #include "lib/managers/in_app_event_manager.h"
@@ -20,7 +22,6 @@
 #include "lib/managers/magnetism_controller.h"
 #include "lib/managers/map_manager_apple1.h"
 #include "lib/managers/ob_analytics.h"
-#include "lib/managers/platform_location_permission.h"
 #include "lib/managers/rating_manager.h"
 #include "lib/managers/start_experience_resolver.h"
 #include "lib/managers/watch_manager.h"
@@ -215,8 +216,10 @@ public:
     void pauseLiveVideo() override { _live->pauseLiveVideo(true); }
     void lockPortraitAndNotify() override
     {
-        // The phone app runs in portrait only; the views are told to re-read
-        // the app state.
+        // A full-screen ad takes the screen in portrait (the live player may
+        // have turned it); the views are told to re-read the app state.
+        if (auto* o = platform<OrientationPlatform>())
+            o->setPreferredOrientations({DeviceOrientation::portraitUp});
         AppManager::instance().notifyListeners();
     }
     // A run started from a home-screen quick action shows no app-open ad.
@@ -230,6 +233,17 @@ public:
 
 private:
     LiveVideoControl* _live;
+};
+
+// The main screen locks portrait when it is shown again (the live player
+// may have turned the screen for full screen).
+class ScreenOrientationImpl : public ScreenOrientation {
+public:
+    void lockPortrait() override
+    {
+        if (auto* o = platform<OrientationPlatform>())
+            o->setPreferredOrientations({DeviceOrientation::portraitUp});
+    }
 };
 
 class EngagementContentImpl : public EngagementContent {
@@ -394,6 +408,31 @@ private:
     AppProviders& _root;
 };
 
+// The main screen's notification poll and the rating flow's ask, through
+// the permission helper that also drives the system prompt.
+class NotificationPermissionImpl final : public NotificationPermission {
+public:
+    void requestNotificationPermission() override
+    {
+        detach(PermissionUtil::requestNotificationPermission(), QStringLiteral("[AppWiring] notification permission"));
+    }
+    bool notificationPromptShowing() override { return PermissionUtil::isNotificationPromptShowing(); }
+};
+
+// Location permission through the permission helper, which shows the
+// system prompt and remembers a refusal of this run for the rationale page.
+class PermissionUtilLocationHelper final : public LocationPermissionHelper {
+public:
+    Task<bool> checkLocationPermission(Callback onState) override
+    {
+        return PermissionUtil::checkLocationPermission(std::move(onState));
+    }
+    Task<bool> requestLocationPermission(bool userGesture, Callback onState) override
+    {
+        return PermissionUtil::requestLocationPermission(userGesture, std::move(onState));
+    }
+};
+
 QStringList prefixed(const QString& owner, const QStringList& names)
 {
     QStringList out;
@@ -408,15 +447,10 @@ QMap<QString, QString> AppWiring::waiting()
 {
     // Collaborator name -> what it waits for.
     const QString deepLinks = QStringLiteral("#19 deep links");
-    const QString notifications = QStringLiteral("#9 permissions (notifications)");
     const QString records = QStringLiteral("#11 location records");
-    const QString orientation = QStringLiteral("#15 live streams (orientation)");
     return {
-        {QStringLiteral("AppScreenController.notificationPermission"), notifications},
         {QStringLiteral("AppScreenController.userRecords"), records},
         {QStringLiteral("AppScreenController.deepLinks"), deepLinks},
-        {QStringLiteral("AppScreenController.orientation"), orientation},
-        {QStringLiteral("RatingManager.notificationPermission"), notifications},
     };
 }
 
@@ -430,13 +464,15 @@ AppWiring::AppWiring(AppProviders& root) : QObject(&root), _root(root)
     _p.translator = make<TranslatorImpl>();
     _p.magnetometer = make<MagnetometerImpl>();
     _p.location = make<LocationAccessImpl>(location);
-    _p.locationPermissionHelper = &PlatformLocationPermissionHelper::instance();
+    _p.locationPermissionHelper = make<PermissionUtilLocationHelper>();
+    _p.notificationPermission = make<NotificationPermissionImpl>();
     _p.liveVideo = make<LiveVideoImpl>(root);
     _p.fullScreenAds = &FullScreenAds::app();
     _p.adSlots = make<AdSlotsImpl>();
     _p.appState = make<AppStateSourceImpl>();
     _p.fullScreenAd = make<FullScreenAdStateImpl>();
     _p.adScreenLink = make<ScreenLinkForAds>(_p.liveVideo);
+    _p.orientation = make<ScreenOrientationImpl>();
     _p.reviewFlow = make<ReviewFlowImpl>();
     _p.reviewPrompt = make<ReviewPromptImpl>();
     _p.engagement = make<EngagementContentImpl>();
@@ -502,11 +538,6 @@ void AppWiring::install()
 
     FullScreenAds::setScreenLink(_p.adScreenLink);
 
-    LiveKaabaManagerApple::Collaborators live;
-    live.currentPage = _p.currentPage;
-    live.fullScreenAds = _p.fullScreenAds;
-    LiveKaabaManagerApple::setCollaborators(live);
-
     RatingManager::Collaborators rating;
     rating.fullScreenAds = _p.fullScreenAds;
     rating.engagement = _p.engagement;
@@ -543,8 +574,6 @@ void AppWiring::_uninstall()
         MagnetismController::instance().setCollaborators({});
     if (FullScreenAds::screenLink() == _p.adScreenLink)
         FullScreenAds::setScreenLink(nullptr);
-    if (LiveKaabaManagerApple::collaborators().currentPage == _p.currentPage)
-        LiveKaabaManagerApple::setCollaborators({});
     if (RatingManager::instance().collaborators().remoteValues == _p.remoteValues)
         RatingManager::instance().setCollaborators({});
     if (FirestoreCacheHelper::listener() == _p.remoteValueListener)
@@ -560,7 +589,6 @@ QStringList AppWiring::unset() const
     out << prefixed(QStringLiteral("MagnetismController"), MagnetismController::instance().collaborators().missing());
     if (!FullScreenAds::screenLink())
         out << QStringLiteral("FullScreenAds.screenLink");
-    out << prefixed(QStringLiteral("LiveKaabaManagerApple"), LiveKaabaManagerApple::collaborators().missing());
     out << prefixed(QStringLiteral("RatingManager"), RatingManager::instance().collaborators().missing());
     if (auto* location = qobject_cast<LocationManager*>(_root.locationManager()))
         out << prefixed(QStringLiteral("LocationManager"), location->collaborators().missing());

@@ -135,9 +135,6 @@ void EngageWiring::wire(LocationManager* location)
     NotificationService::instance().setRouteTarget(std::make_shared<ArFromPush>());
     InAppEventManager::instance().setSurroundings(std::make_shared<EventSurroundings>());
     QuickActionsHelper::instance().setTargets(std::make_shared<QuickTargets>());
-    // A launch from a quick action is handled from the start (the splash's
-    // part while the stand-in splash has none).
-    QuickActionsHelper::instance().initializeQuickActions();
     // The review prompts' surroundings are handed over by the root wiring.
 }
 
@@ -154,6 +151,8 @@ Task<void> EngageWiring::requestReview()
     if (auto* store = platform<StoreReviewPlatform>())
         co_await store->requestReview();
 }
+
+Task<bool> EngageWiring::openStoreListing() { return openFirst(StoreLinks::all()); }
 
 QVariant EngageWiring::bannerCardModel()
 {

@@ -18,7 +18,10 @@ HostRun runAr(const QStringList& extra, int exitAfterMs = 7000)
     QStringList args{QStringLiteral("--location"), QStringLiteral("41.0082,28.9784"), QStringLiteral("--set"),
                      QStringLiteral("page=4"), QStringLiteral("--set"),
                      QStringLiteral("watch_socket=zenvoro-ar-%1-%2").arg(QCoreApplication::applicationPid()).arg(QRandomGenerator::global()->bounded(1000000)),
-                     QStringLiteral("--exit-after"), QString::number(exitAfterMs)};
+                     QStringLiteral("--exit-after"), QString::number(exitAfterMs + 2000),
+                     // a fresh data dir: the first-run pages first, looked at briefly
+                     QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
+                     QStringLiteral("calibration_choice=later")};
     args << extra;
     return runHost(builtBinary(), dir.path(), args);
 }

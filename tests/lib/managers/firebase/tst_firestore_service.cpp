@@ -352,6 +352,26 @@ private slots:
         }
     }
 
+    // A call that cannot reach the store is logged by its host alone: the
+    // project id and the device id are in the paths.
+    void networkFailureIsLoggedWithoutIdentifiers()
+    {
+        FirestoreFixture f;
+        LogCapture logs;
+        FirestoreService::setBaseUrlOverride(QStringLiteral("http://127.0.0.1:1"));
+        QVERIFY(f.sync());
+        FirestoreService s;
+        auto t = s.sendIstiwaEventRecord({{"deviceId", "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0"}});
+        QVERIFY(waitFor(t));
+        QVERIFY(!t.result());
+        QVERIFY(!logs.lines.isEmpty());
+        for (const QString& line : logs.lines) {
+            QVERIFY2(!line.contains(QStringLiteral("demo-project")), qPrintable(line));
+            QVERIFY2(!line.contains(QStringLiteral("0f1e2d3c")), qPrintable(line));
+            QVERIFY2(!line.contains(QStringLiteral("secret-key-XYZ")), qPrintable(line));
+        }
+    }
+
     void withoutProjectNothingIsFetched()
     {
         FirestoreFixture f;

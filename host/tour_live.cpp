@@ -1,0 +1,115 @@
+// The live page in the tour: the fake player playing in portrait (long
+// enough for a watch-time heartbeat), in landscape through the player's full
+// screen button, the card row with another card selected, the fall-back after
+// a failing stream and the player back after the retry.
+#include "host/host_runner.h"
+#include "lib/managers/app_manager.h"
+#include "lib/managers/live_kaaba_manager_apple.h"
+#include "runtime/task.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace zenvoro::host {
+
+namespace {
+
+void settleUntil(int maxMs, const std::function<bool()>& done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < maxMs && !(done && done()))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+LiveKaabaManagerApple* manager(HostRunner& r)
+{
+    if (!r.host().engine)
+        return nullptr;
+    return qobject_cast<LiveKaabaManagerApple*>(
+        r.host().engine->rootContext()->contextProperty(QStringLiteral("liveKaabaManager")).value<QObject*>());
+}
+
+QObject* find(QQuickItem* item, const QString& name)
+{
+    if (!item)
+        return nullptr;
+    for (QObject* c : item->children())
+        if (c->objectName() == name)
+            return c;
+    for (QQuickItem* c : item->childItems()) {
+        if (c->objectName() == name)
+            return c;
+        if (QObject* o = find(c, name))
+            return o;
+    }
+    return nullptr;
+}
+
+void press(HostRunner& r, const QString& what, int card = 0)
+{
+    QObject* page = r.window() ? find(r.window()->contentItem(), QStringLiteral("livePageState")) : nullptr;
+    if (!page)
+        return;
+    if (what == QLatin1String("card"))
+        QMetaObject::invokeMethod(page, "tapCard", Q_ARG(int, card));
+    else
+        QMetaObject::invokeMethod(page, "retry");
+}
+
+void clickFullScreen(HostRunner& r)
+{
+    auto* web = r.window() ? qobject_cast<QQuickItem*>(find(r.window()->contentItem(), QStringLiteral("playerWebView"))) : nullptr;
+    if (!web)
+        return;
+    const QPointF pos = web->mapToScene(QPointF(web->width() - 23, web->height() - 16));
+    for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, pos, pos, r.window()->mapToGlobal(pos), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(r.window(), &e);
+    }
+}
+
+bool playing(HostRunner& r)
+{
+    auto* m = manager(r);
+    return m && m->isPlaying() && !m->isVideoLoading() && m->streamStarted();
+}
+
+const bool registered = [] {
+    HostRunner::registerTourStep(140, QStringLiteral("live"), [](HostRunner& r) {
+        detach(AppManager::instance().changeScreen(AppManager::Live), QStringLiteral("[Tour]"));
+        settleUntil(15000, [&r] { return playing(r); });
+        // One watch-time heartbeat (every 30 s while the video plays).
+        settleUntil(31000, {});
+    });
+    HostRunner::registerTourStep(141, QStringLiteral("live-landscape"), [](HostRunner& r) {
+        clickFullScreen(r);
+        settleUntil(3000, [&r] { return r.window() && r.window()->width() > r.window()->height(); });
+        settleUntil(800, {});
+    });
+    HostRunner::registerTourStep(142, QStringLiteral("live-card-selected"), [](HostRunner& r) {
+        clickFullScreen(r);
+        settleUntil(3000, [&r] { return r.window() && r.window()->width() < r.window()->height(); });
+        press(r, QStringLiteral("card"), 1);
+        settleUntil(1500, {});
+        settleUntil(8000, [&r] { return playing(r); });
+    });
+    HostRunner::registerTourStep(143, QStringLiteral("live-fallback"), [](HostRunner& r) {
+        press(r, QStringLiteral("card"), 2); // the failing stream, the last one
+        settleUntil(10000, [&r] { return manager(r) && manager(r)->showFallback(); });
+    });
+    HostRunner::registerTourStep(144, QStringLiteral("live-retry"), [](HostRunner& r) {
+        press(r, QStringLiteral("retry"));
+        settleUntil(10000, [&r] { return playing(r); });
+    });
+    return true;
+}();
+
+} // namespace
+
+} // namespace zenvoro::host
