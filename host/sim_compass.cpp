@@ -27,7 +27,6 @@
 #include <QKeyEvent>
 #include <QQuickWindow>
 #include <cmath>
-#include <ctime>
 #include <optional>
 #include <vector>
 
@@ -84,7 +83,7 @@ public:
                     return;
                 const CompassEvent e = _reading();
                 if (_markFrames && _eventWaitingNs == 0 && e.heading != _lastHeading)
-                    _eventWaitingNs = monoNs();
+                    _eventWaitingNs = EventsLog::monotonicNs();
                 _lastHeading = e.heading;
                 _compass.add(e);
             });
@@ -101,7 +100,7 @@ public:
             EventsLog::instance().write(QStringLiteral("frame"));
             if (_eventWaitingNs == 0)
                 return;
-            const qint64 latencyNs = monoNs() - _eventWaitingNs;
+            const qint64 latencyNs = EventsLog::monotonicNs() - _eventWaitingNs;
             _eventWaitingNs = 0;
             EventsLog::instance().write(QStringLiteral("heading_frame"), {{QStringLiteral("latency_us"), double(latencyNs / 1000)}});
         }, Qt::DirectConnection);
@@ -147,13 +146,6 @@ public:
     }
 
 private:
-    static qint64 monoNs()
-    {
-        timespec ts{};
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        return qint64(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-    }
-
     qint64 _elapsed() const { return Clock::instance().monotonicMs() - _startedAt; }
 
     double _currentHeading() const

@@ -28,6 +28,8 @@ TICK = os.sysconf("SC_CLK_TCK")
 # The host's consent answers at once, the backend at once and the simulated
 # fix comes without its 150 ms.
 NO_WAITS = ["--set", "consent_delay=0", "--set", "backend=ok", "--set", "fix_delay=0"]
+# The simulated person goes through the first-run pages quickly.
+QUICK_FIRST_RUN = ["--set", "tap_delay=150", "--set", "prompt_delay=150", "--set", "calibration_choice=later"]
 # The host's compass reports 50 times a second, as a phone's does.
 COMPASS_HZ = 50
 
@@ -100,13 +102,30 @@ def trace(events, name):
     return None
 
 
-def startup(first_open, waits):
+_PRIMED = None
+
+
+def later_open_dir():
+    """A fresh copy of a data dir whose first run (and its first-run pages) is
+    over, so that a run opens on the main screen."""
+    global _PRIMED
+    if _PRIMED is None:
+        _PRIMED = tempfile.mkdtemp(prefix="zenvoro-bench-primed-")
+        events = os.path.join(_PRIMED, "events.jsonl")
+        subprocess.run([HOST, "--offscreen", "--data-dir", os.path.join(_PRIMED, "data"), "--events", events,
+                        "--exit-on", "name=banner_view", "--exit-after", "30000"] + NO_WAITS + QUICK_FIRST_RUN,
+                       env=ENV, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
     data = tempfile.mkdtemp(prefix="zenvoro-bench-")
+    shutil.rmtree(data)
+    shutil.copytree(os.path.join(_PRIMED, "data"), data)
+    return data
+
+
+def startup(first_open, waits):
+    data = later_open_dir() if not first_open else tempfile.mkdtemp(prefix="zenvoro-bench-")
     try:
-        args = [] if waits else list(NO_WAITS)
-        if not first_open:
-            run_host(args, data, 5)  # the first open, so that this one is a later open
-        events, _, t0 = run_host(args, data, 6)
+        args = ([] if waits else list(NO_WAITS)) + QUICK_FIRST_RUN
+        events, _, t0 = run_host(args, data, 8)
         m = marks(events)
         out = {}
         if "first_frame" in m:
@@ -137,7 +156,7 @@ def bare_rss():
 
 
 def host_rss(page):
-    data = tempfile.mkdtemp(prefix="zenvoro-bench-")
+    data = later_open_dir()
     try:
         args = list(NO_WAITS) + (["--set", f"page={page}"] if page is not None else [])
         _, rss, _ = run_host(args, data, 6, sample_at=4.5)
@@ -166,7 +185,7 @@ def compass_run(turning, hz=None):
     """The compass page over 5 s once it is up: CPU ms per second, frames
     drawn per second and the times from a heading event that moved the dial
     to the next frame (ms)."""
-    data = tempfile.mkdtemp(prefix="zenvoro-bench-")
+    data = later_open_dir()
     try:
         events = os.path.join(data, "events.jsonl")
         # No full-screen ad over the page: it is the page's drawing that counts.
@@ -238,7 +257,7 @@ def startup_rows(rows):
         runs = [startup(first_open, waits=False) for _ in range(RUNS)]
         for key, name in (("placeholder", "to the boot placeholder's first frame"),
                           ("root", "to the root's first frame (cold_start)"),
-                          ("home", "to the main screen's first frame (with the app's 600 ms stand-in splash)")):
+                          ("home", "to the main screen's first frame (first open: the first-run pages, 150 ms a page)")):
             s = stat([r.get(key) for r in runs])
             rows.append((f"start, {label}: {name}", fmt(s, "ms"), fmt(bare, "ms"), ratio(s, bare)))
     with_waits = stat([startup(True, waits=True).get("home") for _ in range(max(1, RUNS // 2))])
