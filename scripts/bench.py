@@ -315,9 +315,9 @@ def build_rows(rows):
     release = ninja_steps(BUILD)
     if release:
         longest = max(release.items(), key=lambda kv: kv[1])
-        rows.append(("release build: all steps, one after another (CPU time of a clean build)",
+        rows.append((f"{build_type()} build: all steps, one after another (CPU time of a clean build)",
                      f"{sum(release.values()):.0f} s ({len(release)} steps)", "", ""))
-        rows.append(("release build: longest single step", f"{longest[1]:.1f} s ({os.path.basename(longest[0])})", "", ""))
+        rows.append((f"{build_type()} build: longest single step", f"{longest[1]:.1f} s ({os.path.basename(longest[0])})", "", ""))
     tests = ninja_steps(TEST_BUILD)
     if tests:
         total = sum(tests.values())
@@ -354,6 +354,15 @@ SECTIONS = {"startup": startup_rows, "memory": memory_rows, "compass": compass_r
             "build": build_rows, "suite": suite_rows}
 
 
+def build_type():
+    try:
+        with open(os.path.join(BUILD, "CMakeCache.txt")) as f:
+            m = re.search(r"^CMAKE_BUILD_TYPE:STRING=(.*)$", f.read(), re.M)
+            return m.group(1) if m else "unknown"
+    except OSError:
+        return "unknown"
+
+
 def main(argv):
     only = [a.split("=", 1)[1] for a in argv if a.startswith("--only=")]
     names = only[0].split(",") if only else list(SECTIONS)
@@ -377,7 +386,7 @@ def main(argv):
     with open(os.path.join(ROOT, "out", "bench.md"), "w") as f:
         f.write("# Benchmarks\n\n")
         f.write(f"Machine: {os.cpu_count()} cores, load {load[0]:.1f} / {load[1]:.1f} / {load[2]:.1f} at the end; "
-                f"{RUNS} paired runs, median (min-max); release build.\n\n")
+                f"{RUNS} paired runs, median (min-max); {build_type()} build ({os.path.basename(BUILD)}).\n\n")
         f.write(table + "\n")
     print("written: out/bench.md")
     return 0
