@@ -1,7 +1,8 @@
 // Simulated position and location service.
 //   --location LAT,LON                 where the device stands (default Istanbul)
-//   --set fix_delay=MS                 how long a fix takes (default 150); 0
-//                                      for measurements without the wait
+//   --set fix_delay=MS                 how long the device takes to find its
+//                                      position (default 150 ms; 0 for
+//                                      measurements without the wait)
 // The permission and the service switch are the shared simulated state
 // (host/sim_permission_state.h: location_permission, location_service,
 // after_settings); the permission prompt is sim_permissions.cpp.
@@ -24,12 +25,14 @@ class SimLocation : public QObject, public LocationPlatform {
 public:
     SimLocation(const HostOptions& o, SimPermissionState& state) : _state(state)
     {
+        bool delayOk = false;
+        const qint64 fixDelay = o.value(QStringLiteral("fix_delay")).toLongLong(&delayOk);
+        if (delayOk && fixDelay >= 0) {
+            _fixDelayMs = fixDelay;
+            _lastKnown = false; // a device still finding its position knows none yet
+        }
         if (o.latitude && o.longitude)
             _position = Position{*o.latitude, *o.longitude};
-        bool ok = false;
-        const qint64 fixDelay = o.value(QStringLiteral("fix_delay")).toLongLong(&ok);
-        if (ok && fixDelay >= 0)
-            _fixDelayMs = fixDelay;
         QObject::connect(&_state, &SimPermissionState::serviceChanged, this, [this](bool on) {
             _status.add(on ? LocationServiceStatus::enabled : LocationServiceStatus::disabled);
             if (on)
@@ -64,12 +67,13 @@ public:
             throw std::runtime_error("location service disabled");
         if (!isLocationPermissionGranted(_state.location()))
             throw std::runtime_error("location permission denied");
+        _lastKnown = true;
         co_return _position;
     }
 
     Task<std::optional<Position>> getLastKnownPosition() override
     {
-        if (!_state.serviceOn() || !isLocationPermissionGranted(_state.location()))
+        if (!_lastKnown || !_state.serviceOn() || !isLocationPermissionGranted(_state.location()))
             return Task<std::optional<Position>>::fromValue(std::nullopt);
         return Task<std::optional<Position>>::fromValue(_position);
     }
@@ -82,8 +86,10 @@ private:
         if (!_positions.hasListener())
             return;
         _streamTimer.start(_fixDelayMs, [this] {
-            if (_state.serviceOn() && isLocationPermissionGranted(_state.location()))
+            if (_state.serviceOn() && isLocationPermissionGranted(_state.location())) {
+                _lastKnown = true;
                 _positions.add(_position);
+            }
         });
     }
 
@@ -93,6 +99,8 @@ private:
     StreamController<LocationServiceStatus> _status;
     StreamController<Position> _positions;
     Timer _streamTimer;
+    qint64 _fixDelayMs = kFixDelayMs;
+    bool _lastKnown = true;
 };
 
 const bool registered = SimulatedPlatform::registerInstaller("location", [](SimulatedPlatform& p, Host& host) {

@@ -8,7 +8,6 @@
 #include "runtime/task.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -17,14 +16,6 @@
 namespace zenvoro::host {
 
 namespace {
-
-void settleUntil(int maxMs, const std::function<bool()>& done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < maxMs && !(done && done()))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-}
 
 LiveKaabaManagerApple* manager(HostRunner& r)
 {
@@ -83,29 +74,28 @@ bool playing(HostRunner& r)
 const bool registered = [] {
     HostRunner::registerTourStep(140, QStringLiteral("live"), [](HostRunner& r) {
         detach(AppManager::instance().changeScreen(AppManager::Live), QStringLiteral("[Tour]"));
-        settleUntil(15000, [&r] { return playing(r); });
+        r.waitUntil([&r] { return playing(r); }, 15000);
         // One watch-time heartbeat (every 30 s while the video plays).
-        settleUntil(31000, {});
+        pump(31000);
     });
     HostRunner::registerTourStep(141, QStringLiteral("live-landscape"), [](HostRunner& r) {
         clickFullScreen(r);
-        settleUntil(3000, [&r] { return r.window() && r.window()->width() > r.window()->height(); });
-        settleUntil(800, {});
+        r.waitUntil([&r] { return r.window() && r.window()->width() > r.window()->height(); }, 3000);
     });
     HostRunner::registerTourStep(142, QStringLiteral("live-card-selected"), [](HostRunner& r) {
         clickFullScreen(r);
-        settleUntil(3000, [&r] { return r.window() && r.window()->width() < r.window()->height(); });
+        r.waitUntil([&r] { return r.window() && r.window()->width() < r.window()->height(); }, 3000);
         press(r, QStringLiteral("card"), 1);
-        settleUntil(1500, {});
-        settleUntil(8000, [&r] { return playing(r); });
+        r.waitUntil([&r] { return !playing(r); }, 1500); // the new card's stream starts loading
+        r.waitUntil([&r] { return playing(r); }, 8000);
     });
     HostRunner::registerTourStep(143, QStringLiteral("live-fallback"), [](HostRunner& r) {
         press(r, QStringLiteral("card"), 2); // the failing stream, the last one
-        settleUntil(10000, [&r] { return manager(r) && manager(r)->showFallback(); });
+        r.waitUntil([&r] { return manager(r) && manager(r)->showFallback(); });
     });
     HostRunner::registerTourStep(144, QStringLiteral("live-retry"), [](HostRunner& r) {
         press(r, QStringLiteral("retry"));
-        settleUntil(10000, [&r] { return playing(r); });
+        r.waitUntil([&r] { return playing(r); });
     });
     return true;
 }();

@@ -66,10 +66,26 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickImageProvider>
+#include <QJSValue>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QUrl>
 
 namespace zenvoro {
+
+namespace {
+// Pages pushed by the navigator belong to the visual tree, not to the
+// window's object tree: search the items.
+QQuickItem* findVisualItem(QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findVisualItem(child, name))
+            return found;
+    return nullptr;
+}
+} // namespace
 
 namespace {
 QPointer<AppProviders> g_providers;
@@ -259,10 +275,25 @@ AppProviders::AppProviders(QQmlEngine& engine) : QObject(&engine), _engine(engin
         QJsonArray routes;
         for (const auto& r : NavigationService::instance().routes())
             routes.append(r.settings.name.value_or(QString()));
+        // The floating menu as the screen shows it (its items follow the
+        // remote flags when the app root refreshes it).
+        QJsonValue menu;
+        Host* host = Host::current();
+        if (host && host->window && host->window->contentItem())
+            if (QQuickItem* m = findVisualItem(host->window->contentItem(), QStringLiteral("floatingMenu")))
+            {
+                QVariant items = m->property("items");
+                if (items.metaType() == QMetaType::fromType<QJSValue>())
+                    items = items.value<QJSValue>().toVariant();
+                menu = QJsonValue::fromVariant(items);
+            }
         return QJsonObject{{QStringLiteral("currentIndex"), app.currentIndex()},
                            {QStringLiteral("isHomeMounted"), app.isHomeMounted()},
                            {QStringLiteral("isAppOpenCycleFinished"), app.isAppOpenCycleFinished()},
-                           {QStringLiteral("routes"), routes}};
+                           {QStringLiteral("routes"), routes},
+                           {QStringLiteral("menu"), menu},
+                           {QStringLiteral("hasBannerCard"), !app.bannerCard().isNull()},
+                           {QStringLiteral("hasInAppEvent"), !app.inAppEvent().isNull()}};
     }, this);
 }
 

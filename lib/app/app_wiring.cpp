@@ -2,6 +2,7 @@
 #include "lib/platform/orientation_platform.h"
 #include "lib/utils/permission_util.h"
 #include "lib/app/app_providers.h"
+#include "lib/app/state_dump.h"
 #include "lib/app/engage_wiring.h"
 #include "lib/managers/in_app_event_manager.h"
 #include "lib/managers/quick_actions_helper.h"
@@ -33,6 +34,7 @@
 #include "lib/utils/cache_helper.h"
 #include "runtime/log.h"
 
+#include <QJsonObject>
 #include <QPointer>
 #include <algorithm>
 
@@ -369,9 +371,18 @@ public:
     double declination() override { return _l ? _l->declination() : 0.0; }
     std::optional<double> degreeOfQibla() override
     {
-        if (!_l)
+        // Before a fix or a stored position the position is the Kaaba's own:
+        // no bearing at all rather than a bearing of 0.
+        if (!_l || !_l->hasPosition())
             return std::nullopt;
         return _l->degreeOfQibla();
+    }
+    Subscription listenPosition(std::function<void()> onChange) override
+    {
+        if (!_l)
+            return Subscription();
+        const QMetaObject::Connection c = QObject::connect(_l.data(), &LocationManager::changed, _l.data(), [f = std::move(onChange)] { f(); });
+        return Subscription([c] { QObject::disconnect(c); });
     }
 
 private:
@@ -485,6 +496,8 @@ AppWiring::AppWiring(AppProviders& root) : QObject(&root), _root(root)
     _p.foundState = make<FoundStateImpl>(qobject_cast<MaccaFound*>(root.maccaFound()));
     _p.dialDesigns = make<DialDesignsImpl>(root);
     _p.compassGate = make<QiblaFoundGate>();
+    // The synced remote values as the app reads them (host runs check them).
+    StateDump::add(QStringLiteral("syncedRemoteValues"), [] { return QJsonValue(QJsonObject::fromVariantMap(FirestoreCacheHelper::values())); }, this);
 }
 
 AppWiring::~AppWiring() { _uninstall(); }

@@ -34,6 +34,7 @@ class LocationManager : public QObject {
     Q_PROPERTY(double longitude READ longitude NOTIFY changed)
     Q_PROPERTY(double degreeOfQibla READ degreeOfQibla NOTIFY changed)
     Q_PROPERTY(bool hasFix READ hasFix NOTIFY changed)
+    Q_PROPERTY(bool hasPosition READ hasPosition NOTIFY changed)
     Q_PROPERTY(bool isFetching READ isFetching NOTIFY changed)
     Q_PROPERTY(bool permissionGranted READ permissionGranted NOTIFY changed)
     Q_PROPERTY(QString permission READ permissionName NOTIFY changed)
@@ -88,6 +89,9 @@ public:
     double latitude() const { return _position.latitude; }
     double longitude() const { return _position.longitude; }
     bool hasFix() const { return _hasFix; }
+    // The position is the user's: a fix of this run or the stored position.
+    // Until then it is the Kaaba, whose bearing (0) means nothing.
+    bool hasPosition() const { return _hasFix || _positionFromStore; }
     bool isFetching() const { return _isFetching; }
     bool permissionGranted() const { return _permissionGranted; }
     LocationPermission permission() const { return _permission; }
@@ -157,6 +161,7 @@ private:
 
     LocationPermission _permission = LocationPermission::unableToDetermine;
     bool _hasFix = false;
+    bool _positionFromStore = false;
     bool _locateMeEnabled = true;
     bool _isFetching = false;
     bool _permissionGranted = false;
