@@ -8,6 +8,13 @@ namespace zenvoro::host {
 class EventsLog : public EventsFile {
 public:
     static EventsLog& instance();
+    // Whether an events line has every field of a condition
+    // "key=value[,key=value...]" ("name=app_open_ad_view",
+    // "type=lifecycle,state=resumed"); values compare as text.
+    static bool matches(const QJsonObject& line, const QString& condition);
+    // CLOCK_MONOTONIC in ns, for measurements a benchmark compares with its
+    // own clock.
+    static qint64 monotonicNs();
 };
 
 } // namespace zenvoro::host

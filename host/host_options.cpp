@@ -19,6 +19,10 @@ QString HostOptions::usage()
         "  --screenshot FILE       save a screenshot after --after MS (default 3000)\n"
         "  --after MS\n"
         "  --exit-after MS         quit after MS\n"
+        "  --screenshot-on COND    save the screenshot after the frame that follows the first\n"
+        "                          events line matching COND (key=value[,key=value]), not at --after\n"
+        "  --exit-on COND          quit after the frame that follows such a line (--exit-after\n"
+        "                          stays the latest end); both need --events\n"
         "  --dump-state FILE       on exit, write the app's observable state as JSON\n"
         "  --tour DIR              walk the pages and save a screenshot of each\n"
         "  --config FILE           simulation settings as a JSON object (names as --set)\n"
@@ -52,6 +56,10 @@ HostOptions HostOptions::parse(const QStringList& args)
             o.screenshotAfterMs = need(i).toLongLong(&ok);
         else if (a == QLatin1String("--exit-after"))
             o.exitAfterMs = need(i).toLongLong(&ok);
+        else if (a == QLatin1String("--screenshot-on"))
+            ok = !(o.screenshotOn = need(i)).isEmpty() && o.screenshotOn.contains(QLatin1Char('='));
+        else if (a == QLatin1String("--exit-on"))
+            ok = !(o.exitOn = need(i)).isEmpty() && o.exitOn.contains(QLatin1Char('='));
         else if (a == QLatin1String("--dump-state"))
             o.dumpStateFile = need(i);
         else if (a == QLatin1String("--tour"))

@@ -15,6 +15,8 @@ struct HostOptions {
     QString screenshotFile;
     qint64 screenshotAfterMs = 3000;
     std::optional<qint64> exitAfterMs;
+    QString screenshotOn;       // events-line condition: the screenshot once it is written
+    QString exitOn;             // events-line condition: quit once it is written
     QString dumpStateFile;      // JSON object of observable state, written on exit
     QString tourDir;            // walk the pages, screenshot each
     QString configFile;         // host config: simulation settings as a JSON object

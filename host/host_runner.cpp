@@ -4,6 +4,7 @@
 #include "lib/managers/app_manager.h"
 #include "lib/main.h"
 #include "runtime/clock.h"
+#include "runtime/frame.h"
 #include "runtime/log.h"
 #include "runtime/private_files.h"
 
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <memory>
 
 namespace zenvoro::host {
 
@@ -94,7 +96,8 @@ bool HostRunner::start()
     detach(zenvoro::main(_host), QStringLiteral("main"));
 
     Clock& clock = Clock::instance();
-    if (!_options.screenshotFile.isEmpty())
+    _watchEvents();
+    if (!_options.screenshotFile.isEmpty() && _options.screenshotOn.isEmpty())
         clock.singleShot(this, _options.screenshotAfterMs, [this] {
             if (saveScreenshot(_options.screenshotFile))
                 std::fprintf(stdout, "screenshot: %s\n", qPrintable(_options.screenshotFile));
@@ -104,6 +107,28 @@ bool HostRunner::start()
     if (_options.exitAfterMs)
         clock.singleShot(this, *_options.exitAfterMs, [] { QGuiApplication::quit(); });
     return true;
+}
+
+void HostRunner::_watchEvents()
+{
+    if (_options.screenshotOn.isEmpty() && _options.exitOn.isEmpty())
+        return;
+    // What an event changed is on screen after the next frame.
+    auto shotTaken = std::make_shared<bool>(false);
+    auto ending = std::make_shared<bool>(false);
+    EventsLog::instance().addObserver([this, shotTaken, ending](const QJsonObject& line) {
+        if (!_options.screenshotOn.isEmpty() && !*shotTaken && EventsLog::matches(line, _options.screenshotOn)) {
+            *shotTaken = true;
+            FrameScheduler::instance().addPostFrameCallback([this] {
+                if (!_options.screenshotFile.isEmpty() && saveScreenshot(_options.screenshotFile))
+                    std::fprintf(stdout, "screenshot: %s\n", qPrintable(_options.screenshotFile));
+            }, this);
+        }
+        if (!_options.exitOn.isEmpty() && !*ending && EventsLog::matches(line, _options.exitOn)) {
+            *ending = true;
+            FrameScheduler::instance().addPostFrameCallback([] { QGuiApplication::quit(); }, this);
+        }
+    });
 }
 
 bool HostRunner::saveScreenshot(const QString& path)

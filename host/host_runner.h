@@ -45,6 +45,8 @@ public:
 
 private:
     void runTour();
+    // --screenshot-on and --exit-on: acts on lines of the events file.
+    void _watchEvents();
     HostOptions _options;
     Host _host;
     BinaryMessenger _appMessenger;

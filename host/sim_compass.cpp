@@ -16,6 +16,14 @@
 //                                 same time, which it takes for a magnetic anomaly
 //                                 (the calibration page); a slow upward drift,
 //                                 which it follows without a warning
+//   --set compass_hz=N            events per second (default 50, a phone's rate)
+//   --set heading_marks=1         measurements: for each frame drawn after a
+//                                 compass event, an events line
+//                                 {"type":"heading_frame","latency_us":...}
+//                                 from the oldest event that moved the
+//                                 heading and was not drawn yet, and a
+//                                 {"type":"frame"} line for every frame
+#include "host/events_log.h"
 #include "host/simulated_platform.h"
 #include "lib/platform/compass_platform.h"
 #include "lib/utils/sensor_extension.h"
@@ -27,13 +35,15 @@
 #include <QKeyEvent>
 #include <QQuickWindow>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace zenvoro::host {
 
 namespace {
 
-constexpr qint64 kCompassPeriodMs = 50;
+// A phone's compass reports about 50 times a second.
+constexpr int kCompassHz = 50;
 constexpr double kTurnStepDeg = 5;
 constexpr double kQuietFieldUt = 48;
 // The app learns the quiet field from four medians, one per 3 s check: a
@@ -77,13 +87,16 @@ public:
         if (_profile.isEmpty())
             _profile = QStringLiteral("quiet");
         _startedAt = Clock::instance().monotonicMs();
+        bool ok = false;
+        const int hz = o.value(QStringLiteral("compass_hz")).toInt(&ok);
+        _periodMs = 1000 / (ok && hz > 0 && hz <= 1000 ? hz : kCompassHz);
 
         bool errorOk = false;
         const qint64 errorAt = o.value(QStringLiteral("compass_error")).toLongLong(&errorOk);
         if (errorOk && errorAt >= 0)
             _errorAtMs = errorAt;
         _compass.setOnListen([this] {
-            _compassTimer.startPeriodic(kCompassPeriodMs, [this] {
+            _compassTimer.startPeriodic(_periodMs, [this] {
                 if (!_present)
                     return;
                 const qint64 t = _elapsed();
@@ -97,11 +110,29 @@ public:
                         return;
                     }
                 }
-                _compass.add(_reading());
+                const CompassEvent e = _reading();
+                if (_markFrames && _eventWaitingNs == 0 && e.heading != _lastHeading)
+                    _eventWaitingNs = EventsLog::monotonicNs();
+                _lastHeading = e.heading;
+                _compass.add(e);
             });
         });
         _compass.setOnCancel([this] { _compassTimer.cancel(); });
         _field.setOnCancel([this] { _fieldTimer.cancel(); });
+    }
+
+    // Measurements: the time from a compass event to the next frame drawn.
+    void markFramesOf(QQuickWindow* window)
+    {
+        _markFrames = true;
+        connect(window, &QQuickWindow::frameSwapped, this, [this] {
+            EventsLog::instance().write(QStringLiteral("frame"));
+            if (_eventWaitingNs == 0)
+                return;
+            const qint64 latencyNs = EventsLog::monotonicNs() - _eventWaitingNs;
+            _eventWaitingNs = 0;
+            EventsLog::instance().write(QStringLiteral("heading_frame"), {{QStringLiteral("latency_us"), double(latencyNs / 1000)}});
+        }, Qt::DirectConnection);
     }
 
     bool hasCompass() const override { return _present; }
@@ -204,6 +235,7 @@ private:
     std::vector<ScriptPoint> _script;
     QString _profile;
     qint64 _startedAt = 0;
+    qint64 _periodMs = 1000 / kCompassHz;
     std::optional<qint64> _fieldListenedAt;
     std::optional<qint64> _errorAtMs;
     bool _errorSent = false;
@@ -211,6 +243,9 @@ private:
     StreamController<MagnetometerEvent> _field;
     Timer _compassTimer;
     Timer _fieldTimer;
+    bool _markFrames = false;
+    qint64 _eventWaitingNs = 0; // the oldest moving compass event no frame followed yet
+    std::optional<double> _lastHeading;
 };
 
 const bool registered = SimulatedPlatform::registerInstaller("compass", [](SimulatedPlatform& p, Host& host) {
@@ -218,6 +253,8 @@ const bool registered = SimulatedPlatform::registerInstaller("compass", [](Simul
     host.provide<CompassPlatform>(sim);
     if (host.window)
         host.window->installEventFilter(sim);
+    if (host.window && p.options().flag(QStringLiteral("heading_marks")))
+        sim->markFramesOf(host.window);
 });
 
 } // namespace

@@ -1,7 +1,8 @@
 // Simulated position and location service.
 //   --location LAT,LON                 where the device stands (default Istanbul)
 //   --set fix_delay=MS                 how long the device takes to find its
-//                                      position (default 150 ms)
+//                                      position (default 150 ms; 0 for
+//                                      measurements without the wait)
 // The permission and the service switch are the shared simulated state
 // (host/sim_permission_state.h: location_permission, location_service,
 // after_settings); the permission prompt is sim_permissions.cpp.
@@ -18,7 +19,7 @@ namespace zenvoro::host {
 
 namespace {
 
-constexpr qint64 kFixDelayMs = 150;
+constexpr qint64 kDefaultFixDelayMs = 150;
 
 class SimLocation : public QObject, public LocationPlatform {
 public:
@@ -93,6 +94,7 @@ private:
     }
 
     SimPermissionState& _state;
+    qint64 _fixDelayMs = kDefaultFixDelayMs;
     Position _position{41.0082, 28.9784};
     StreamController<LocationServiceStatus> _status;
     StreamController<Position> _positions;

@@ -8,19 +8,11 @@
 #include "lib/managers/app_manager.h"
 
 #include <QQuickWindow>
-#include <ctime>
 #include <memory>
 
 namespace zenvoro::host {
 
 namespace {
-
-qint64 monoNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
 
 void mark(const char* name, qint64 ns)
 {
@@ -32,13 +24,13 @@ const bool registered = SimulatedPlatform::registerInstaller("startup_marks", []
     if (!platform.options().flag(QStringLiteral("startup_marks")))
         return;
     // The app starts right after the simulations are installed.
-    mark("main_start", monoNs());
+    mark("main_start", EventsLog::monotonicNs());
     if (!host.window)
         return;
     auto state = std::make_shared<int>(0); // 0 nothing yet, 1 first frame seen, 2 home seen
     auto connection = std::make_shared<QMetaObject::Connection>();
     *connection = QObject::connect(host.window, &QQuickWindow::frameSwapped, &platform, [state, connection] {
-        const qint64 now = monoNs();
+        const qint64 now = EventsLog::monotonicNs();
         if (*state == 0) {
             *state = 1;
             mark("first_frame", now);

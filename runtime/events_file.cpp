@@ -29,6 +29,10 @@ void EventsFile::write(const QString& type, QJsonObject fields)
     _file.write(QJsonDocument(line).toJson(QJsonDocument::Compact));
     _file.write("\n");
     _file.flush();
+    // A copy: an observer may add another.
+    const auto observers = _observers;
+    for (const auto& observer : observers)
+        observer(line);
 }
 
 } // namespace zenvoro

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QString>
+#include <functional>
+#include <vector>
 
 namespace zenvoro {
 
@@ -14,9 +16,12 @@ public:
     void write(const QString& type, QJsonObject fields = {});
     bool isOpen() const { return _file.isOpen(); }
     void close() { _file.close(); }
+    // Sees every line as it is written (a run that ends or acts on an event).
+    void addObserver(std::function<void(const QJsonObject&)> observer) { _observers.push_back(std::move(observer)); }
 
 private:
     QFile _file;
+    std::vector<std::function<void(const QJsonObject&)>> _observers;
 };
 
 } // namespace zenvoro

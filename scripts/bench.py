@@ -17,15 +17,21 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BUILD = os.path.join(ROOT, "build-release")
+BUILD = os.environ.get("ZENVORO_BENCH_BUILD", os.path.join(ROOT, "build-release"))
+TEST_BUILD = os.path.join(ROOT, "build")
 HOST = os.path.join(BUILD, "zenvoro")
 WATCH = os.path.join(BUILD, "zenvoro-watch")
 BARE = os.path.join(BUILD, "bench", "bare_window")
 RUNS = int(os.environ.get("ZENVORO_BENCH_RUNS", "5"))
 ENV = dict(os.environ, QT_QPA_PLATFORM="offscreen", QT_QUICK_BACKEND="software")
 TICK = os.sysconf("SC_CLK_TCK")
-# The host's consent answers at once; the 150 ms of the simulated fix remain.
-NO_WAITS = ["--set", "consent_delay=0", "--set", "backend=ok"]
+# The host's consent answers at once, the backend at once and the simulated
+# fix comes without its 150 ms.
+NO_WAITS = ["--set", "consent_delay=0", "--set", "backend=ok", "--set", "fix_delay=0"]
+# The simulated person goes through the first-run pages quickly.
+QUICK_FIRST_RUN = ["--set", "tap_delay=150", "--set", "prompt_delay=150", "--set", "calibration_choice=later"]
+# The host's compass reports 50 times a second, as a phone's does.
+COMPASS_HZ = 50
 
 
 def mono_ns():
@@ -96,13 +102,30 @@ def trace(events, name):
     return None
 
 
-def startup(first_open, waits):
+_PRIMED = None
+
+
+def later_open_dir():
+    """A fresh copy of a data dir whose first run (and its first-run pages) is
+    over, so that a run opens on the main screen."""
+    global _PRIMED
+    if _PRIMED is None:
+        _PRIMED = tempfile.mkdtemp(prefix="zenvoro-bench-primed-")
+        events = os.path.join(_PRIMED, "events.jsonl")
+        subprocess.run([HOST, "--offscreen", "--data-dir", os.path.join(_PRIMED, "data"), "--events", events,
+                        "--exit-on", "name=banner_view", "--exit-after", "30000"] + NO_WAITS + QUICK_FIRST_RUN,
+                       env=ENV, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
     data = tempfile.mkdtemp(prefix="zenvoro-bench-")
+    shutil.rmtree(data)
+    shutil.copytree(os.path.join(_PRIMED, "data"), data)
+    return data
+
+
+def startup(first_open, waits):
+    data = later_open_dir() if not first_open else tempfile.mkdtemp(prefix="zenvoro-bench-")
     try:
-        args = [] if waits else list(NO_WAITS)
-        if not first_open:
-            run_host(args, data, 5)  # the first open, so that this one is a later open
-        events, _, t0 = run_host(args, data, 6)
+        args = ([] if waits else list(NO_WAITS)) + QUICK_FIRST_RUN
+        events, _, t0 = run_host(args, data, 8)
         m = marks(events)
         out = {}
         if "first_frame" in m:
@@ -133,7 +156,7 @@ def bare_rss():
 
 
 def host_rss(page):
-    data = tempfile.mkdtemp(prefix="zenvoro-bench-")
+    data = later_open_dir()
     try:
         args = list(NO_WAITS) + (["--set", f"page={page}"] if page is not None else [])
         _, rss, _ = run_host(args, data, 6, sample_at=4.5)
@@ -158,25 +181,35 @@ def watch_rss():
         shutil.rmtree(data, ignore_errors=True)
 
 
-def compass_cpu(turning):
-    """CPU seconds per second of the compass page, over 5 s once it is up."""
-    data = tempfile.mkdtemp(prefix="zenvoro-bench-")
+def compass_run(turning, hz=None):
+    """The compass page over 5 s once it is up: CPU ms per second, frames
+    drawn per second and the times from a heading event that moved the dial
+    to the next frame (ms)."""
+    data = later_open_dir()
     try:
-        args = list(NO_WAITS) + ["--set", "page=1", "--location", "41.0082,28.9784"]
+        events = os.path.join(data, "events.jsonl")
+        # No full-screen ad over the page: it is the page's drawing that counts.
+        args = list(NO_WAITS) + ["--set", "page=1", "--location", "41.0082,28.9784", "--set", "heading_marks=1",
+                                 "--set", "ads_interstitial=nofill",
+                                 "--set", f"compass_hz={hz or COMPASS_HZ}"]
         if turning:
-            # 20 samples a second, a slow sweep back and forth.
+            # A sweep back and forth at 60 degrees a second; the host's
+            # compass reads it at its own rate.
             points = [f"{(100 + 3 * (i if i < 100 else 200 - i)) % 360}@{3000 + 50 * i}" for i in range(200)]
             args += ["--set", "heading_script=" + ",".join(points)]
-        cmd = [HOST, "--offscreen", "--data-dir", data, "--exit-after", "10000"] + args
+        cmd = [HOST, "--offscreen", "--data-dir", data, "--events", events, "--exit-after", "10000"] + args
         p = subprocess.Popen(cmd, env=ENV, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(3.5)
         c0, w0 = cpu_seconds(p.pid), time.monotonic()
         time.sleep(5)
         c1, w1 = cpu_seconds(p.pid), time.monotonic()
         p.wait(timeout=30)
-        if c0 is None or c1 is None:
-            return None
-        return (c1 - c0) / (w1 - w0) * 1000.0
+        cpu = None if c0 is None or c1 is None else (c1 - c0) / (w1 - w0) * 1000.0
+        ev = read_events(events)
+        latencies = [e["latency_us"] / 1000.0 for e in ev if e.get("type") == "heading_frame"]
+        # Frames of the middle of the run (the app clock starts with the app).
+        frames = sum(1 for e in ev if e.get("type") == "frame" and 4000 <= e.get("t", 0) < 9000) / 5.0
+        return cpu, frames, latencies
     finally:
         shutil.rmtree(data, ignore_errors=True)
 
@@ -218,23 +251,23 @@ def ratio(a, b):
     return f"{a[0] / b[0]:.2f}" if a and b and b[0] else ""
 
 
-def main():
-    rows = []
-    print(f"bench: {RUNS} paired runs per figure", flush=True)
+def startup_rows(rows):
     bare = stat([bare_first_frame() for _ in range(RUNS)])
     for label, first_open in (("first open", True), ("later open", False)):
         runs = [startup(first_open, waits=False) for _ in range(RUNS)]
         for key, name in (("placeholder", "to the boot placeholder's first frame"),
                           ("root", "to the root's first frame (cold_start)"),
-                          ("home", "to the main screen's first frame")):
+                          ("home", "to the main screen's first frame (first open: the first-run pages, 150 ms a page)")):
             s = stat([r.get(key) for r in runs])
             rows.append((f"start, {label}: {name}", fmt(s, "ms"), fmt(bare, "ms"), ratio(s, bare)))
     with_waits = stat([startup(True, waits=True).get("home") for _ in range(max(1, RUNS // 2))])
     without = stat([startup(True, waits=False).get("home") for _ in range(max(1, RUNS // 2))])
     if with_waits and without:
-        rows.append(("simulated waits of the host in a default first open (consent, ads, backend, fix)",
+        rows.append(("simulated waits of the host in a default first open (consent, ads, backend, fix), not in the rows above",
                      f"{with_waits[0] - without[0]:.0f} ms", "", ""))
 
+
+def memory_rows(rows):
     bare_mem = stat([bare_rss() for _ in range(3)])
     for label, page in (("after start (map page)", None), ("on the compass page", 1)):
         s = stat([host_rss(page) for _ in range(3)])
@@ -242,40 +275,101 @@ def main():
     s = stat([watch_rss() for _ in range(3)])
     rows.append(("watch memory", fmt(s, "MiB"), fmt(bare_mem, "MiB"), ratio(s, bare_mem)))
 
-    turning = stat([compass_cpu(True) for _ in range(3)])
-    still = stat([compass_cpu(False) for _ in range(3)])
-    rows.append(("CPU of the compass page turning at 20 Hz", fmt(turning, "ms/s"), "", ""))
-    rows.append(("CPU of the compass page still", fmt(still, "ms/s"), "", ""))
 
+def compass_rows(rows):
+    for hz in (COMPASS_HZ, 20):
+        turning = [compass_run(True, hz) for _ in range(3)]
+        rows.append((f"compass page turning at {hz} events/s: CPU; frames drawn",
+                     fmt(stat([c for c, _, _ in turning]), "ms/s") + "; " + fmt(stat([f for _, f, _ in turning]), "/s"), "", ""))
+        if hz == COMPASS_HZ:
+            latencies = sorted(ms for _, _, runs in turning for ms in runs)
+            if latencies:
+                p90 = latencies[int(0.9 * (len(latencies) - 1))]
+                rows.append(("heading event to the dial's next frame (median, 90th percentile)",
+                             f"{statistics.median(latencies):.1f} ms, {p90:.1f} ms ({len(latencies)} frames)", "", ""))
+    still = [compass_run(False) for _ in range(3)]
+    rows.append((f"compass page still at {COMPASS_HZ} events/s: CPU; frames drawn",
+                 fmt(stat([c for c, _, _ in still]), "ms/s") + "; " + fmt(stat([f for _, f, _ in still]), "/s"), "", ""))
+
+
+def micro_rows(rows):
     for name, value, unit in micro_benches():
         rows.append((name, f"{value} {unit}".strip(), "", ""))
 
-    ninja_log = os.path.join(BUILD, ".ninja_log")
-    if os.path.exists(ninja_log):
-        # The longest compile of the release build, as ninja recorded it.
-        longest = None
-        with open(ninja_log) as f:
-            for line in f:
-                parts = line.split("\t")
-                if len(parts) >= 4 and parts[0].isdigit():
-                    ms = int(parts[1]) - int(parts[0])
-                    if longest is None or ms > longest[0]:
-                        longest = (ms, parts[3])
-        if longest:
-            rows.append(("longest single compile of the release build", f"{longest[0] / 1000:.1f} s ({os.path.basename(longest[1].strip())})", "", ""))
-    last_test = os.path.join(ROOT, "build", "Testing", "Temporary", "LastTest.log")
-    if os.path.exists(last_test):
-        with open(last_test, errors="replace") as f:
-            text = f.read()
-        m = re.findall(r"End testing: (.+)", text)
-        starts = re.findall(r"Start testing: (.+)", text)
-        if m and starts:
-            try:
-                fmt_in = "%b %d %H:%M %Z"
-                d = time.mktime(time.strptime(m[-1].strip(), fmt_in)) - time.mktime(time.strptime(starts[0].strip(), fmt_in))
-                rows.append(("test suite wall time (last `make test`)", f"{d / 60:.0f} min", "", ""))
-            except ValueError:
-                pass
+
+def ninja_steps(build_dir):
+    """The last recorded duration of every build step: {output: seconds}."""
+    steps = {}
+    path = os.path.join(build_dir, ".ninja_log")
+    if not os.path.exists(path):
+        return steps
+    with open(path) as f:
+        for line in f:
+            parts = line.rstrip("\n").split("\t")
+            if len(parts) >= 4 and parts[0].isdigit():
+                steps[parts[3]] = (int(parts[1]) - int(parts[0])) / 1000.0
+    return steps
+
+
+def build_rows(rows):
+    release = ninja_steps(BUILD)
+    if release:
+        longest = max(release.items(), key=lambda kv: kv[1])
+        rows.append((f"{build_type()} build: all steps, one after another (CPU time of a clean build)",
+                     f"{sum(release.values()):.0f} s ({len(release)} steps)", "", ""))
+        rows.append((f"{build_type()} build: longest single step", f"{longest[1]:.1f} s ({os.path.basename(longest[0])})", "", ""))
+    tests = ninja_steps(TEST_BUILD)
+    if tests:
+        total = sum(tests.values())
+        of_tests = sum(v for k, v in tests.items() if k.startswith("tests/"))
+        rows.append(("test build (build/): all steps, of them the test programs",
+                     f"{total:.0f} s, {of_tests:.0f} s ({100 * of_tests / total:.0f} %)" if total else "n/a", "", ""))
+
+
+def suite_rows(rows):
+    """Runs the test suite of build/ (if built) the way `make test` does and
+    times it; ZENVORO_BENCH_SUITE=0 leaves it out."""
+    if os.environ.get("ZENVORO_BENCH_SUITE", "1") == "0":
+        return
+    if not os.path.exists(os.path.join(TEST_BUILD, "CTestTestfile.cmake")):
+        rows.append(("test suite wall time", "n/a (no test build: `make build` first)", "", ""))
+        return
+    env = dict(ENV, QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu")
+    t0 = time.monotonic()
+    p = subprocess.run(["ctest", "-j3", "--timeout", "300"], cwd=TEST_BUILD, env=env, capture_output=True, text=True)
+    wall = time.monotonic() - t0
+    times = {m.group(1): float(m.group(2)) for m in re.finditer(r"Test\s+#\d+: (\S+) \.+.*?([\d.]+) sec", p.stdout)}
+    failed = re.search(r"(\d+) tests failed out of (\d+)", p.stdout)
+    verdict = f"{failed.group(1)} of {failed.group(2)} failed" if failed else "all passed"
+    rows.append(("test suite wall time (ctest -j3 in build/)", f"{wall:.0f} s ({len(times)} suites, {verdict})", "", ""))
+    if times:
+        host = sum(v for k, v in times.items() if k.startswith("host."))
+        slowest = sorted(times.items(), key=lambda kv: -kv[1])[:3]
+        rows.append(("test suites: sum of their times, of them the host runs",
+                     f"{sum(times.values()):.0f} s, {host:.0f} s", "", ""))
+        rows.append(("test suites: the slowest three", ", ".join(f"{k} {v:.0f} s" for k, v in slowest), "", ""))
+
+
+SECTIONS = {"startup": startup_rows, "memory": memory_rows, "compass": compass_rows, "micro": micro_rows,
+            "build": build_rows, "suite": suite_rows}
+
+
+def build_type():
+    try:
+        with open(os.path.join(BUILD, "CMakeCache.txt")) as f:
+            m = re.search(r"^CMAKE_BUILD_TYPE:STRING=(.*)$", f.read(), re.M)
+            return m.group(1) if m else "unknown"
+    except OSError:
+        return "unknown"
+
+
+def main(argv):
+    only = [a.split("=", 1)[1] for a in argv if a.startswith("--only=")]
+    names = only[0].split(",") if only else list(SECTIONS)
+    rows = []
+    print(f"bench: {RUNS} paired runs per figure; programs of {BUILD}", flush=True)
+    for name in names:
+        SECTIONS[name](rows)
 
     header = ["figure", "app", "bare window", "ratio"]
     widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(4)]
@@ -285,14 +379,18 @@ def main():
         lines.append("| " + " | ".join(str(c).ljust(widths[i]) for i, c in enumerate(r)) + " |")
     table = "\n".join(lines)
     print(table)
+    if only:
+        return 0  # a partial run leaves the table of the last full run alone
     os.makedirs(os.path.join(ROOT, "out"), exist_ok=True)
+    load = os.getloadavg()
     with open(os.path.join(ROOT, "out", "bench.md"), "w") as f:
         f.write("# Benchmarks\n\n")
-        f.write(f"Machine: {os.cpu_count()} cores; {RUNS} paired runs, median (min-max); release build.\n\n")
+        f.write(f"Machine: {os.cpu_count()} cores, load {load[0]:.1f} / {load[1]:.1f} / {load[2]:.1f} at the end; "
+                f"{RUNS} paired runs, median (min-max); {build_type()} build ({os.path.basename(BUILD)}).\n\n")
         f.write(table + "\n")
     print("written: out/bench.md")
     return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv[1:]))

@@ -1,6 +1,7 @@
 #include "lib/generated/asset_catalog.h"
 #include <QCache>
 #include <QHash>
+#include <QUrlQuery>
 
 namespace zenvoro {
 
@@ -65,8 +66,12 @@ QImage AssetCatalog::render(const QString& path, QSize size)
 
 QImage AssetImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)
 {
-    // Strip a query (QML may add "?v=" to force reloads).
+    // A query may add a second picture drawn over the first, turned about the
+    // centre: "<path>?mark=<path>&turn=<degrees>" (a dial with its mark, so
+    // the two turn on screen as one picture). Other query items (QML may add
+    // "?v=" to force reloads) are ignored.
     const QString path = id.section(QLatin1Char('?'), 0, 0);
+    const QUrlQuery query(id.section(QLatin1Char('?'), 1));
     QSize natural = AssetCatalog::naturalSize(path);
     QSize target = requestedSize;
     if (target.width() <= 0 && target.height() <= 0)
@@ -76,6 +81,20 @@ QImage AssetImageProvider::requestImage(const QString& id, QSize* size, const QS
     else if (target.height() <= 0 && natural.width() > 0)
         target.setHeight(natural.height() * target.width() / natural.width());
     QImage img = AssetCatalog::render(path, target);
+    const QString mark = query.queryItemValue(QStringLiteral("mark"), QUrl::FullyDecoded);
+    if (!img.isNull() && !mark.isEmpty()) {
+        const QImage over = AssetCatalog::render(mark, img.size());
+        if (!over.isNull()) {
+            const double turn = query.queryItemValue(QStringLiteral("turn")).toDouble();
+            QPainter p(&img);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.translate(img.width() / 2.0, img.height() / 2.0);
+            p.rotate(turn);
+            p.translate(-over.width() / 2.0, -over.height() / 2.0);
+            p.drawImage(0, 0, over);
+        }
+    }
     if (size)
         *size = img.size();
     return img;

@@ -22,6 +22,9 @@ public:
     LogCapture()
     {
         log::setSink([this](log::Level lvl, const QString& line) {
+            ++reports;
+            if (lvl == log::Level::Developer)
+                ++developerReports;
             if (!line.isEmpty())
                 lines.append(line);
             if (lvl == log::Level::Error)
@@ -36,8 +39,18 @@ public:
                 return true;
         return false;
     }
+    // A developer-log line: release builds silence its text, so there only
+    // the report itself is seen (a test checks the behaviour, and the text
+    // where the build writes it).
+    bool noted(const QString& needle) const { return notedCount(needle) > 0; }
+    int notedCount(const QString& needle) const
+    {
+        return log::developerLogEnabled() ? int(lines.filter(needle).size()) : developerReports;
+    }
     QStringList lines;
     QStringList errors;
+    int reports = 0;          // every report, silenced ones included
+    int developerReports = 0; // developer-log reports, silenced ones included
 };
 
 } // namespace zenvoro::testing

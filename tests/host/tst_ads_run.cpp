@@ -71,8 +71,9 @@ private slots:
         // A first run: the simulated person goes quickly through the first-run pages.
         const HostRun run = runHost(bin, dir.path(),
                                     QStringList{QStringLiteral("--set"), QStringLiteral("page=1"), QStringLiteral("--screenshot"), shot,
-                                                QStringLiteral("--after"), QStringLiteral("5500"), QStringLiteral("--exit-after"),
-                                                QStringLiteral("12000")}
+                                                QStringLiteral("--screenshot-on"), QStringLiteral("name=interstitial_view"),
+                                                QStringLiteral("--exit-on"), QStringLiteral("name=interstitial_dismiss"),
+                                                QStringLiteral("--exit-after"), QStringLiteral("40000")}
                                         + quickOnboarding());
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         // The banner: made, loaded, seen.
@@ -95,15 +96,24 @@ private slots:
     {
         const QString bin = builtBinary();
         QTemporaryDir dir;
-        const HostRun first = runHost(bin, dir.path(), QStringList{QStringLiteral("--exit-after"), QStringLiteral("6000")} + quickOnboarding());
+        // A first run until the main screen's banner is seen (the first run is
+        // stored by then).
+        const HostRun first = runHost(bin, dir.path(),
+                                      QStringList{QStringLiteral("--exit-on"), QStringLiteral("name=banner_view"),
+                                                  QStringLiteral("--exit-after"), QStringLiteral("40000")}
+                                          + quickOnboarding());
         QVERIFY(!first.crashed);
-        // The start's app-open request finds no ad (twice); the return does.
+        // The start's app-open request finds no ad (twice); the return, once
+        // both have failed, does.
         const QString shot = dir.filePath(QStringLiteral("shot.png"));
         const HostRun run = runHost(bin, dir.path(),
                                     {QStringLiteral("--set"), QStringLiteral("ads_app_open=nofill,nofill,fill+stay"),
-                                     QStringLiteral("--set"), QStringLiteral("lifecycle=pause@5000,resume@6000"),
-                                     QStringLiteral("--screenshot"), shot, QStringLiteral("--after"), QStringLiteral("7500"),
-                                     QStringLiteral("--exit-after"), QStringLiteral("8500")});
+                                     QStringLiteral("--set"),
+                                     QStringLiteral("lifecycle=pause@app_open_ad_fail#2+100,resume@app_open_ad_fail#2+1100"),
+                                     QStringLiteral("--screenshot"), shot, QStringLiteral("--screenshot-on"),
+                                     QStringLiteral("name=app_open_ad_view"), QStringLiteral("--exit-on"),
+                                     QStringLiteral("name=app_open_ad_view"), QStringLiteral("--exit-after"),
+                                     QStringLiteral("40000")});
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const QStringList appOpen = calls(run, QStringLiteral("app_open"));
         QCOMPARE(appOpen.count(QStringLiteral("load_failed")), 2);

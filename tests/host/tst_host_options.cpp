@@ -1,7 +1,9 @@
 // The host's command line and config file: what people, tours and checks rely on.
+#include "host/events_log.h"
 #include "host/host_options.h"
 
 #include <QFile>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,6 +22,8 @@ private slots:
         QTest::newRow("missing value") << QStringList{"--events"};
         QTest::newRow("set without =") << QStringList{"--set", "page"};
         QTest::newRow("unknown") << QStringList{"--bogus"};
+        QTest::newRow("exit-on without a field") << QStringList{"--exit-on", "app_open_ad_view"};
+        QTest::newRow("screenshot-on without a field") << QStringList{"--screenshot-on", ""};
         // NaN passes every range test (each comparison with it is false).
         QTest::newRow("location nan") << QStringList{"--location", "nan,nan"};
         QTest::newRow("latitude nan") << QStringList{"--location", "nan,10"};
@@ -40,6 +44,27 @@ private slots:
         QVERIFY(!o.heading && !o.latitude && !o.longitude);
         if (option == QLatin1String("--location") || option == QLatin1String("--heading"))
             QVERIFY2(o.error.contains(option) && o.error.contains(QStringLiteral("finite")), qPrintable(o.error));
+    }
+
+    // The conditions of --screenshot-on and --exit-on.
+    void eventsLineConditions_data()
+    {
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("one field") << "name=app_open_ad_view" << true;
+        QTest::newRow("two fields") << "type=event,name=app_open_ad_view" << true;
+        QTest::newRow("a number as text") << "open_count=2" << true;
+        QTest::newRow("other value") << "name=app_open_ad_fail" << false;
+        QTest::newRow("one of two differs") << "type=lifecycle,name=app_open_ad_view" << false;
+        QTest::newRow("missing field") << "state=resumed" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void eventsLineConditions()
+    {
+        QFETCH(QString, condition);
+        QFETCH(bool, matches);
+        const QJsonObject line{{"t", 6371}, {"type", "event"}, {"name", "app_open_ad_view"}, {"open_count", 2}};
+        QCOMPARE(zenvoro::host::EventsLog::matches(line, condition), matches);
     }
 
     void goodNumbersAreTaken()

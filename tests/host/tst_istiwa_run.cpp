@@ -19,17 +19,21 @@ QStringList names(const HostRun& run)
 }
 // Istanbul on the day, at 12:27 local, with the synthetic floor's shadow
 // following the real sun and the mode switched on.
-HostRun runOnTheDay(const QString& heading, const QString& tag, int exitAfterMs)
+// The run ends after exitAfterMs, or once an events line matches exitOn.
+HostRun runOnTheDay(const QString& heading, const QString& tag, int exitAfterMs, const QString& exitOn = {})
 {
+    QStringList end{QStringLiteral("--exit-after"), QString::number(exitAfterMs)};
+    if (!exitOn.isEmpty())
+        end << QStringLiteral("--exit-on") << exitOn;
     QTemporaryDir dir;
     return runHost(builtBinary(), dir.path(),
-                   {QStringLiteral("--location"), QStringLiteral("41.0082,28.9784"), QStringLiteral("--heading"), heading,
+                   QStringList{QStringLiteral("--location"), QStringLiteral("41.0082,28.9784"), QStringLiteral("--heading"), heading,
                     QStringLiteral("--set"), QStringLiteral("time=2026-07-16T12:27:00+03:00"), QStringLiteral("--set"),
                     QStringLiteral("camera_scene=floor"), QStringLiteral("--set"), QStringLiteral("camera_shadow_deg=sun"),
                     QStringLiteral("--set"), QStringLiteral("remote_values={\"istiwa_mode_enabled\":true}"),
                     QStringLiteral("--set"), QStringLiteral("page=4"), QStringLiteral("--set"),
-                    QStringLiteral("watch_socket=zenvoro-test-istiwa-%1%2").arg(tag).arg(QCoreApplication::applicationPid()),
-                    QStringLiteral("--exit-after"), QString::number(exitAfterMs)});
+                    QStringLiteral("watch_socket=zenvoro-test-istiwa-%1%2").arg(tag).arg(QCoreApplication::applicationPid())}
+                       + end);
 }
 } // namespace
 
@@ -40,7 +44,9 @@ private slots:
     {
         if (builtBinary().isEmpty())
             QSKIP("host binary not built");
-        const HostRun run = runOnTheDay(QStringLiteral("151.62"), QStringLiteral("a"), 14000);
+        // Ends once the success page is shown (60 s at most).
+        const HostRun run = runOnTheDay(QStringLiteral("151.62"), QStringLiteral("a"), 60000,
+                                        QStringLiteral("name=istiwa_success_shown"));
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const QStringList events = names(run);
         const qsizetype verified = events.indexOf(QStringLiteral("istiwa_qibla_verified"));

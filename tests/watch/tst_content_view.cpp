@@ -122,11 +122,11 @@ private slots:
         QVERIFY(!f.view->showDebugMenu());
         f.view->tap();
         QVERIFY(f.view->showDebugMenu());
-        QVERIFY(logs.contains(QStringLiteral("Watch: Debug menüsü açıldı")));
+        QVERIFY(logs.noted(QStringLiteral("Watch: Debug menüsü açıldı")));
         for (int i = 0; i < 5; ++i)
             f.view->tap();
         QVERIFY(!f.view->showDebugMenu());
-        QVERIFY(logs.contains(QStringLiteral("Watch: Debug menüsü kapatıldı")));
+        QVERIFY(logs.noted(QStringLiteral("Watch: Debug menüsü kapatıldı")));
         // Slow taps do not add up.
         for (int i = 0; i < 5; ++i) {
             f.view->tap();

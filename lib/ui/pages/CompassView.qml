@@ -57,7 +57,7 @@ Rectangle {
                             anchors.verticalCenterOffset: 2 + index
                             width: widget.side + 2 * index; height: width; radius: width / 2
                             color: Qt.rgba(0, 0, 0, 0.07)
-                            visible: pageState.pageActive && !pageState.hasError
+                            visible: surface.visible
                         }
                     }
                     Rectangle {
@@ -67,31 +67,24 @@ Rectangle {
                         color: "transparent"
                         visible: pageState.pageActive && !pageState.hasError
                         // CompassDial: turns by minus the heading, at once.
-                        Item {
+                        // The Kaaba mark (CompassQiblaIcon) is drawn into the
+                        // dial's picture at the bearing, so a turn moves one
+                        // picture. Pictures are asked at the item's size (Qt
+                        // scales them by the screen's pixel ratio).
+                        Image {
                             id: dial
                             objectName: "compassDial"
                             anchors.fill: parent
                             rotation: pageState.dialRotation
-                            Image {
-                                objectName: "dialImage"
-                                anchors.fill: parent
-                                source: pageState.dialSource
-                                sourceSize: Qt.size(width * 2, height * 2)
-                                fillMode: Image.PreserveAspectFit
-                                smooth: true
-                            }
-                            // CompassQiblaIcon: the Kaaba mark at the bearing.
-                            Image {
-                                id: qiblaMark
-                                objectName: "qiblaMark"
-                                anchors.fill: parent
-                                visible: pageState.hasPosition
-                                rotation: pageState.qiblaRotation
-                                source: pageState.qiblaSource
-                                sourceSize: Qt.size(width * 2, height * 2)
-                                fillMode: Image.PreserveAspectFit
-                                smooth: true
-                            }
+                            // Without a position there is no bearing: the dial alone.
+                            source: pageState.hasPosition
+                                    ? String(pageState.dialSource) + "?mark="
+                                      + encodeURIComponent(String(pageState.qiblaSource).replace("image://asset/", ""))
+                                      + "&turn=" + pageState.qiblaRotation.toFixed(2)
+                                    : pageState.dialSource
+                            sourceSize: Qt.size(width, height)
+                            fillMode: Image.PreserveAspectFit
+                            smooth: true
                         }
                     }
                     // CompassHead: the fixed arrow, never turns.
@@ -101,9 +94,9 @@ Rectangle {
                         anchors.centerIn: parent
                         height: page.height / 2.5
                         width: height
-                        visible: pageState.pageActive && !pageState.hasError
+                        visible: surface.visible
                         source: pageState.arrowSource
-                        sourceSize: Qt.size(width * 2, height * 2)
+                        sourceSize: Qt.size(width, height)
                         fillMode: Image.PreserveAspectFit
                     }
                     Text {

@@ -78,7 +78,7 @@ private slots:
         QVERIFY(t.isDone() && !t.hasError());
         QVERIFY(f.analytics.events.isEmpty());
         QCOMPARE(f.replay.events, QStringList{QStringLiteral("compass_anomaly")});
-        QVERIFY(log.contains(QStringLiteral("[Analytics] Error sending event compass_anomaly: ")));
+        QVERIFY(log.noted(QStringLiteral("[Analytics] Error sending event compass_anomaly: ")));
     }
 
     void emptyTextsAndZerosAreNotNull()
@@ -139,7 +139,7 @@ private slots:
         f.analytics.failLater = true;
         auto failed = AnalyticsManager::setUserProperty(QStringLiteral("sensor_quality"), QStringLiteral("poor"));
         QVERIFY(failed.isDone() && !failed.hasError());
-        QVERIFY(log.contains(QStringLiteral("sensor_quality")));
+        QVERIFY(log.noted(QStringLiteral("sensor_quality")));
     }
 
     void initAnalyticsSetsTheCurrencyDefault()

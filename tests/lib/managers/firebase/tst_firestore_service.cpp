@@ -216,7 +216,7 @@ private slots:
         f.clock.clock.advance(FirestoreService::kRequestTimeoutMs);
         QVERIFY(waitFor(t));
         QVERIFY(!t.hasError());
-        QVERIFY(logs.contains(QStringLiteral("API Error: timed out")));
+        QVERIFY(logs.noted(QStringLiteral("API Error: timed out")));
         QCOMPARE(RemoteConfigHelper::instance().getInt(QStringLiteral("interstitial_frequency_cap")), 77);
         QVERIFY(!ConnectivityManager::startupRtt()); // no round trip from a failure
     }
@@ -375,7 +375,7 @@ private slots:
         FirestoreService s;
         auto t = s.sendIstiwaEventRecord({{"deviceId", "dev-1"}});
         QVERIFY(waitFor(t));
-        QVERIFY(!logs.lines.isEmpty());
+        QVERIFY(logs.reports > 0); // the failures were reported (as text where the build writes it)
         for (const QString& line : logs.lines) {
             QVERIFY2(!line.contains(QStringLiteral("secret-key-XYZ")), qPrintable(line));
             QVERIFY2(!line.contains(QStringLiteral("tok-secret-123")), qPrintable(line));

@@ -111,7 +111,7 @@ private slots:
         QCOMPARE(rc.getBool("review_mode"), false);         // default false
         QCOMPARE(rc.getInt("interstitial_request_time"), 45); // falls to the default
         QCOMPARE(rc.getBool("cancel_interstitial_count"), false); // a whole number never answers getBool
-        QVERIFY(logs.contains("getBool") && logs.contains("cancel_interstitial_count"));
+        QVERIFY(logs.noted("getBool") && logs.noted("cancel_interstitial_count"));
     }
 
     void unknownKeyReadsZeroWithOneDiagnostic()
@@ -119,7 +119,7 @@ private slots:
         Fixture f;
         LogCapture logs;
         QCOMPARE(RemoteConfigHelper::instance().getInt("no_such_key"), 0);
-        QCOMPARE(logs.lines.filter("no_such_key").size(), 1);
+        QCOMPARE(logs.notedCount("no_such_key"), 1);
     }
 
     void storedMapIsLoadedByInit()

@@ -223,7 +223,7 @@ private slots:
         QCOMPARE(p.designSent, QList<int>{4});
         QCOMPARE(p.page->design(), 4);
         QVERIFY(p.page->dialSource().toString().endsWith("compass/compass5.png"));
-        QVERIFY(logs.contains("design change not sent"));
+        QVERIFY(logs.noted("design change not sent"));
     }
 
     void fixedColoursForDesignsOneAndThree_data()
