@@ -12,6 +12,8 @@ class Env {
 public:
     // Location-record service credential ("Basic " + it in Authorization).
     static QString locationApiAuthToken();
+    // A deployment's own nearby-mosque service; empty: the remote value.
+    static QString nearbyMosquesLink();
     // Cloud document store: project id (REST paths) and REST key.
     static QString firebaseProjectId();
     static QString firebaseApiKey();
