@@ -88,6 +88,8 @@ public:
     double latitude() const { return _position.latitude; }
     double longitude() const { return _position.longitude; }
     bool hasFix() const { return _hasFix; }
+    // A position given by the platform in this run (not a stored one).
+    bool hasFixFromThisRun() const { return _fixFromThisRun; }
     bool isFetching() const { return _isFetching; }
     bool permissionGranted() const { return _permissionGranted; }
     LocationPermission permission() const { return _permission; }
@@ -157,6 +159,7 @@ private:
 
     LocationPermission _permission = LocationPermission::unableToDetermine;
     bool _hasFix = false;
+    bool _fixFromThisRun = false;
     bool _locateMeEnabled = true;
     bool _isFetching = false;
     bool _permissionGranted = false;

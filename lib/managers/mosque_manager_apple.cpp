@@ -5,9 +5,9 @@
 #include "lib/managers/map_manager_apple1.h"
 #include "lib/platform/links_platform.h"
 #include "lib/utils/sensor_extension.h"
+#include "lib/utils/service_address.h"
 #include "runtime/log.h"
 
-#include <QHostAddress>
 #include <QLocale>
 #include <QUrlQuery>
 #include <QVariantMap>
@@ -17,14 +17,6 @@ namespace zenvoro {
 
 namespace {
 QString pinId(int index) { return QStringLiteral("mosque:") + QString::number(index); }
-
-bool isLoopback(const QString& host)
-{
-    if (host == QLatin1String("localhost"))
-        return true;
-    const QHostAddress a(host);
-    return !a.isNull() && a.isLoopback();
-}
 } // namespace
 
 MosqueManagerApple::MosqueManagerApple(MapEnvironment* environment, LinksPlatform* links, QObject* parent)
@@ -58,8 +50,7 @@ QUrl MosqueManagerApple::requestUrl(const QString& base, double latitude, double
 {
     QUrl url(base.trimmed(), QUrl::StrictMode);
     // The position goes only to an encrypted address (a loopback one serves tests and tours).
-    if (!url.isValid() || url.host().isEmpty()
-        || !(url.scheme() == QLatin1String("https") || (url.scheme() == QLatin1String("http") && isLoopback(url.host()))))
+    if (!isPrivateServiceUrl(url))
         return {};
     QUrlQuery query(url);
     query.addQueryItem(QStringLiteral("lat"), coordinateText(latitude));
