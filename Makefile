@@ -1,5 +1,5 @@
 # Two entry points for people: `make run` and `make test`.
-.PHONY: all bootstrap build run run-watch test test-sanitize fuzz bench clean
+.PHONY: all bootstrap build apps run run-watch test test-sanitize test-sanitize-core fuzz bench clean
 
 all: build
 
@@ -10,10 +10,15 @@ build: bootstrap
 	@cmake --preset default >/dev/null
 	@cmake --build --preset default
 
-run: build
+# Only the two programs that run: the test suites wait for `make test`.
+apps: bootstrap
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default --target zenvoro zenvoro-watch
+
+run: apps
 	@scripts/run
 
-run-watch: build
+run-watch: apps
 	@scripts/run --with-watch
 
 test: build
@@ -24,6 +29,15 @@ test-sanitize: bootstrap
 	@cmake --preset sanitize >/dev/null
 	@cmake --build --preset sanitize
 	@ctest --preset sanitize
+
+# The foundation's suites and the replays of the session-frame and codec
+# corpora under the same sanitizers: small enough for every CI run.
+SANITIZE_CORE_TARGETS = test_runtime_channel_arguments test_runtime_clock test_runtime_codec \
+	test_runtime_task test_runtime_watch_session replay_codec replay_session_frames
+test-sanitize-core: bootstrap
+	@cmake --preset sanitize >/dev/null
+	@cmake --build --preset sanitize --target $(SANITIZE_CORE_TARGETS)
+	@ctest --preset sanitize -R '^(runtime\.|fuzz\.(codec|session_frames)$$)'
 
 # The libFuzzer targets (clang), each run for FUZZ_SECONDS over its corpus.
 fuzz: bootstrap

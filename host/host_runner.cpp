@@ -15,6 +15,9 @@
 #include <QJsonDocument>
 #include <QQuickItem>
 #include <QStandardPaths>
+#include <QTimer>
+#include <cstdlib>
+#include <limits>
 #include <map>
 
 namespace zenvoro::host {
@@ -25,8 +28,9 @@ std::map<std::pair<int, QString>, HostRunner::TourStep>& tourSteps()
     static std::map<std::pair<int, QString>, HostRunner::TourStep> m;
     return m;
 }
+} // namespace
 
-void loadFonts()
+void HostRunner::loadFonts()
 {
     const QString dir = QStringLiteral(ZENVORO_SOURCE_DIR "/.cache/fonts");
     bool any = false;
@@ -35,7 +39,6 @@ void loadFonts()
     QFont font(any ? QStringLiteral("Montserrat") : QStringLiteral("DejaVu Sans"));
     QGuiApplication::setFont(font);
 }
-} // namespace
 
 HostRunner::HostRunner(HostOptions options, QObject* parent) : QObject(parent), _options(std::move(options))
 {
@@ -97,7 +100,7 @@ bool HostRunner::start()
                 std::fprintf(stdout, "screenshot: %s\n", qPrintable(_options.screenshotFile));
         });
     if (!_options.tourDir.isEmpty())
-        clock.singleShot(this, 2500, [this] { runTour(); });
+        clock.singleShot(this, 0, [this] { runTour(); });
     if (_options.exitAfterMs)
         clock.singleShot(this, *_options.exitAfterMs, [] { QGuiApplication::quit(); });
     return true;
@@ -112,29 +115,86 @@ bool HostRunner::saveScreenshot(const QString& path)
     return !img.isNull() && img.save(path);
 }
 
+void pump(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    QTimer wake;
+    wake.start(10);
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+namespace {
+// Pixels of two pictures of the same size that differ visibly.
+qsizetype differingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.format() != b.format())
+        return std::numeric_limits<qsizetype>::max();
+    qsizetype n = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            if (pa[x] != pb[x] && (std::abs(qRed(pa[x]) - qRed(pb[x])) > 8 || std::abs(qGreen(pa[x]) - qGreen(pb[x])) > 8 ||
+                                   std::abs(qBlue(pa[x]) - qBlue(pb[x])) > 8))
+                ++n;
+    }
+    return n;
+}
+} // namespace
+
+bool settleWindow(QQuickWindow* window, int ceilingMs)
+{
+    if (!window)
+        return false;
+    QElapsedTimer total;
+    total.start();
+    QImage last = window->grabWindow().convertToFormat(QImage::Format_ARGB32);
+    int still = 0;
+    while (total.elapsed() < ceilingMs) {
+        pump(kSettleStepMs);
+        QImage next = window->grabWindow().convertToFormat(QImage::Format_ARGB32);
+        const bool rested = differingPixels(last, next) * 100 < qsizetype(next.width()) * next.height();
+        still = rested ? still + 1 : 0;
+        last = std::move(next);
+        if (still >= 2)
+            return true;
+    }
+    return false;
+}
+
+bool HostRunner::settle() { return settleWindow(_window.get()); }
+
+bool HostRunner::waitUntil(const std::function<bool()>& ready, int ceilingMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!ready() && t.elapsed() < ceilingMs)
+        pump(20);
+    return ready();
+}
+
 void HostRunner::runTour()
 {
     QDir().mkpath(_options.tourDir);
     int n = 0;
     auto shoot = [this, &n](const QString& name) {
+        if (!settle())
+            std::fprintf(stdout, "tour: %s did not come to rest in %d ms\n", qPrintable(name), kSettleCeilingMs);
         const QString path = QStringLiteral("%1/%2-%3.png").arg(_options.tourDir).arg(++n, 2, 10, QLatin1Char('0')).arg(name);
         if (saveScreenshot(path))
             std::fprintf(stdout, "screenshot: %s\n", qPrintable(path));
     };
     // The tour walks the main screen: a first run reaches it through the
     // onboarding pages first (their pictures are taken on the way).
-    QElapsedTimer waited;
-    waited.start();
-    while (!AppManager::instance().isHomeMounted() && waited.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (!waitUntil([] { return AppManager::instance().isHomeMounted(); }, 30000))
+        std::fprintf(stdout, "tour: the main screen did not open\n");
     shoot(QStringLiteral("start"));
     for (auto& [key, step] : tourSteps()) {
         step(*this);
-        // let bindings, animations and images settle before the picture
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 700)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         shoot(key.second);
     }
     if (!_options.exitAfterMs)

@@ -28,9 +28,20 @@ public:
     SimulatedPlatform* platform() { return _platform.get(); }
     BinaryMessenger& hostMessenger() { return _hostMessenger; }
 
-    // Tours: extra steps that simulations or the shell add (see tour.cpp).
+    // Tours: extra steps that simulations or the shell add (tour_*.cpp). After
+    // each step the tour settles and takes the step's picture.
     using TourStep = std::function<void(HostRunner&)>;
     static bool registerTourStep(int order, const QString& name, TourStep step);
+
+    // Runs the app until the window rests (settleWindow below).
+    static constexpr int kSettleCeilingMs = 6000;
+    bool settle();
+    // Runs the app until ready() holds, ceilingMs at the most; answers ready().
+    bool waitUntil(const std::function<bool()>& ready, int ceilingMs = 10000);
+
+    // The app's font (Montserrat from .cache/fonts, else DejaVu Sans) as the
+    // application font; tests that measure texts use it too.
+    static void loadFonts();
 
 private:
     void runTour();
@@ -43,5 +54,17 @@ private:
     std::unique_ptr<SimulatedPlatform> _platform;
     bool _finished = false;
 };
+
+// Runs the app's events for about ms, deleting what views let go as the app's
+// own loop would (the tour runs inside one call from that loop).
+void pump(int ms);
+
+// Runs the app until the window rests: pictures taken kSettleStepMs apart
+// differ in fewer than 1 % of their pixels twice in a row, so page switches,
+// fades, image loads and camera moves are over, while a spinner or a needle
+// that trembles does not hold the tour up; ceilingMs at the most (a camera
+// feed, a playing video). Answers whether it rested.
+constexpr int kSettleStepMs = 100;
+bool settleWindow(QQuickWindow* window, int ceilingMs = HostRunner::kSettleCeilingMs);
 
 } // namespace zenvoro::host

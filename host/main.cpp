@@ -10,6 +10,7 @@
 #include "runtime/program_setup.h"
 
 #include <QGuiApplication>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -27,6 +28,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("ZENVORO_ENV_FILE"))
         zenvoro::EnvConfig::setConfigFile(QStringLiteral(ZENVORO_SOURCE_DIR "/config/local.env"));
 
+    // The live page's web engine shares the window's graphics context; this
+    // must come before the application object. The engine itself starts only
+    // when the live page first opens.
+    QtWebEngineQuick::initialize();
     zenvoro::host::HostApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Zenvoro"));
     QGuiApplication::setOrganizationName(QStringLiteral("Zenvoro"));

@@ -6,6 +6,7 @@
 #include "lib/platform/analytics_platform.h"
 
 #include <QCryptographicHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <stdexcept>
 
@@ -23,6 +24,22 @@ public:
             return failed<void>();
         EventsLog::instance().write(QStringLiteral("event"), QJsonObject{{QStringLiteral("name"), name},
                                                                          {QStringLiteral("params"), QJsonObject::fromVariantMap(params)}});
+        return Task<void>::done();
+    }
+    // The events file shows the parameters' order beside them.
+    Task<void> logEventInOrder(const QString& name, const OrderedParams& params) override
+    {
+        if (_fail)
+            return failed<void>();
+        QVariantMap map;
+        QJsonArray order;
+        for (const auto& [key, value] : params) {
+            map.insert(key, value);
+            order.append(key);
+        }
+        EventsLog::instance().write(QStringLiteral("event"), QJsonObject{{QStringLiteral("name"), name},
+                                                                         {QStringLiteral("params"), QJsonObject::fromVariantMap(map)},
+                                                                         {QStringLiteral("order"), order}});
         return Task<void>::done();
     }
     Task<void> setUserProperty(const QString& name, const QString& value) override

@@ -5,9 +5,17 @@
 //                                 a path for tours: heading@milliseconds after
 //                                 start, interpolated the short way round
 //   --set compass=none            a device without a compass (K toggles it)
-//   --set magnet=quiet|magnet|drift
-//                                 the magnetic field: steady ~48 uT; a magnet
-//                                 brought close after 8 s; a slow upward drift
+//   --set compass_error=MS        the heading sensor fails MS after start: one
+//                                 error on the stream, then 3 s without readings
+//   --set magnet=quiet|magnet|strong_magnet|drift
+//                                 the magnetic field, timed from when the app
+//                                 last started listening to it: steady ~48 uT; a magnet
+//                                 (+85 uT) brought close once the app has learnt
+//                                 the quiet field (15 s), which it flags as
+//                                 interference; a strong magnet (+180 uT) at the
+//                                 same time, which it takes for a magnetic anomaly
+//                                 (the calibration page); a slow upward drift,
+//                                 which it follows without a warning
 #include "host/simulated_platform.h"
 #include "lib/platform/compass_platform.h"
 #include "lib/utils/sensor_extension.h"
@@ -28,6 +36,12 @@ namespace {
 constexpr qint64 kCompassPeriodMs = 50;
 constexpr double kTurnStepDeg = 5;
 constexpr double kQuietFieldUt = 48;
+// The app learns the quiet field from four medians, one per 3 s check: a
+// magnet brought close before then would be learnt as the quiet field.
+constexpr double kMagnetAfterS = 15;
+constexpr double kMagnetUt = 85;        // above the 70 uT of interference, below the 98 of an anomaly
+constexpr double kStrongMagnetUt = 180; // an anomaly
+constexpr qint64 kSensorSilentAfterErrorMs = 3000;
 
 struct ScriptPoint {
     qint64 atMs;
@@ -64,10 +78,26 @@ public:
             _profile = QStringLiteral("quiet");
         _startedAt = Clock::instance().monotonicMs();
 
+        bool errorOk = false;
+        const qint64 errorAt = o.value(QStringLiteral("compass_error")).toLongLong(&errorOk);
+        if (errorOk && errorAt >= 0)
+            _errorAtMs = errorAt;
         _compass.setOnListen([this] {
             _compassTimer.startPeriodic(kCompassPeriodMs, [this] {
-                if (_present)
-                    _compass.add(_reading());
+                if (!_present)
+                    return;
+                const qint64 t = _elapsed();
+                if (_errorAtMs && t >= *_errorAtMs) {
+                    if (t < *_errorAtMs + kSensorSilentAfterErrorMs) {
+                        if (!_errorSent) {
+                            _errorSent = true;
+                            _compass.addError(StreamError{QStringLiteral("sensor_failure"),
+                                                          QStringLiteral("the heading sensor stopped answering")});
+                        }
+                        return;
+                    }
+                }
+                _compass.add(_reading());
             });
         });
         _compass.setOnCancel([this] { _compassTimer.cancel(); });
@@ -81,6 +111,9 @@ public:
     {
         const qint64 periodMs = std::max<qint64>(10, samplingPeriodUs / 1000);
         _field.setOnListen([this, periodMs] {
+            // The app forgets the learnt field when it stops listening: the
+            // magnet is timed from the latest start.
+            _fieldListenedAt = Clock::instance().monotonicMs();
             _fieldTimer.startPeriodic(periodMs, [this] { _field.add(_sample()); });
         });
         return _field.stream();
@@ -147,10 +180,13 @@ private:
 
     double _fieldStrength() const
     {
-        const double s = _elapsed() / 1000.0;
+        // Seconds since the app last started listening to the field.
+        const double s = _fieldListenedAt ? (Clock::instance().monotonicMs() - *_fieldListenedAt) / 1000.0 : 0.0;
         const double wobble = 0.6 * std::sin(s * 3.1);
         if (_profile == QLatin1String("magnet"))
-            return kQuietFieldUt + wobble + (s >= 8 ? 180 : 0);
+            return kQuietFieldUt + wobble + (s >= kMagnetAfterS ? kMagnetUt : 0);
+        if (_profile == QLatin1String("strong_magnet"))
+            return kQuietFieldUt + wobble + (s >= kMagnetAfterS ? kStrongMagnetUt : 0);
         if (_profile == QLatin1String("drift"))
             return kQuietFieldUt + wobble + s * 0.5;
         return kQuietFieldUt + wobble;
@@ -168,6 +204,9 @@ private:
     std::vector<ScriptPoint> _script;
     QString _profile;
     qint64 _startedAt = 0;
+    std::optional<qint64> _fieldListenedAt;
+    std::optional<qint64> _errorAtMs;
+    bool _errorSent = false;
     StreamController<CompassEvent> _compass;
     StreamController<MagnetometerEvent> _field;
     Timer _compassTimer;

@@ -1,5 +1,7 @@
 // Simulated position and location service.
 //   --location LAT,LON                 where the device stands (default Istanbul)
+//   --set fix_delay=MS                 how long the device takes to find its
+//                                      position (default 150 ms)
 // The permission and the service switch are the shared simulated state
 // (host/sim_permission_state.h: location_permission, location_service,
 // after_settings); the permission prompt is sim_permissions.cpp.
@@ -22,6 +24,12 @@ class SimLocation : public QObject, public LocationPlatform {
 public:
     SimLocation(const HostOptions& o, SimPermissionState& state) : _state(state)
     {
+        bool delayOk = false;
+        const qint64 fixDelay = o.value(QStringLiteral("fix_delay")).toLongLong(&delayOk);
+        if (delayOk && fixDelay >= 0) {
+            _fixDelayMs = fixDelay;
+            _lastKnown = false; // a device still finding its position knows none yet
+        }
         if (o.latitude && o.longitude)
             _position = Position{*o.latitude, *o.longitude};
         QObject::connect(&_state, &SimPermissionState::serviceChanged, this, [this](bool on) {
@@ -53,17 +61,18 @@ public:
     Task<Position> getCurrentPosition() override
     {
         co_await bindTo(this);
-        co_await delay(kFixDelayMs);
+        co_await delay(_fixDelayMs);
         if (!_state.serviceOn())
             throw std::runtime_error("location service disabled");
         if (!isLocationPermissionGranted(_state.location()))
             throw std::runtime_error("location permission denied");
+        _lastKnown = true;
         co_return _position;
     }
 
     Task<std::optional<Position>> getLastKnownPosition() override
     {
-        if (!_state.serviceOn() || !isLocationPermissionGranted(_state.location()))
+        if (!_lastKnown || !_state.serviceOn() || !isLocationPermissionGranted(_state.location()))
             return Task<std::optional<Position>>::fromValue(std::nullopt);
         return Task<std::optional<Position>>::fromValue(_position);
     }
@@ -75,9 +84,11 @@ private:
     {
         if (!_positions.hasListener())
             return;
-        _streamTimer.start(kFixDelayMs, [this] {
-            if (_state.serviceOn() && isLocationPermissionGranted(_state.location()))
+        _streamTimer.start(_fixDelayMs, [this] {
+            if (_state.serviceOn() && isLocationPermissionGranted(_state.location())) {
+                _lastKnown = true;
                 _positions.add(_position);
+            }
         });
     }
 
@@ -86,6 +97,8 @@ private:
     StreamController<LocationServiceStatus> _status;
     StreamController<Position> _positions;
     Timer _streamTimer;
+    qint64 _fixDelayMs = kFixDelayMs;
+    bool _lastKnown = true;
 };
 
 const bool registered = SimulatedPlatform::registerInstaller("location", [](SimulatedPlatform& p, Host& host) {

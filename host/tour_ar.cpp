@@ -11,7 +11,6 @@
 #include "runtime/task.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -20,19 +19,6 @@
 namespace zenvoro::host {
 
 namespace {
-
-// The tour runs inside one call from the event loop, where views that were
-// let go (a page left) would only be deleted at its end: delete them as the
-// app's own loop would.
-void settle(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 void showPage(int index) { detach(AppManager::instance().changeScreen(index), QStringLiteral("[Tour]")); }
 
@@ -82,7 +68,7 @@ void turnTo(HostRunner& r, double offset)
         if (presses == 0)
             break;
         press(r, presses > 0 ? Qt::Key_Right : Qt::Key_Left, std::abs(presses));
-        settle(600);
+        r.settle();
     }
 }
 
@@ -98,9 +84,9 @@ void headTo(HostRunner& r, double heading)
 void enterArPage(HostRunner& r)
 {
     showPage(1);
-    settle(300);
+    r.settle();
     showPage(4);
-    settle(1200);
+    r.settle();
     if (QObject* page = find(r, QStringLiteral("arQiblaPageState")))
         QMetaObject::invokeMethod(page, "dismissIntro");
 }
@@ -110,10 +96,10 @@ const bool registered = [] {
     HostRunner::registerTourStep(161, QStringLiteral("ar-facing-away"), [](HostRunner& r) {
         if (QObject* page = find(r, QStringLiteral("arQiblaPageState")))
             QMetaObject::invokeMethod(page, "dismissIntro");
-        settle(300);
+        r.settle();
         turnTo(r, 60);
     });
-    HostRunner::registerTourStep(162, QStringLiteral("ar-facing-qibla"), [](HostRunner& r) { turnTo(r, 0); settle(600); });
+    HostRunner::registerTourStep(162, QStringLiteral("ar-facing-qibla"), [](HostRunner& r) { turnTo(r, 0); });
     HostRunner::registerTourStep(163, QStringLiteral("ar-mat-crimson-grounded"), [](HostRunner& r) {
         if (QObject* view = find(r, QStringLiteral("arCameraViewState"))) {
             QMetaObject::invokeMethod(view, "chooseTheme", Q_ARG(QString, QStringLiteral("crimson")), Q_ARG(int, 1));
@@ -137,9 +123,9 @@ const bool registered = [] {
         if (SimCamera* camera = SimCamera::of(r.host()))
             camera->setPermission(CameraPermissionStatus::permanentlyDenied);
         showPage(1);
-        settle(300);
+        r.settle();
         showPage(4);
-        settle(800);
+        r.settle();
     });
     HostRunner::registerTourStep(168, QStringLiteral("ar-unsupported"), [](HostRunner& r) {
         if (SimCamera* camera = SimCamera::of(r.host()))
@@ -147,7 +133,7 @@ const bool registered = [] {
         SnackBar::instance().dismiss();
         press(r, Qt::Key_K); // the device loses its compass
         showPage(4);
-        settle(600);
+        r.settle();
     });
     HostRunner::registerTourStep(169, QStringLiteral("ar-scene-mat-on-floor"), [](HostRunner& r) {
         press(r, Qt::Key_K); // the compass is back
@@ -159,7 +145,10 @@ const bool registered = [] {
         headTo(r, 120);
         if (QObject* page = find(r, QStringLiteral("arQiblaPageState")))
             QMetaObject::invokeMethod(page, "enterFullAr");
-        settle(1800);
+        r.waitUntil([&r]() -> bool {
+            SimArScene* scene = SimArScene::of(r.host());
+            return !scene || (scene->current() && scene->current()->planeFound());
+        });
         if (SimArScene* scene = SimArScene::of(r.host()))
             scene->setSupported(false);
     });

@@ -8,7 +8,6 @@
 #include "runtime/task.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -18,14 +17,6 @@
 namespace zenvoro::host {
 
 namespace {
-
-void settle(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 QObject* provided(HostRunner& r, const char* name)
 {
@@ -44,7 +35,7 @@ void press(HostRunner& r, int key, int times)
         QCoreApplication::sendEvent(w, &down);
         QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
         QCoreApplication::sendEvent(w, &up);
-        settle(60);
+        QCoreApplication::processEvents();
     }
 }
 
@@ -64,7 +55,7 @@ void turnTo(HostRunner& r, double offset)
         if (presses == 0)
             break;
         press(r, presses > 0 ? Qt::Key_Right : Qt::Key_Left, std::abs(presses));
-        settle(600);
+        r.settle();
     }
 }
 
@@ -77,28 +68,23 @@ void mapCall(HostRunner& r, const char* method)
 const bool registered = [] {
     HostRunner::registerTourStep(101, QStringLiteral("map-qibla-found"), [](HostRunner& r) {
         detach(AppManager::instance().changeScreen(AppManager::Map), QStringLiteral("[Tour]"));
-        settle(300);
-        turnTo(r, 0);
-        settle(900); // the line eases to its found colour
+        r.settle();
+        turnTo(r, 0); // the tour then waits until the line has eased to its found colour
     });
     HostRunner::registerTourStep(102, QStringLiteral("map-turned-away"), [](HostRunner& r) {
         turnTo(r, 60);
-        settle(900);
     });
     HostRunner::registerTourStep(103, QStringLiteral("map-zoomed-out"), [](HostRunner& r) {
         mapCall(r, "zoomButtonTap");
-        settle(2500);
     });
     HostRunner::registerTourStep(104, QStringLiteral("map-satellite"), [](HostRunner& r) {
         QObject* map = provided(r, "mapManager");
         if (map && map->property("displayMode").toString() != QLatin1String("satellite"))
             mapCall(r, "toggleMapDisplayMode");
-        settle(500);
     });
     HostRunner::registerTourStep(105, QStringLiteral("map-standard"), [](HostRunner& r) {
         mapCall(r, "toggleMapDisplayMode");
         mapCall(r, "zoomButtonTap");
-        settle(2500);
     });
     HostRunner::registerTourStep(106, QStringLiteral("map-mosques"), [](HostRunner& r) {
         // Needs a mosque service (--set mosques=demo); without one the button

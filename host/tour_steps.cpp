@@ -7,7 +7,6 @@
 #include "runtime/task.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -19,14 +18,6 @@ namespace zenvoro::host {
 namespace {
 
 void showPage(int index) { detach(AppManager::instance().changeScreen(index), QStringLiteral("[Tour]")); }
-
-void settle(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 QObject* findByName(QQuickItem* root, const QString& name)
 {
@@ -64,7 +55,7 @@ void turnToQibla(HostRunner& runner)
             QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
             QCoreApplication::sendEvent(w, &release);
         }
-        settle(400);
+        runner.settle();
     }
 }
 
@@ -80,7 +71,7 @@ void toggleDarkMode(HostRunner& runner)
 const bool registered = [] {
     HostRunner::registerTourStep(110, QStringLiteral("compass"), [](HostRunner&) { showPage(1); });
     HostRunner::registerTourStep(120, QStringLiteral("compass-qibla-found"), [](HostRunner& r) {
-        settle(300);
+        r.waitUntil([&r]() -> bool { return r.window() && findByName(r.window()->contentItem(), QStringLiteral("compassPageState")); });
         turnToQibla(r);
     });
     HostRunner::registerTourStep(130, QStringLiteral("compass-design"), [](HostRunner& r) {
@@ -88,7 +79,6 @@ const bool registered = [] {
             if (QObject* page = findByName(w->contentItem(), QStringLiteral("compassPageState")))
                 QMetaObject::invokeMethod(page, "selectDesign", Q_ARG(int, 3));
     });
-    HostRunner::registerTourStep(140, QStringLiteral("live"), [](HostRunner&) { showPage(2); });
     HostRunner::registerTourStep(150, QStringLiteral("settings"), [](HostRunner&) { showPage(3); });
     HostRunner::registerTourStep(160, QStringLiteral("ar"), [](HostRunner&) { showPage(4); });
     HostRunner::registerTourStep(170, QStringLiteral("map"), [](HostRunner&) { showPage(0); });

@@ -1,5 +1,11 @@
 #include "runtime/task.h"
 
+#include <QStringList>
+#include <cxxabi.h>
+#include <execinfo.h>
+#include <algorithm>
+#include <cstdlib>
+
 #include <QCoreApplication>
 
 namespace zenvoro {
@@ -29,5 +35,69 @@ QString describeException(std::exception_ptr e)
         return QStringLiteral("unknown error");
     }
 }
+
+namespace {
+DetachedFailureSink& sink()
+{
+    static DetachedFailureSink s;
+    return s;
+}
+bool g_reporting = false;
+constexpr int kCallSiteFrames = 24;
+} // namespace
+
+void setDetachedFailureSink(DetachedFailureSink s) { sink() = std::move(s); }
+
+namespace detail {
+
+CallSite captureCallSite()
+{
+    void* frames[kCallSiteFrames];
+    const int n = ::backtrace(frames, kCallSiteFrames);
+    // The first frame is this function.
+    return std::make_shared<std::vector<void*>>(frames + std::min(n, 1), frames + std::max(n, 0));
+}
+
+QString describeCallSite(const CallSite& site)
+{
+    if (!site || site->empty())
+        return {};
+    QStringList lines;
+    char** symbols = ::backtrace_symbols(site->data(), int(site->size()));
+    for (size_t i = 0; i < site->size(); ++i) {
+        QString line = symbols ? QString::fromLocal8Bit(symbols[i]) : QString();
+        // "binary(mangled+0x12) [0x...]": the function's name made readable.
+        const qsizetype open = line.indexOf(QLatin1Char('('));
+        const qsizetype plus = line.indexOf(QLatin1Char('+'), open);
+        if (open >= 0 && plus > open + 1) {
+            const QByteArray mangled = line.mid(open + 1, plus - open - 1).toLatin1();
+            int status = 0;
+            char* readable = abi::__cxa_demangle(mangled.constData(), nullptr, nullptr, &status);
+            if (status == 0 && readable)
+                line = line.left(open + 1) + QString::fromLatin1(readable) + line.mid(plus);
+            std::free(readable);
+        }
+        if (line.isEmpty())
+            line = QStringLiteral("0x%1").arg(quintptr(site->at(i)), 0, 16);
+        lines << QStringLiteral("#%1 %2").arg(i).arg(line);
+    }
+    std::free(symbols);
+    return lines.join(QLatin1Char('\n'));
+}
+
+void reportDetachedFailure(const QString& tag, std::exception_ptr error, const CallSite& site)
+{
+    // A failing report of a failure must not report itself again.
+    if (g_reporting || !sink())
+        return;
+    g_reporting = true;
+    try {
+        sink()(tag, error, describeCallSite(site));
+    } catch (...) {
+    }
+    g_reporting = false;
+}
+
+} // namespace detail
 
 } // namespace zenvoro

@@ -391,14 +391,31 @@ template <typename T> Task<T> timeout(Task<T> inner, qint64 ms)
 // Describes an exception for a log line.
 QString describeException(std::exception_ptr e);
 
+// Where failures of fire-and-forget tasks go besides the console: the app's
+// crash catcher installs itself here, so they arrive as non-fatal reports.
+// The trace is where the task was detached. nullptr removes the sink.
+using DetachedFailureSink = std::function<void(const QString& tag, std::exception_ptr error, const QString& trace)>;
+void setDetachedFailureSink(DetachedFailureSink sink);
+
+namespace detail {
+// Return addresses of the caller's stack, cheap to take; symbols are looked
+// up only when the task fails.
+using CallSite = std::shared_ptr<const std::vector<void*>>;
+CallSite captureCallSite();
+QString describeCallSite(const CallSite& site);
+void reportDetachedFailure(const QString& tag, std::exception_ptr error, const CallSite& site);
+} // namespace detail
+
 // Fire and forget: the task runs on; when it fails, the failure is logged on
-// the console with its tag. A cancelled task is only noted on the developer log.
+// the console with its tag and handed to the failure sink with the trace of
+// the detaching call. A cancelled task is only noted on the developer log.
 template <typename T> void detach(const Task<T>& task, const QString& tag)
 {
     // Not owning: a detached task that never finishes is freed with whatever
     // holds it (its frame, its completer) instead of holding itself.
     std::weak_ptr<detail::TaskState<T>> weak = task.state();
-    task.state()->addCallback([weak, tag] {
+    detail::CallSite site = detail::captureCallSite();
+    task.state()->addCallback([weak, tag, site] {
         const auto st = weak.lock();
         if (!st || !st->error)
             return;
@@ -408,6 +425,7 @@ template <typename T> void detach(const Task<T>& task, const QString& tag)
             log::d(tag + QStringLiteral(": cancelled"));
         } catch (...) {
             log::console(tag + QStringLiteral(" failed: ") + describeException(std::current_exception()));
+            detail::reportDetachedFailure(tag, st->error, site);
         }
     });
 }

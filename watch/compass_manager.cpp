@@ -70,6 +70,7 @@ void CompassManager::didUpdateHeading(const HeadingSample& sample)
     const bool validHeading = QiblaMath::isValidHeading(sample.trueHeading);
     if (validHeading)
         _heading = sample.trueHeading;
+    _headingValid = validHeading;
 
     const double strength = std::sqrt(sample.x * sample.x + sample.y * sample.y + sample.z * sample.z);
     log::d(QStringLiteral("Magnetic Field Strength: ") + QString::number(strength));
@@ -82,9 +83,17 @@ void CompassManager::didUpdateHeading(const HeadingSample& sample)
     } else {
         _isMagneticFieldDisturbed = false;
     }
+    if (!validHeading) {
+        // Without a heading nothing says the watch still points at the qibla:
+        // the found state ends (no haptic) and returns with the next valid
+        // sample that points there.
+        _isKaabaDirectionFound = false;
+        emit changed();
+        return;
+    }
     emit changed();
 
-    if (!validHeading || !_userCoordinate)
+    if (!_userCoordinate)
         return;
     if (!QiblaMath::isPointing(_heading, _kaabaInitDegree)) {
         if (_isKaabaDirectionFound) {
@@ -122,7 +131,7 @@ void CompassManager::setLocationError(std::optional<QString> text)
     emit changed();
 }
 
-bool CompassManager::overlayActive() const { return QiblaMath::isPointing(_heading, _kaabaInitDegree); }
+bool CompassManager::overlayActive() const { return _headingValid && QiblaMath::isPointing(_heading, _kaabaInitDegree); }
 
 // --- dial design ----------------------------------------------------------
 

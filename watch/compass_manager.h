@@ -25,8 +25,12 @@ class CompassManager : public QObject {
     Q_PROPERTY(int selectedCompass READ selectedCompass WRITE setSelectedCompass NOTIFY changed)
     Q_PROPERTY(QString locationError READ locationError NOTIFY changed)
     // The dial's state overlay: the same tolerance as the alignment, decided
-    // from the two published angles alone (no test for a fix).
+    // from the two published angles alone (no test for a fix). Neutral while
+    // the platform reports no valid true heading.
     Q_PROPERTY(bool overlayActive READ overlayActive NOTIFY changed)
+    // False from a sample without a valid true heading until the next valid
+    // one; the dial then stays at the last valid heading.
+    Q_PROPERTY(bool headingValid READ headingValid NOTIFY changed)
 public:
     static constexpr qint64 maxRequestCount = 3;
     static constexpr double magneticFieldThreshold = 150.0;
@@ -48,6 +52,7 @@ public:
     void setSelectedCompass(int index);
     QString locationError() const { return _locationError.value_or(QString()); }
     bool overlayActive() const;
+    bool headingValid() const { return _headingValid; }
     bool hasLocationError() const { return _locationError.has_value(); }
     std::optional<Coordinate> userCoordinate() const { return _userCoordinate; }
     qint64 requests() const { return requestCount; }
@@ -95,6 +100,7 @@ private:
     qint64 requestCount = 0;
     bool qiblaSuccessEventSent = false;
     double _heading = 0.0;
+    bool _headingValid = true;
     double _kaabaInitDegree = 0.0;
     bool _isKaabaDirectionFound = false;
     bool _isMagneticFieldDisturbed = false;

@@ -52,6 +52,9 @@
 #include "lib/ui/organisms/shell_rules.h"
 #include "lib/ui/pages/app_screen_controller.h"
 #include "lib/ui/pages/compass_view_controller.h"
+#include "lib/ui/pages/live_page_state.h"
+#include "lib/web_video_player/raw_youtube_player.h"
+#include "lib/platform/orientation_platform.h"
 #include "lib/utils/cache_helper.h"
 #include "lib/utils/permission_util.h"
 #include "lib/utils/qibla_found_gate.h"
@@ -65,10 +68,26 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickImageProvider>
+#include <QJSValue>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QUrl>
 
 namespace zenvoro {
+
+namespace {
+// Pages pushed by the navigator belong to the visual tree, not to the
+// window's object tree: search the items.
+QQuickItem* findVisualItem(QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findVisualItem(child, name))
+            return found;
+    return nullptr;
+}
+} // namespace
 
 namespace {
 QPointer<AppProviders> g_providers;
@@ -89,6 +108,16 @@ public:
 private:
     static ObservedRoute observed(const PageRoute& r) { return {r.settings.name.value_or(QString()), true}; }
     AnalyticsRouteObserver _observer;
+};
+
+// What the live-stream manager reads of the shell and the ads.
+class AppLiveScreenContext : public LiveScreenContext {
+public:
+    bool isOnLivePage() const override { return AppManager::instance().currentIndex() == AppManager::Live; }
+    bool isInterstitialShowing() const override { return InterstitialAds::isInterstitialShowing(); }
+    // An interstitial load parked while the live page was shown goes on once
+    // the player has left full screen.
+    void resumeInterstitialAdLoad() override { InterstitialAds::resumeInterstitialAdLoad(); }
 };
 
 // What the map needs of the rest of the app.
@@ -154,6 +183,8 @@ void registerShellTypes()
     qmlRegisterType<ShellIcon>("Zenvoro.Shell", 1, 0, "ShellIcon");
     qmlRegisterType<QiblaRotateIcon>("Zenvoro.Shell", 1, 0, "QiblaRotateIcon");
     qmlRegisterType<RoundAssetImage>("Zenvoro.Shell", 1, 0, "RoundAssetImage");
+    qmlRegisterType<LivePageState>("Zenvoro.Shell", 1, 0, "LivePageState");
+    qmlRegisterType<RawYoutubePlayerState>("Zenvoro.Shell", 1, 0, "YoutubePlayerPageState");
     qmlRegisterType<AppleMap>("Zenvoro.Map", 1, 0, "AppleMap");
     qmlRegisterType<IstiwaGuideController>("Zenvoro.Shell", 1, 0, "IstiwaGuideState");
     qmlRegisterType<IstiwaShareSuccessController>("Zenvoro.Shell", 1, 0, "IstiwaShareSuccessState");
@@ -249,10 +280,25 @@ AppProviders::AppProviders(QQmlEngine& engine) : QObject(&engine), _engine(engin
         QJsonArray routes;
         for (const auto& r : NavigationService::instance().routes())
             routes.append(r.settings.name.value_or(QString()));
+        // The floating menu as the screen shows it (its items follow the
+        // remote flags when the app root refreshes it).
+        QJsonValue menu;
+        Host* host = Host::current();
+        if (host && host->window && host->window->contentItem())
+            if (QQuickItem* m = findVisualItem(host->window->contentItem(), QStringLiteral("floatingMenu")))
+            {
+                QVariant items = m->property("items");
+                if (items.metaType() == QMetaType::fromType<QJSValue>())
+                    items = items.value<QJSValue>().toVariant();
+                menu = QJsonValue::fromVariant(items);
+            }
         return QJsonObject{{QStringLiteral("currentIndex"), app.currentIndex()},
                            {QStringLiteral("isHomeMounted"), app.isHomeMounted()},
                            {QStringLiteral("isAppOpenCycleFinished"), app.isAppOpenCycleFinished()},
-                           {QStringLiteral("routes"), routes}};
+                           {QStringLiteral("routes"), routes},
+                           {QStringLiteral("menu"), menu},
+                           {QStringLiteral("hasBannerCard"), !app.bannerCard().isNull()},
+                           {QStringLiteral("hasInAppEvent"), !app.inAppEvent().isNull()}};
     }, this);
 }
 
@@ -292,9 +338,21 @@ void AppProviders::firstBuild()
     _compassManager = compass;
     _provide("compassManager", compass);
     connect(compass, &CompassManager::changed, this, [] { CompassViewController::notifyExternalChange(); });
-    auto* live = new LiveKaabaManagerApple(this);
+    static AppLiveScreenContext liveContext;
+    auto* live = new LiveKaabaManagerApple(liveContext, this);
     _liveKaabaManager = live;
     _provide("liveKaabaManager", live);
+    StateDump::add(QStringLiteral("live"), [m = QPointer<LiveKaabaManagerApple>(live)] {
+        if (!m)
+            return QJsonObject();
+        return QJsonObject{{QStringLiteral("selectedStoryIndex"), m->selectedStoryIndex()},
+                           {QStringLiteral("storyCount"), m->storyCount()},
+                           {QStringLiteral("streamId"), m->currentStreamId().value_or(QString())},
+                           {QStringLiteral("showFallback"), m->showFallback()},
+                           {QStringLiteral("isPlaying"), m->isPlaying()},
+                           {QStringLiteral("isVideoLoading"), m->isVideoLoading()},
+                           {QStringLiteral("playerReady"), m->playerController().value().isReady}};
+    }, this);
     new LiveKaabaManagerAndroid(this); // made with the root; nothing reads it
 
     auto* map = new MapManagerApple(static_cast<LocationManager*>(_locationManager), static_cast<MaccaFound*>(_maccaFound),

@@ -1,6 +1,8 @@
 #include "lib/app/app_wiring.h"
+#include "lib/platform/orientation_platform.h"
 #include "lib/utils/permission_util.h"
 #include "lib/app/app_providers.h"
+#include "lib/app/state_dump.h"
 #include "lib/app/engage_wiring.h"
 #include "lib/managers/in_app_event_manager.h"
 #include "lib/managers/quick_actions_helper.h"
@@ -33,6 +35,7 @@
 #include "lib/utils/cache_helper.h"
 #include "runtime/log.h"
 
+#include <QJsonObject>
 #include <QPointer>
 #include <algorithm>
 
@@ -241,8 +244,10 @@ public:
     void pauseLiveVideo() override { _live->pauseLiveVideo(true); }
     void lockPortraitAndNotify() override
     {
-        // The phone app runs in portrait only; the views are told to re-read
-        // the app state.
+        // A full-screen ad takes the screen in portrait (the live player may
+        // have turned it); the views are told to re-read the app state.
+        if (auto* o = platform<OrientationPlatform>())
+            o->setPreferredOrientations({DeviceOrientation::portraitUp});
         AppManager::instance().notifyListeners();
     }
     // A run started from a home-screen quick action shows no app-open ad.
@@ -256,6 +261,17 @@ public:
 
 private:
     LiveVideoControl* _live;
+};
+
+// The main screen locks portrait when it is shown again (the live player
+// may have turned the screen for full screen).
+class ScreenOrientationImpl : public ScreenOrientation {
+public:
+    void lockPortrait() override
+    {
+        if (auto* o = platform<OrientationPlatform>())
+            o->setPreferredOrientations({DeviceOrientation::portraitUp});
+    }
 };
 
 class EngagementContentImpl : public EngagementContent {
@@ -381,9 +397,18 @@ public:
     double declination() override { return _l ? _l->declination() : 0.0; }
     std::optional<double> degreeOfQibla() override
     {
-        if (!_l)
+        // Before a fix or a stored position the position is the Kaaba's own:
+        // no bearing at all rather than a bearing of 0.
+        if (!_l || !_l->hasPosition())
             return std::nullopt;
         return _l->degreeOfQibla();
+    }
+    Subscription listenPosition(std::function<void()> onChange) override
+    {
+        if (!_l)
+            return Subscription();
+        const QMetaObject::Connection c = QObject::connect(_l.data(), &LocationManager::changed, _l.data(), [f = std::move(onChange)] { f(); });
+        return Subscription([c] { QObject::disconnect(c); });
     }
 
 private:
@@ -459,10 +484,8 @@ QMap<QString, QString> AppWiring::waiting()
 {
     // Collaborator name -> what it waits for.
     const QString deepLinks = QStringLiteral("#19 deep links");
-    const QString orientation = QStringLiteral("#15 live streams (orientation)");
     return {
         {QStringLiteral("AppScreenController.deepLinks"), deepLinks},
-        {QStringLiteral("AppScreenController.orientation"), orientation},
     };
 }
 
@@ -485,6 +508,7 @@ AppWiring::AppWiring(AppProviders& root) : QObject(&root), _root(root)
     _p.appState = make<AppStateSourceImpl>();
     _p.fullScreenAd = make<FullScreenAdStateImpl>();
     _p.adScreenLink = make<ScreenLinkForAds>(_p.liveVideo);
+    _p.orientation = make<ScreenOrientationImpl>();
     _p.reviewFlow = make<ReviewFlowImpl>();
     _p.reviewPrompt = make<ReviewPromptImpl>();
     _p.engagement = make<EngagementContentImpl>();
@@ -497,6 +521,8 @@ AppWiring::AppWiring(AppProviders& root) : QObject(&root), _root(root)
     _p.foundState = make<FoundStateImpl>(qobject_cast<MaccaFound*>(root.maccaFound()));
     _p.dialDesigns = make<DialDesignsImpl>(root);
     _p.compassGate = make<QiblaFoundGate>();
+    // The synced remote values as the app reads them (host runs check them).
+    StateDump::add(QStringLiteral("syncedRemoteValues"), [] { return QJsonValue(QJsonObject::fromVariantMap(FirestoreCacheHelper::values())); }, this);
 }
 
 AppWiring::~AppWiring() { _uninstall(); }
@@ -550,11 +576,6 @@ void AppWiring::install()
 
     FullScreenAds::setScreenLink(_p.adScreenLink);
 
-    LiveKaabaManagerApple::Collaborators live;
-    live.currentPage = _p.currentPage;
-    live.fullScreenAds = _p.fullScreenAds;
-    LiveKaabaManagerApple::setCollaborators(live);
-
     RatingManager::Collaborators rating;
     rating.fullScreenAds = _p.fullScreenAds;
     rating.engagement = _p.engagement;
@@ -591,8 +612,6 @@ void AppWiring::_uninstall()
         MagnetismController::instance().setCollaborators({});
     if (FullScreenAds::screenLink() == _p.adScreenLink)
         FullScreenAds::setScreenLink(nullptr);
-    if (LiveKaabaManagerApple::collaborators().currentPage == _p.currentPage)
-        LiveKaabaManagerApple::setCollaborators({});
     if (RatingManager::instance().collaborators().remoteValues == _p.remoteValues)
         RatingManager::instance().setCollaborators({});
     if (FirestoreCacheHelper::listener() == _p.remoteValueListener)
@@ -608,7 +627,6 @@ QStringList AppWiring::unset() const
     out << prefixed(QStringLiteral("MagnetismController"), MagnetismController::instance().collaborators().missing());
     if (!FullScreenAds::screenLink())
         out << QStringLiteral("FullScreenAds.screenLink");
-    out << prefixed(QStringLiteral("LiveKaabaManagerApple"), LiveKaabaManagerApple::collaborators().missing());
     out << prefixed(QStringLiteral("RatingManager"), RatingManager::instance().collaborators().missing());
     if (auto* location = qobject_cast<LocationManager*>(_root.locationManager()))
         out << prefixed(QStringLiteral("LocationManager"), location->collaborators().missing());

@@ -164,15 +164,30 @@ Task<void> Services::_startAdsEarly()
 
 Task<void> Services::initAdService() { return AdsService::initAdService(); }
 
+// The installed version as the store check holds it, or as the package
+// information gave it while the store check has not answered yet.
+QString Services::installedVersion()
+{
+    const QString v = InAppUpdate::instance().getCurrentVersionCode();
+    return v.isEmpty() ? AppInfoManager::instance().readVersion() : v;
+}
+
 Task<void> Services::_initBackend()
 {
+    FirestoreService::setCurrentVersionProvider(&Services::installedVersion);
     Stopwatch sw;
     sw.start();
     backendReady = false;
+    // Without a project the app runs offline on its built-in values: an
+    // expected state of an unconfigured build, so an information line, not
+    // an error.
+    if (!FirestoreService::isConfigured()) {
+        log::console(kTag + QStringLiteral("no cloud project configured; running on built-in remote values"));
+        sw.stop();
+        _seqTimings.append({QStringLiteral("init_firebase"), sw.elapsedMs()});
+        co_return;
+    }
     try {
-        // Without a project the app runs offline on its built-in values.
-        if (!FirestoreService::isConfigured())
-            throw std::runtime_error("no cloud project configured; running on built-in remote values");
         CloudPlatform* cloud = platform<CloudPlatform>();
         if (!cloud)
             throw std::runtime_error("no cloud backend available");
@@ -546,7 +561,17 @@ Task<void> Services::_initFirestoreSecondaryAsync()
         co_return;
     }
     // Overlapping syncs are queued by FirestoreService itself.
-    const std::function<Task<void>()> body = []() -> Task<void> { co_await FirestoreService::startupSync(); };
+    const std::function<Task<void>()> body = []() -> Task<void> {
+        // The version picks the variants of the remote values and, when it
+        // changed since the last sync (an upgrade), asks for every document
+        // again: the installed version is read before the sync starts.
+        try {
+            co_await AppInfoManager::instance().init();
+        } catch (...) {
+            log::d(kTag + QStringLiteral("installed version unknown: ") + why());
+        }
+        co_await FirestoreService::startupSync();
+    };
     co_await traced(QStringLiteral("init_firestore_secondary"), body);
 }
 

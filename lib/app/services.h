@@ -45,6 +45,8 @@ public:
     static constexpr qint64 kEarlyConnectivityWaitMs = 200;
 
     static Task<void> init();
+    // The installed app version that picks the remote values' variants.
+    static QString installedVersion();
 
     // Durations of the awaited steps, held back and sent together in step 8.
     static QList<QPair<QString, qint64>> _seqTimings;

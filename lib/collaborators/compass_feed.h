@@ -23,6 +23,8 @@ public:
     // Bearing of the qibla from the current or stored position; absent
     // while there is neither.
     virtual std::optional<double> degreeOfQibla() = 0;
+    // Called whenever the position (and so the bearing) may have changed.
+    virtual Subscription listenPosition(std::function<void()> onChange) = 0;
 };
 
 } // namespace zenvoro

@@ -88,17 +88,22 @@ AnalyticsPlatform* AnalyticsManager::_analytics() { return platform<AnalyticsPla
 
 Task<void> AnalyticsManager::sendAnalyticsEvent(const QString& name, const QVariantMap& parameters)
 {
+    OrderedParams ordered;
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
+        ordered.append({it.key(), it.value()});
+    return sendAnalyticsEventInOrder(name, ordered);
+}
+
+Task<void> AnalyticsManager::sendAnalyticsEventInOrder(const QString& name, const QList<QPair<QString, QVariant>>& parameters)
+{
     const QString fitted = _fitEventName(name);
     try {
-        QVariantMap copy;
-        for (auto it = parameters.cbegin(); it != parameters.cend(); ++it) {
-            if (!it.value().isValid() || it.value().isNull())
-                throw std::invalid_argument("parameter " + it.key().toStdString() + " has a null value");
-            copy.insert(it.key(), it.value());
-        }
+        for (const auto& [key, value] : parameters)
+            if (!value.isValid() || value.isNull())
+                throw std::invalid_argument("parameter " + key.toStdString() + " has a null value");
         if (!reservedEventNames().contains(fitted)) {
             if (AnalyticsPlatform* a = _analytics())
-                logLateFailure(a->logEvent(fitted, copy), QStringLiteral("Error sending event ") + fitted);
+                logLateFailure(a->logEventInOrder(fitted, parameters), QStringLiteral("Error sending event ") + fitted);
         }
     } catch (...) {
         log::d(kTag + QStringLiteral("Error sending event ") + fitted + QStringLiteral(": ") + describe(std::current_exception()));

@@ -3,7 +3,10 @@
 // events with a null parameter dropped), user properties, and every event name
 // mirrored to session replay while it runs.
 #include "runtime/task.h"
+#include <QList>
 #include <QMap>
+#include <QPair>
+#include <QVariant>
 #include <QSet>
 #include <QString>
 #include <QVariantMap>
@@ -16,6 +19,9 @@ class AnalyticsManager {
 public:
     // Parameter values are texts, integers or reals. Never fails.
     static Task<void> sendAnalyticsEvent(const QString& name, const QVariantMap& parameters = {});
+    // The same, keeping the parameters in the given order where the service
+    // (or the host's events file) can show it.
+    static Task<void> sendAnalyticsEventInOrder(const QString& name, const QList<QPair<QString, QVariant>>& parameters);
     static Task<void> setUserProperty(const QString& name, const QString& value);
     static Task<void> initAnalytics();
     static QString currency();

@@ -27,24 +27,26 @@ bool CompassAnomalyReporter::report(const QString& type, const CompassAnomalyVal
     _lastSentByType[type] = now;
     ++_sequence;
 
-    QVariantMap params;
-    params.insert(QStringLiteral("type"), type);
+    // The order is part of the event's definition; where the service keeps
+    // it, readers see the parameters as listed here.
+    QList<QPair<QString, QVariant>> params;
+    params.append({QStringLiteral("type"), type});
     if (v.heading)
-        params.insert(QStringLiteral("heading"), roundToTenth(*v.heading));
+        params.append({QStringLiteral("heading"), roundToTenth(*v.heading)});
     if (v.qiblaBearing)
-        params.insert(QStringLiteral("qibla_bearing"), roundToTenth(*v.qiblaBearing));
+        params.append({QStringLiteral("qibla_bearing"), roundToTenth(*v.qiblaBearing)});
     if (v.heading && v.qiblaBearing)
-        params.insert(QStringLiteral("delta_deg"), roundToTenth(angleDifference(*v.qiblaBearing, *v.heading)));
+        params.append({QStringLiteral("delta_deg"), roundToTenth(angleDifference(*v.qiblaBearing, *v.heading))});
     if (v.accuracyDeg)
-        params.insert(QStringLiteral("accuracy_deg"), roundToTenth(*v.accuracyDeg));
+        params.append({QStringLiteral("accuracy_deg"), roundToTenth(*v.accuracyDeg)});
     if (v.magFieldUt)
-        params.insert(QStringLiteral("mag_field_ut"), roundToTenth(*v.magFieldUt));
+        params.append({QStringLiteral("mag_field_ut"), roundToTenth(*v.magFieldUt)});
     if (v.interference)
-        params.insert(QStringLiteral("interference"), qint64(*v.interference ? 1 : 0));
+        params.append({QStringLiteral("interference"), qint64(*v.interference ? 1 : 0)});
     if (v.durationMs)
-        params.insert(QStringLiteral("duration_ms"), qint64(*v.durationMs));
-    params.insert(QStringLiteral("seq"), qint64(_sequence));
-    detach(AnalyticsManager::sendAnalyticsEvent(QStringLiteral("compass_anomaly"), params),
+        params.append({QStringLiteral("duration_ms"), qint64(*v.durationMs)});
+    params.append({QStringLiteral("seq"), qint64(_sequence)});
+    detach(AnalyticsManager::sendAnalyticsEventInOrder(QStringLiteral("compass_anomaly"), params),
            QStringLiteral("[CompassAnomaly]"));
     return true;
 }

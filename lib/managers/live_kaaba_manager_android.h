@@ -9,6 +9,12 @@ class LiveKaabaManagerAndroid : public LiveKaabaManager {
     Q_OBJECT
 public:
     explicit LiveKaabaManagerAndroid(QObject* parent = nullptr) : LiveKaabaManager(parent) {}
+    ~LiveKaabaManagerAndroid() override { stopWatchHeartbeat(); }
+
+    static constexpr const char* kDefaultVideoId = "-VsnhrnIAko";
+    static QString currentVideoId();
+    // No player: only notes the id it would play.
+    void updateVideo() override;
 };
 
 } // namespace zenvoro

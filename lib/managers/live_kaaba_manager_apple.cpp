@@ -1,7 +1,10 @@
 #include "lib/managers/live_kaaba_manager_apple.h"
-#include "lib/collaborators/missing.h"
 #include "lib/managers/analytics_manager.h"
 #include "lib/managers/firebase/remote_config_helper.h"
+#include "lib/platform/host.h"
+#include "lib/platform/orientation_platform.h"
+#include "lib/web_video_player/player_navigation_policy.h"
+#include "lib/web_video_player/video_service_hosts.h"
 #include "runtime/frame.h"
 #include "runtime/log.h"
 
@@ -12,51 +15,59 @@
 namespace zenvoro {
 
 namespace {
-LiveKaabaManagerApple::Collaborators& environment()
-{
-    static LiveKaabaManagerApple::Collaborators c;
-    return c;
-}
-QString& currentVideoIdValue()
+QString& appleVideoId()
 {
     static QString id;
     return id;
 }
-QString textField(const QJsonObject& o, const char* key)
+
+void send(const char* name, const QVariantMap& params = {})
 {
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isUndefined() || v.isNull())
-        return {};
-    if (!v.isString())
-        throw std::invalid_argument(std::string("story field ") + key + " is not a text");
-    return v.toString();
+    AnalyticsManager::sendAnalyticsEvent(QString::fromLatin1(name), params);
+}
+
+void setOrientations(const QList<DeviceOrientation>& o)
+{
+    if (auto* p = platform<OrientationPlatform>())
+        p->setPreferredOrientations(o);
+}
+
+QString selectedVideoId(const QList<LiveStory>& stories, int index, const char* fallback)
+{
+    const QString url = (index >= 0 && index < stories.size()) ? stories[index].url : QString();
+    return getYouTubeVideoId(url).value_or(QString::fromLatin1(fallback));
 }
 } // namespace
 
-LiveKaabaManagerApple::LiveKaabaManagerApple(QObject* parent) : LiveKaabaManager(parent)
+QString LiveKaabaManagerApple::currentVideoId() { return appleVideoId(); }
+
+LiveKaabaManagerApple::LiveKaabaManagerApple(LiveScreenContext& context, QObject* parent)
+    : LiveKaabaManager(parent), _context(context)
 {
+    // The navigation log carries full addresses; it is not kept.
+    PlayerNavigationPolicy::setNavigationLogHook([](const QString&) {});
     setStoryVariables();
     updateStoryCount();
-    const QString url = (_selectedStoryIndex >= 0 && _selectedStoryIndex < _stories.size()) ? _stories[_selectedStoryIndex].url : QString();
-    currentVideoIdValue() = youTubeVideoId(url).value_or(QString::fromLatin1(defaultVideoId));
+    appleVideoId() = selectedVideoId(_stories, _selectedStoryIndex, kDefaultVideoId);
+    _controller = new YoutubePlayerController(appleVideoId(), this);
+    connect(_controller, &YoutubePlayerController::valueChanged, this, &LiveKaabaManagerApple::_onPlayerValue);
+    connect(_controller, &YoutubePlayerController::enterFullscreen, this, &LiveKaabaManagerApple::_onEnterFullscreen);
+    connect(_controller, &YoutubePlayerController::exitFullscreen, this, &LiveKaabaManagerApple::_onExitFullscreen);
+    // The app came back to the front with the video playing: go through the
+    // normal resume (unmute, heartbeat), and only on the live page.
+    connect(_controller, &YoutubePlayerController::resumeRequested, this, [this] {
+        if (_context.isOnLivePage())
+            resumeLiveVideo();
+    });
     FrameScheduler::instance().addPostFrameCallback([this] { refreshStories(); }, this);
 }
 
-LiveKaabaManagerApple::~LiveKaabaManagerApple() { stopWatchHeartbeat(); }
-
-void LiveKaabaManagerApple::setCollaborators(const Collaborators& c) { environment() = c; }
-const LiveKaabaManagerApple::Collaborators& LiveKaabaManagerApple::collaborators() { return environment(); }
-QStringList LiveKaabaManagerApple::Collaborators::missing() const
+LiveKaabaManagerApple::~LiveKaabaManagerApple()
 {
-    return missingCollaborators({{"currentPage", currentPage}, {"fullScreenAds", fullScreenAds}});
-}
-
-QString LiveKaabaManagerApple::currentVideoId() { return currentVideoIdValue(); }
-
-bool LiveKaabaManagerApple::_onLivePage()
-{
-    CurrentPage* page = environment().currentPage;
-    return page && page->currentPageIndex() == 2;
+    stopWatchHeartbeat();
+    cancelWarmupGrace();
+    if (_controller)
+        _controller->close();
 }
 
 void LiveKaabaManagerApple::setStoryVariables()
@@ -67,8 +78,9 @@ void LiveKaabaManagerApple::setStoryVariables()
 void LiveKaabaManagerApple::_setStoriesFromJson(const QString& json)
 {
     try {
-        const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
-        if (!doc.isObject())
+        QJsonParseError err{};
+        const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &err);
+        if (err.error != QJsonParseError::NoError || !doc.isObject())
             throw std::invalid_argument("not an object");
         const QJsonValue list = doc.object().value(QStringLiteral("stories"));
         if (!list.isArray())
@@ -77,16 +89,16 @@ void LiveKaabaManagerApple::_setStoriesFromJson(const QString& json)
         for (const QJsonValue& e : list.toArray()) {
             if (!e.isObject())
                 throw std::invalid_argument("story is not an object");
-            const QJsonObject o = e.toObject();
-            stories.append(LiveStory{textField(o, "title"), textField(o, "image"), textField(o, "url")});
+            stories.append(LiveStory::fromJson(e.toObject()));
         }
         if (stories.isEmpty())
             throw std::invalid_argument("empty stories");
         _stories = stories;
     } catch (const std::exception& e) {
         log::d(QStringLiteral("[LiveKaaba] stories unreadable: ") + QString::fromUtf8(e.what()));
-        AnalyticsManager::sendAnalyticsEvent(QStringLiteral("rc_parse_fail"), {{QStringLiteral("platform"), QStringLiteral("ios")}});
-        _stories = {LiveStory{QString(), QString(), youTubeWatchUrl(currentVideoIdValue())}};
+        send("rc_parse_fail", {{QStringLiteral("platform"), QStringLiteral("ios")}});
+        _stories = {LiveStory{QString(), QString(),
+                              VideoServiceHosts::current().watchUrl(appleVideoId()).toString(QUrl::FullyEncoded)}};
     }
 }
 
@@ -103,68 +115,141 @@ void LiveKaabaManagerApple::updateVideo()
 {
     if (_selectedStoryIndex < 0)
         return;
-    const QString url = _selectedStoryIndex < _stories.size() ? _stories[_selectedStoryIndex].url : QString();
-    currentVideoIdValue() = youTubeVideoId(url).value_or(QString::fromLatin1(defaultVideoId));
-    if (_player)
-        _player->load(currentVideoIdValue());
+    resetStreamStarted();
+    appleVideoId() = selectedVideoId(_stories, _selectedStoryIndex, kDefaultVideoId);
+    log::d(QStringLiteral("[LiveKaaba] load ") + appleVideoId());
+    _controller->load(appleVideoId());
     notifyListeners();
 }
 
 void LiveKaabaManagerApple::pauseLiveVideo(bool isMute)
 {
     stopWatchHeartbeat();
-    if (!_onLivePage())
+    if (!_context.isOnLivePage())
         _playWhenReady = false;
-    if (!_isPlayerReady()) {
+    if (!isPlayerReady()) {
         _stopWhenReady = true;
         return;
     }
     _stopWhenReady = false;
     if (isMute)
-        _player->mute();
+        _controller->mute();
     else
-        _player->unMute();
-    _player->stop();
+        _controller->unMute();
+    _controller->stop();
 }
 
 void LiveKaabaManagerApple::resumeLiveVideo(QObject*)
 {
-    FullScreenAds* ads = environment().fullScreenAds;
-    if (ads && ads->isInterstitialShowing()) {
-        AnalyticsManager::sendAnalyticsEvent(QStringLiteral("live_play_blocked"), {{QStringLiteral("reason"), QStringLiteral("interstitial")}});
+    if (_context.isInterstitialShowing()) {
+        send("live_play_blocked", {{QStringLiteral("reason"), QStringLiteral("interstitial")}});
         return;
     }
-    if (!_isPlayerReady()) {
+    if (!isPlayerReady()) {
         _playWhenReady = true;
-        AnalyticsManager::sendAnalyticsEvent(QStringLiteral("live_play_blocked"), {{QStringLiteral("reason"), QStringLiteral("player_not_ready")}});
+        send("live_play_blocked", {{QStringLiteral("reason"), QStringLiteral("player_not_ready")}});
         return;
     }
     _playWhenReady = false;
-    _player->unMute();
-    _player->play();
+    _controller->unMute();
+    _controller->play();
     startWatchHeartbeat();
 }
 
-void LiveKaabaManagerApple::attachPlayer(LivePlayerControl* player) { _player = player; }
-
-void LiveKaabaManagerApple::onPlayerReady()
+void LiveKaabaManagerApple::_onPlayerValue()
 {
-    if (!_isPlayerReady())
-        return;
-    if (!_onLivePage() && _stopWhenReady) {
+    const YoutubePlayerValue& v = _controller->value();
+    // A page became ready: the first one, or a new one after the player view
+    // was rebuilt (a disposed view publishes not-ready).
+    const bool becameReady = v.isReady && !_lastReady;
+    _lastReady = v.isReady;
+    const bool onLive = _context.isOnLivePage();
+
+    if (!onLive && v.isReady && (_stopWhenReady || v.playerState == PlayerState::playing)) {
         _stopWhenReady = false;
         _playWhenReady = false;
-        _player->mute();
-        _player->stop();
+        _controller->mute();
+        _controller->stop();
         stopWatchHeartbeat();
         _isPlaying = false;
         notifyListeners();
         return;
     }
-    if (_onLivePage() && _playWhenReady) {
+    if (onLive && v.isReady && (_playWhenReady || becameReady)) {
+        // The page loads from the id it was made with; the manager's current
+        // stream may be another one since, so it is loaded now. A resume that
+        // waited for the page is carried out like a direct one: unmuted, with
+        // the heartbeat.
+        const bool waited = _playWhenReady;
         _playWhenReady = false;
+        if (waited)
+            _controller->unMute();
         updateVideo();
+        if (waited)
+            startWatchHeartbeat();
+        return;
     }
+    // An error is handled once, when the page reports it; later values that
+    // still carry it belong to the load that follows.
+    if (v.error != YoutubeError::none && v.errorReport != _handledErrorReport) {
+        _handledErrorReport = v.errorReport;
+        _handlePlayerError(v);
+        notifyListeners();
+        return;
+    }
+    if (v.playerState == PlayerState::playing || v.playerState == PlayerState::paused) {
+        if (v.playerState == PlayerState::playing)
+            onStreamStarted();
+        _isPlaying = v.playerState == PlayerState::playing;
+        _isVideoLoading = false;
+    } else {
+        _isVideoLoading = true;
+    }
+    notifyListeners();
+}
+
+void LiveKaabaManagerApple::_handlePlayerError(const YoutubePlayerValue& value)
+{
+    std::optional<int> code;
+    bool permanent = false;
+    switch (value.error) {
+    case YoutubeError::html5Error: code = 5; break;
+    case YoutubeError::videoNotFound: code = 100; permanent = true; break;
+    case YoutubeError::notEmbeddable: code = 101; permanent = true; break;
+    case YoutubeError::cannotFindVideo: code = 105; break;
+    case YoutubeError::sameAsNotEmbeddable: code = 150; permanent = true; break;
+    default: break;
+    }
+    log::d(QStringLiteral("[LiveKaaba] player error %1").arg(code.value_or(-1)));
+    onPlayerError(code, permanent);
+}
+
+void LiveKaabaManagerApple::clickedCard(int index)
+{
+    if (!_cardsReady)
+        return;
+    _cardsReady = false;
+    _selectedStoryIndex = index;
+    updateVideo();
+    notifyListeners();
+    Clock::instance().singleShot(this, kCardSwitchMs, [this, index] {
+        _cardsReady = true;
+        const QString type = contentTypeFor(index);
+        startLiveViewTracking(type);
+        send("live_content_switch", {{QStringLiteral("content_type"), type}, {QStringLiteral("stream_id"), streamIdParam()}});
+        notifyListeners();
+    });
+}
+
+void LiveKaabaManagerApple::_onEnterFullscreen()
+{
+    setOrientations({DeviceOrientation::landscapeLeft, DeviceOrientation::landscapeRight});
+}
+
+void LiveKaabaManagerApple::_onExitFullscreen()
+{
+    setOrientations({DeviceOrientation::portraitUp});
+    _context.resumeInterstitialAdLoad();
 }
 
 } // namespace zenvoro

@@ -1,79 +1,77 @@
 #pragma once
-// The live-stream manager in use: the stories from remote values, the embedded
-// player's pause and resume (deferred until the player is ready) and the
-// watch-time heartbeat.
-#include "lib/managers/full_screen_ads.h"
-#include "lib/collaborators/current_page.h"
+// The live-stream manager in use: owns the embedded player's controller for
+// the whole run, drives it (load, play, stop, mute, unmute) and reacts to
+// every value the player publishes. Pause and resume that come before the
+// player is ready wait for it.
 #include "lib/managers/live_kaaba_manager.h"
-
-#include <QPointer>
-#include <functional>
+#include "lib/web_video_player/youtube_player_controller.h"
 
 namespace zenvoro {
 
-// The commands the manager sends to the embedded player; the player page
-// provides it once the player exists.
-class LivePlayerControl {
+// What the manager reads of the shell and the ads; the app root hands it over.
+class LiveScreenContext {
 public:
-    virtual ~LivePlayerControl() = default;
-    virtual bool isReady() const = 0;
-    virtual void load(const QString& videoId) = 0;
-    virtual void play() = 0;
-    virtual void stop() = 0;
-    virtual void mute() = 0;
-    virtual void unMute() = 0;
+    virtual ~LiveScreenContext() = default;
+    // The main screen shows the live page (page 2).
+    virtual bool isOnLivePage() const = 0;
+    // An interstitial ad is on screen.
+    virtual bool isInterstitialShowing() const = 0;
+    // The player left full screen: an interstitial load parked for the live
+    // page may go on.
+    virtual void resumeInterstitialAdLoad() = 0;
 };
 
 class LiveKaabaManagerApple : public LiveKaabaManager {
     Q_OBJECT
+    Q_PROPERTY(QObject* playerController READ playerControllerObject CONSTANT)
 public:
-    explicit LiveKaabaManagerApple(QObject* parent = nullptr);
+    LiveKaabaManagerApple(LiveScreenContext& context, QObject* parent = nullptr);
     ~LiveKaabaManagerApple() override;
 
-    // What the manager reads of the shell (is the live page, 2, current?)
-    // and the ads (is an interstitial on screen?), handed over by the app root.
-    struct Collaborators {
-        CurrentPage* currentPage = nullptr;
-        FullScreenAds* fullScreenAds = nullptr;
-        // Names of the unset ones.
-        QStringList missing() const;
-    };
-    static void setCollaborators(const Collaborators& c);
-    static const Collaborators& collaborators();
-
-    static constexpr const char* defaultVideoId = "MK2nnk0B1bA";
-    // The video id the manager chose last.
+    static constexpr const char* kDefaultVideoId = "MK2nnk0B1bA";
+    // The video id the manager chose last (process-wide).
     static QString currentVideoId();
 
+    YoutubePlayerController& playerController() { return *_controller; }
+    QObject* playerControllerObject() const { return _controller; }
+
+    void updateVideo() override;
+    // Stops the heartbeat and the player, muted unless isMute is false;
+    // before the player is ready, the stop waits for it.
     void pauseLiveVideo(bool isMute = true);
-    // The context is the caller's view; the operation needs nothing from it.
+    // Unmutes and plays, starts the heartbeat; waits for a player that is not
+    // ready; refused while an interstitial is on screen. The context is the
+    // caller's view; nothing is taken from it.
     void resumeLiveVideo(QObject* context = nullptr);
+    // A tap on another card.
+    Q_INVOKABLE void clickedCard(int index);
 
-    // The stories from the remote value live_kaaba_stories, the card count
-    // from live_kaaba_stories_number.
+    // Fills the stories from the remote value live_kaaba_stories (one
+    // fall-back story when it is unusable).
     void setStoryVariables();
+    void _setStoriesFromJson(const QString& json);
+    // The card count from live_kaaba_stories_number.
     void updateStoryCount();
-    void updateVideo();
-    // Fetches the stream list (filled in with the stream-list service).
-    void refreshStories() {}
-
-    // The player page hands its player over, and reports when it is ready.
-    void attachPlayer(LivePlayerControl* player);
-    void onPlayerReady();
 
     bool playWhenReady() const { return _playWhenReady; }
     bool stopWhenReady() const { return _stopWhenReady; }
 
-    // Tests: stories from a JSON text as the remote value would hold it.
-    void _setStoriesFromJson(const QString& json);
+protected:
+    bool isPlayerReady() const override { return _controller && _controller->value().isReady; }
+    bool hasPlayer() const override { return _controller != nullptr; }
 
 private:
-    bool _isPlayerReady() const { return _player && _player->isReady(); }
-    static bool _onLivePage();
+    void _onPlayerValue();
+    void _handlePlayerError(const YoutubePlayerValue& value);
+    void _onEnterFullscreen();
+    void _onExitFullscreen();
 
-    LivePlayerControl* _player = nullptr;
+    LiveScreenContext& _context;
+    YoutubePlayerController* _controller = nullptr;
     bool _playWhenReady = false;
     bool _stopWhenReady = false;
+    bool _lastReady = false;
+    int _handledErrorReport = 0;
 };
 
 } // namespace zenvoro

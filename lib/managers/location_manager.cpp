@@ -65,7 +65,12 @@ LocationManager::LocationManager(QObject* parent) : QObject(parent)
         if (auto* compass = platform<CompassPlatform>())
             _platformCompassSubscription = compass->compassEvents().listen(
                 [this](const CompassEvent& e) { _relayCompassEvent(e); },
-                [](const StreamError& err) { log::d(kTag + QStringLiteral("compass error: ") + err.code); });
+                [this](const StreamError& err) {
+                    // Every consumer hears of it: the compass page shows it
+                    // in place of the dial until the next reading.
+                    log::d(kTag + QStringLiteral("compass error: ") + err.code);
+                    _compassController.addError(err);
+                });
     });
     _compassController.setOnCancel([this] { _platformCompassSubscription.cancel(); });
 
@@ -77,6 +82,7 @@ LocationManager::LocationManager(QObject* parent) : QObject(parent)
     }, this);
     StateDump::add(QStringLiteral("qiblaBearing"), [this] { return QJsonValue(degreeOfQibla()); }, this);
     StateDump::add(QStringLiteral("hasFix"), [this] { return QJsonValue(_hasFix); }, this);
+    StateDump::add(QStringLiteral("hasPosition"), [this] { return QJsonValue(hasPosition()); }, this);
     StateDump::add(QStringLiteral("permission"), [this] { return QJsonValue(permissionName()); }, this);
 
     detach(checkServiceStatus(), QStringLiteral("[Location] service status"));
@@ -250,6 +256,7 @@ Task<void> LocationManager::getLocation(std::optional<Position> given)
         }
     } else if (auto cached = CacheHelper::instance().getCachedLocation()) {
         _position = *cached;
+        _positionFromStore = true;
     }
     emit changed();
 }
@@ -288,6 +295,7 @@ Task<void> LocationManager::ensureLocationForAr()
         co_return;
     if (auto cached = CacheHelper::instance().getCachedLocation()) {
         _position = *cached;
+        _positionFromStore = true;
         _hasFix = true;
         _isFetching = false;
         detach(_refreshDeclination(), QStringLiteral("[Location] declination"));

@@ -34,6 +34,7 @@ class LocationManager : public QObject {
     Q_PROPERTY(double longitude READ longitude NOTIFY changed)
     Q_PROPERTY(double degreeOfQibla READ degreeOfQibla NOTIFY changed)
     Q_PROPERTY(bool hasFix READ hasFix NOTIFY changed)
+    Q_PROPERTY(bool hasPosition READ hasPosition NOTIFY changed)
     Q_PROPERTY(bool isFetching READ isFetching NOTIFY changed)
     Q_PROPERTY(bool permissionGranted READ permissionGranted NOTIFY changed)
     Q_PROPERTY(QString permission READ permissionName NOTIFY changed)
@@ -90,6 +91,9 @@ public:
     bool hasFix() const { return _hasFix; }
     // A position given by the platform in this run (not a stored one).
     bool hasFixFromThisRun() const { return _fixFromThisRun; }
+    // The position is the user's: a fix of this run or the stored position.
+    // Until then it is the Kaaba, whose bearing (0) means nothing.
+    bool hasPosition() const { return _hasFix || _positionFromStore; }
     bool isFetching() const { return _isFetching; }
     bool permissionGranted() const { return _permissionGranted; }
     LocationPermission permission() const { return _permission; }
@@ -160,6 +164,7 @@ private:
     LocationPermission _permission = LocationPermission::unableToDetermine;
     bool _hasFix = false;
     bool _fixFromThisRun = false;
+    bool _positionFromStore = false;
     bool _locateMeEnabled = true;
     bool _isFetching = false;
     bool _permissionGranted = false;

@@ -1,4 +1,6 @@
 #include "lib/managers/magnetism_controller.h"
+#include "lib/app/state_dump.h"
+#include <QJsonObject>
 #include "lib/collaborators/missing.h"
 #include "lib/managers/compass_anomaly_reporter.h"
 #include "lib/managers/firebase/remote_config_helper.h"
@@ -33,7 +35,18 @@ MagnetismController& MagnetismController::instance()
 
 void MagnetismController::resetForTests() { holder().reset(); }
 
-MagnetismController::MagnetismController(QObject* parent) : QObject(parent) {}
+MagnetismController::MagnetismController(QObject* parent) : QObject(parent)
+{
+    // What a host run can check afterwards: the toast lasts 5 s, so the last
+    // one shown is kept with a count.
+    StateDump::add(QStringLiteral("magnetism"), [this] {
+        return QJsonValue(QJsonObject{{QStringLiteral("hasInterference"), hasInterference},
+                                      {QStringLiteral("anomalyScreenShown"), _anomalyScreenShown},
+                                      {QStringLiteral("toastsShown"), _toastsShown},
+                                      {QStringLiteral("lastToastText"), _lastToastText},
+                                      {QStringLiteral("lastToastRightToLeft"), _lastToastRtl}});
+    }, this);
+}
 
 QStringList MagnetismController::Collaborators::missing() const
 {
@@ -222,6 +235,9 @@ void MagnetismController::_showToast()
     _toastRtl = _c.translator && _c.translator->isRtl();
     _toastText = _toastRtl ? QString(kRle) + text : text;
     _toastVisible = true;
+    ++_toastsShown;
+    _lastToastText = _toastText;
+    _lastToastRtl = _toastRtl;
     _toastTimer.start(kToastDurationMs, [this] { dismissToast(); });
     emit changed();
 }

@@ -123,6 +123,9 @@ private:
     bool _toastVisible = false;
     QString _toastText;
     bool _toastRtl = false;
+    int _toastsShown = 0;
+    QString _lastToastText;
+    bool _lastToastRtl = false;
 };
 
 } // namespace zenvoro

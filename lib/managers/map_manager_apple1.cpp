@@ -254,6 +254,12 @@ void MapManagerApple::_setTurnHint(std::optional<int> value)
 // The found gate, the turn pill and the line colour, from reference bearing r.
 void MapManagerApple::_evaluateFound(double r)
 {
+    // Before a fix or a stored position the map stands at the Kaaba: there
+    // is no qibla to point at, so nothing is evaluated or declared found.
+    if (!_location->hasPosition()) {
+        _setTurnHint(std::nullopt);
+        return;
+    }
     const double qibla = _location->degreeOfQibla();
     const bool found = _foundGate.evaluate(QStringLiteral("map"), qibla, r);
     const double d = signedAngleDifference(r, qibla);

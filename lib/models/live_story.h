@@ -2,32 +2,28 @@
 // One live stream of the stream list: caption, picture and the address on the
 // video service from which its video id is taken.
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QString>
-#include <optional>
 
 namespace zenvoro {
 
-// The 11-character video id in a video-service address, or nothing.
-inline std::optional<QString> youTubeVideoId(const QString& url)
-{
-    static const QRegularExpression pattern(
-        QStringLiteral(R"((?:https?://)?(?:www\.)?(?:youtube\.com/(?:[^/\n\s]+/\S+/|(?:v|e(?:mbed)?)/|\S*?[?&]v=)|youtu\.be/)([a-zA-Z0-9_-]{11}))"),
-        QRegularExpression::CaseInsensitiveOption);
-    const auto m = pattern.match(url);
-    if (!m.hasMatch())
-        return std::nullopt;
-    return m.captured(1);
-}
-
-inline QString youTubeWatchUrl(const QString& videoId) { return QStringLiteral("https://www.youtube.com/watch?v=") + videoId; }
-
 struct LiveStory {
     QString title;
-    QString image;
+    QString image; // empty for none
     QString url;
 
-    QString streamId() const { return youTubeVideoId(url).value_or(QString()); }
+    // title, image and url from the keys of the same names; a missing or null
+    // key gives the empty text, any other non-text value throws
+    // std::invalid_argument.
+    static LiveStory fromJson(const QJsonObject& json);
+    QJsonObject toJson() const;
+
+    // The video id in url, or the empty text.
+    QString streamId() const;
+    // The picture address when it is https; pictures from elsewhere are not
+    // loaded (empty).
+    QString safeImage() const;
+
+    bool operator==(const LiveStory&) const = default;
 };
 
 } // namespace zenvoro

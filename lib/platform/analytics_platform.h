@@ -5,15 +5,30 @@
 #include "runtime/task.h"
 #include <QString>
 #include <QVariantMap>
+#include <QList>
 #include <QMap>
+#include <QPair>
+#include <QVariant>
 #include <optional>
 
 namespace zenvoro {
+
+// Event parameters in the order their event defines.
+using OrderedParams = QList<QPair<QString, QVariant>>;
 
 class AnalyticsPlatform {
 public:
     virtual ~AnalyticsPlatform() = default;
     virtual Task<void> logEvent(const QString& name, const QVariantMap& params) = 0;
+    // A service that can keep the parameters' order overrides this; the
+    // others receive them as a map.
+    virtual Task<void> logEventInOrder(const QString& name, const OrderedParams& params)
+    {
+        QVariantMap map;
+        for (const auto& [key, value] : params)
+            map.insert(key, value);
+        return logEvent(name, map);
+    }
     virtual Task<void> setUserProperty(const QString& name, const QString& value) = 0;
     virtual Task<void> setDefaultEventParameters(const QVariantMap& params) = 0;
     virtual Task<void> logScreenView(const QString& screenName) = 0;

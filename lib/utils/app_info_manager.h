@@ -25,6 +25,8 @@ public:
     Task<std::optional<QString>> getDeviceId();
 
     bool isPackageInfoRead() const { return _isRead; }
+    // The version once read; empty before.
+    QString readVersion() const { return _version; }
 
 private:
     AppInfoManager() = default;

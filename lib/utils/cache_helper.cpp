@@ -512,7 +512,10 @@ std::optional<QDateTime> CacheHelper::getFirestoreCachedDate(bool* malformed) co
 
 Task<void> CacheHelper::setFirestoreCachedDate(const QDateTime& date)
 {
-    d->put(QStringLiteral("firestoreData"), QStringLiteral("firestoreCachedDate"), isoLocal(date));
+    // With its UTC offset: read after a change of time zone it is still the
+    // same instant (a zone-less local time would move with the zone and the
+    // next sync could skip the documents changed in between).
+    d->put(QStringLiteral("firestoreData"), QStringLiteral("firestoreCachedDate"), isoLocalWithOffset(date));
     co_return;
 }
 

@@ -1,6 +1,7 @@
 #include "runtime/testing/qml_harness.h"
 #include <QQmlComponent>
 #include <QTest>
+#include <functional>
 
 namespace zenvoro::testing {
 
@@ -45,7 +46,19 @@ QQuickItem* QmlHarness::find(const QString& objectName) const
         return nullptr;
     if (_root->objectName() == objectName)
         return _root;
-    return _root->findChild<QQuickItem*>(objectName);
+    if (QQuickItem* i = _root->findChild<QQuickItem*>(objectName))
+        return i;
+    // Delegates of views and containers hang in the visual tree only.
+    std::function<QQuickItem*(QQuickItem*)> walk = [&](QQuickItem* item) -> QQuickItem* {
+        for (QQuickItem* c : item->childItems()) {
+            if (c->objectName() == objectName)
+                return c;
+            if (QQuickItem* r = walk(c))
+                return r;
+        }
+        return nullptr;
+    };
+    return walk(_root);
 }
 
 QImage QmlHarness::grab() { return _window->grabWindow(); }

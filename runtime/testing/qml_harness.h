@@ -22,6 +22,8 @@ public:
     // Loads url (qrc:/ or file) into an offscreen window of the given size.
     // Answers the root item, or nullptr with errors().
     QQuickItem* load(const QUrl& url, QSize size = QSize(414, 896));
+    // By objectName, in the object tree and then in the visual tree.
+    // By objectName, in the object tree and then in the visual tree.
     QQuickItem* find(const QString& objectName) const;
     QString errors() const { return _errors; }
     QQuickWindow* window() { return _window.get(); }

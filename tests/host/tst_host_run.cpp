@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "tests/support/host_process.h"
+#include "tests/lib/managers/firebase/firestore_fixture.h"
 
 using namespace zenvoro::testing;
 
@@ -59,6 +60,38 @@ QStringList traceNames(const QList<QJsonObject>& events)
 
 const QStringList kFireAndForget{"init_crashlytics", "init_performance", "init_notification", "init_analytics",
                                  "init_in_app_update", "init_force_update", "init_banner", "init_firestore_secondary"};
+
+// The document store double's answer: every document, each updated at kUpdated.
+const QDateTime kUpdated(QDate(2025, 3, 1), QTime(8, 30, 15, 123), QTimeZone::utc());
+HttpAnswer documentsAnswer(const HttpRequestRecord& r, const QList<RemoteDoc>& docs)
+{
+    if (!r.path.endsWith(QLatin1String("documents:runQuery")))
+        return HttpAnswer::json("{}", 200);
+    QJsonArray out;
+    for (const RemoteDoc& d : docs)
+        out.append(QJsonObject{{QStringLiteral("document"), documentJson(QStringLiteral("test-project"), d)},
+                               {QStringLiteral("readTime"), QStringLiteral("2025-03-05T07:00:00Z")}});
+    return HttpAnswer::json(QJsonDocument(out).toJson(QJsonDocument::Compact));
+}
+
+// The sync dates the runs asked from, in order.
+QStringList askedSince(const LoopbackHttpServer& store)
+{
+    QStringList out;
+    for (const HttpRequestRecord& r : store.requests())
+        if (r.path.endsWith(QLatin1String("documents:runQuery")))
+            out << QJsonDocument::fromJson(r.body)
+                       .object()[QStringLiteral("structuredQuery")][QStringLiteral("where")][QStringLiteral("fieldFilter")]
+                                [QStringLiteral("value")][QStringLiteral("timestampValue")]
+                       .toString();
+    return out;
+}
+
+QJsonObject readState(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
+}
 
 #define kApiKey "secret-rest-key-4711"
 #define kDevKey "secret-dev-key-0815"
@@ -235,6 +268,75 @@ private slots:
         QVERIFY(!h.output.isEmpty());
         QVERIFY(!h.output.contains(QLatin1String(kApiKey)));
         QVERIFY(!h.output.contains(QLatin1String(kDevKey)));
+    }
+
+    // The installed version picks the remote values' variants, and an
+    // upgrade makes the next sync ask for every document again.
+    void versionPicksTheVariantAndAnUpgradeAsksForEverything()
+    {
+        if (hostBinary().isEmpty())
+            QSKIP("host binary not built");
+        StartupRun h;
+        const QList<RemoteDoc> docs{
+            {QStringLiteral("faq_link"),
+             QJsonDocument::fromJson("{\"ios\":{\"2.0.1\":{\"default\":{\"default\":\"https://faq.test/v201\"}},"
+                                     "\"default\":{\"default\":{\"default\":\"https://faq.test/other\"}}}}")
+                 .object()
+                 .toVariantMap(),
+             kUpdated}};
+        h.store.setHandler([docs](const HttpRequestRecord& r) { return documentsAnswer(r, docs); });
+        const QString state = h.dir.filePath(QStringLiteral("state.json"));
+        auto runWith = [&](const QString& name, const QString& version) {
+            QString why;
+            // A device with a region: without one the device values (and
+            // with them the version) are not compared.
+            const auto lines = h.run(name, {QStringLiteral("--set"), QStringLiteral("app_version=") + version,
+                                            QStringLiteral("--set"), QStringLiteral("region=TR"),
+                                            QStringLiteral("--dump-state"), state}, &why);
+            if (lines.isEmpty())
+                qWarning("%s", qPrintable(why));
+            return readState(state).value(QStringLiteral("syncedRemoteValues")).toObject().value(QStringLiteral("faq_link")).toString();
+        };
+        // 2023-01-01 00:00 on the device's clock, which is this machine's.
+        const QString floor = QDateTime(QDate(2023, 1, 1), QTime(0, 0)).toUTC().toString(Qt::ISODateWithMs);
+        QCOMPARE(runWith(QStringLiteral("first"), QStringLiteral("2.0.1")), QStringLiteral("https://faq.test/v201"));
+        QCOMPARE(askedSince(h.store), QStringList{floor});
+        runWith(QStringLiteral("same"), QStringLiteral("2.0.1"));
+        QCOMPARE(askedSince(h.store).value(1), QStringLiteral("2025-03-01T08:30:15.123Z"));
+        QCOMPARE(runWith(QStringLiteral("upgraded"), QStringLiteral("2.1.0")), QStringLiteral("https://faq.test/other"));
+        QCOMPARE(askedSince(h.store).value(2), floor);
+    }
+
+    // A sync that turns remote flags on refreshes what shows them: the menu
+    // gains the AR page at once, the banner card a little later.
+    void syncedFlagsRefreshTheMenuAndTheBanner()
+    {
+        if (hostBinary().isEmpty())
+            QSKIP("host binary not built");
+        StartupRun h;
+        const QList<RemoteDoc> docs{
+            {QStringLiteral("ar_qibla_enabled"),
+             QJsonDocument::fromJson("{\"default\":{\"default\":{\"default\":{\"default\":true}}}}").object().toVariantMap(), kUpdated},
+            {QStringLiteral("banner_card"),
+             QJsonDocument::fromJson("{\"default\":{\"default\":{\"default\":{\"default\":\"{\\\"visibility\\\":true}\"}}}}")
+                 .object()
+                 .toVariantMap(),
+             kUpdated}};
+        h.store.setHandler([docs](const HttpRequestRecord& r) { return documentsAnswer(r, docs); });
+        const QString state = h.dir.filePath(QStringLiteral("state.json"));
+        QString why;
+        const auto lines = h.run(QStringLiteral("flags"), {QStringLiteral("--exit-after"), QStringLiteral("16000"),
+                                                          QStringLiteral("--dump-state"), state}, &why);
+        QVERIFY2(!lines.isEmpty(), qPrintable(why));
+        const QJsonObject dump = readState(state);
+        QCOMPARE(dump.value(QStringLiteral("syncedRemoteValues")).toObject().value(QStringLiteral("ar_qibla_enabled")).toBool(), true);
+        const QJsonObject shell = dump.value(QStringLiteral("shell")).toObject();
+        QVERIFY2(shell.value(QStringLiteral("isHomeMounted")).toBool(), "the main screen is up");
+        QList<int> pages;
+        for (const QJsonValue& item : shell.value(QStringLiteral("menu")).toArray())
+            pages << item.toObject().value(QStringLiteral("page")).toInt();
+        QVERIFY2(pages.contains(4), qPrintable(QJsonDocument(shell).toJson()));
+        QCOMPARE(shell.value(QStringLiteral("hasBannerCard")).toBool(), true);
     }
 };
 

@@ -90,16 +90,59 @@ private slots:
         QVERIFY(h && std::fabs(*h - 90) < 1e-9); // holds the last point
     }
 
-    void magnetProfileRaisesTheField()
+    // Each field profile, fed to the app's interference detection on the fake
+    // clock, shows what it is named for: the magnet comes once the quiet field
+    // has been learnt, so it is flagged.
+    void magnetProfilesShowWhatTheyAreNamedFor_data()
     {
-        SimFixture f({"--set", "magnet=magnet"});
-        double magnitude = 0;
-        auto sub = f.compass()->magnetometerEvents(66667).listen(
-            [&](const MagnetometerEvent& e) { magnitude = std::sqrt(e.x * e.x + e.y * e.y + e.z * e.z); });
-        f.clock.clock.advance(5000);
-        QVERIFY(magnitude > 40 && magnitude < 56);
-        f.clock.clock.advance(5000);
-        QVERIFY(magnitude > 200);
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<bool>("interferenceAt30s");
+        QTest::addColumn<bool>("anomalyAt30s");
+        QTest::newRow("quiet") << "quiet" << false << false;
+        QTest::newRow("magnet") << "magnet" << true << false;
+        QTest::newRow("strong_magnet") << "strong_magnet" << true << true;
+        QTest::newRow("drift") << "drift" << false << false;
+    }
+    void magnetProfilesShowWhatTheyAreNamedFor()
+    {
+        QFETCH(QString, profile);
+        QFETCH(bool, interferenceAt30s);
+        QFETCH(bool, anomalyAt30s);
+        SimFixture f({"--set", "magnet=" + profile});
+        Host::setCurrent(&f.host);
+        MagnetismController::resetForTests();
+        MagnetismController& m = MagnetismController::instance();
+        m.setPageIndex(1);
+        // The app starts listening a while after the process started.
+        f.clock.clock.advance(4000);
+        m.startMagnetometer();
+        f.clock.clock.advance(14000);
+        QVERIFY2(m.baseline && *m.baseline > 40 && *m.baseline < 60, "the quiet field is learnt before the magnet comes");
+        QVERIFY(!m.hasInterference);
+        f.clock.clock.advance(16000);
+        QCOMPARE(m.hasInterference, interferenceAt30s);
+        QCOMPARE(m.isMagneticAnomaly(), anomalyAt30s);
+        MagnetismController::resetForTests();
+        Host::setCurrent(nullptr);
+    }
+
+    // A failing sensor: one error on the stream, then silence, then readings again.
+    void compassErrorThenSilence()
+    {
+        SimFixture f({"--set", "compass_error=1000"});
+        int readings = 0;
+        QStringList errors;
+        auto sub = f.compass()->compassEvents().listen([&](const CompassEvent&) { ++readings; },
+                                                       [&](const StreamError& e) { errors << e.code; });
+        f.clock.clock.advance(1000);
+        const int before = readings;
+        QVERIFY(before > 0);
+        f.clock.clock.advance(2900);
+        QCOMPARE(errors, QStringList{QStringLiteral("sensor_failure")});
+        QCOMPARE(readings, before);
+        f.clock.clock.advance(500);
+        QVERIFY(readings > before);
+        QCOMPARE(errors.size(), 1);
     }
 
     void permissionAskedThenGranted()

@@ -1,5 +1,6 @@
 #include "runtime/clock.h"
 #include "runtime/fake_clock.h"
+#include "runtime/real_clock.h"
 #include <QTest>
 
 using namespace zenvoro;
@@ -101,6 +102,45 @@ private slots:
         sw.start();
         s.clock.advance(50);
         QCOMPARE(sw.elapsedMs(), 300);
+    }
+
+    // A QTimer takes an int: delays past 2^31 - 1 ms used to wrap (2^32 + 5
+    // ran after 5 ms). They are now due when asked, reached in steps.
+    void realClockDelaysPastTheIntRangeDoNotWrap()
+    {
+        RealClock c;
+        const qint64 max = RealClock::kMaxStepMs;
+        bool longFired = false;
+        for (qint64 d : {max, max + 1, (qint64(1) << 32) + 5, qint64(1) << 40}) {
+            const TimerId id = c.schedule(d, 0, [&] { longFired = true; });
+            QVERIFY(c.remainingMs(id) > d - 60000);
+            QVERIFY(c.stepMs(id) > 0 && c.stepMs(id) <= max);
+        }
+        const TimerId periodic = c.schedule(max + 10, max + 10, [&] { longFired = true; });
+        QVERIFY(c.stepMs(periodic) > 0 && c.stepMs(periodic) <= max);
+        bool shortFired = false;
+        c.schedule(50, 0, [&] { shortFired = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(shortFired, 10000);
+        QVERIFY(!longFired);
+    }
+
+    void realClockReachesALongDelayInSteps()
+    {
+        RealClock c(20); // steps of at most 20 ms
+        qint64 firedAt = -1;
+        const qint64 start = c.monotonicMs();
+        const TimerId id = c.schedule(90, 0, [&] { firedAt = c.monotonicMs(); });
+        QCOMPARE(c.stepMs(id), 20);
+        QTRY_VERIFY_WITH_TIMEOUT(firedAt >= 0, 10000);
+        QVERIFY(firedAt - start >= 90);
+        QVERIFY(!c.isScheduled(id));
+
+        int ticks = 0;
+        const TimerId p = c.schedule(50, 50, [&] { ++ticks; });
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 3, 10000);
+        QVERIFY(c.isScheduled(p));
+        c.cancel(p);
+        QVERIFY(!c.isScheduled(p));
     }
 };
 

@@ -324,6 +324,17 @@ struct FakeCompassFeed : CompassFeed, FakeCalls {
     void resetHeadingFilter() override { note(QStringLiteral("resetHeadingFilter")); }
     double declination() override { return declinationDeg; }
     std::optional<double> degreeOfQibla() override { return bearing; }
+    StreamController<bool> positionChanges;
+    Subscription listenPosition(std::function<void()> onChange) override
+    {
+        return positionChanges.stream().listen([onChange](bool) { onChange(); });
+    }
+    // The position moved: the new bearing (absent: no position any more).
+    void moveTo(std::optional<double> newBearing)
+    {
+        bearing = newBearing;
+        positionChanges.add(true);
+    }
 };
 
 struct FakeFoundState : FoundState, FakeCalls {

@@ -23,13 +23,24 @@ namespace zenvoro::testing {
 struct LoggedEvent {
     QString name;
     QVariantMap params;
+    QStringList order; // the parameters' names as the sender listed them
 };
 
 class FakeAnalytics : public AnalyticsPlatform {
 public:
     Task<void> logEvent(const QString& name, const QVariantMap& params) override
     {
-        events.append({name, params});
+        events.append({name, params, params.keys()});
+        return Task<void>::done();
+    }
+    Task<void> logEventInOrder(const QString& name, const OrderedParams& params) override
+    {
+        LoggedEvent e{name, {}, {}};
+        for (const auto& [key, value] : params) {
+            e.params.insert(key, value);
+            e.order << key;
+        }
+        events.append(e);
         return Task<void>::done();
     }
     Task<void> setUserProperty(const QString& name, const QString& value) override

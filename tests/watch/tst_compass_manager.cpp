@@ -118,6 +118,36 @@ private slots:
         QVERIFY(f.model->isMagneticFieldDisturbed());
     }
 
+    void foundEndsWhileHeadingInvalid()
+    {
+        Fixture f;
+        f.lm().fix(21.4225, 39.8262); // bearing 0
+        f.lm().sample(2);
+        QVERIFY(f.model->isKaabaDirectionFound());
+        QVERIFY(f.model->overlayActive());
+        QCOMPARE(f.haptics.plays, 1);
+
+        // The platform loses the true heading: neither the found state nor the
+        // overlay may stay lit on the last valid reading.
+        for (int i = 0; i < 2; ++i) {
+            f.lm().sample(-1);
+                        QVERIFY(!f.model->headingValid());
+            QVERIFY(!f.model->isKaabaDirectionFound());
+            QVERIFY(!f.model->overlayActive());
+            QCOMPARE(f.model->heading(), 2.0); // the dial keeps its last valid place
+        }
+        QCOMPARE(f.haptics.plays, 1);
+
+        // A valid heading at the qibla is a new entry: haptic again, the
+        // success event still only once.
+        f.lm().sample(1);
+                QVERIFY(f.model->headingValid());
+        QVERIFY(f.model->isKaabaDirectionFound());
+        QVERIFY(f.model->overlayActive());
+        QCOMPARE(f.haptics.plays, 2);
+        QCOMPARE(f.stored(kEventQiblaSuccess), 1);
+    }
+
     void magneticRisingEdge()
     {
         Fixture f;

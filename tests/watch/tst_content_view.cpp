@@ -9,6 +9,7 @@
 #include "watch/watch_keys.h"
 
 #include <QTest>
+#include <cmath>
 
 using namespace zenvoro;
 using namespace zenvoro::watch;
@@ -31,6 +32,19 @@ struct Fixture {
     }
     FakeLocationManager& compassLm() { return *locations.manager(0); }
     FakeLocationManager& permissionLm() { return *locations.manager(1); }
+};
+
+// The root view loaded in a window of the watch's size.
+struct WatchFace {
+    zenvoro::testing::QmlHarness harness;
+    explicit WatchFace(Fixture& f)
+    {
+        harness.engine().addImageProvider(QStringLiteral("dial"), new DialImageProvider);
+        harness.setContextObject(QStringLiteral("contentView"), f.view.get());
+        harness.setContextObject(QStringLiteral("device"), nullptr);
+        harness.setContextObject(QStringLiteral("haptics"), nullptr);
+        QVERIFY2(harness.load(QUrl(QStringLiteral("qrc:/watch/ui/ContentView.qml")), QSize(208, 248)), qPrintable(harness.errors()));
+    }
 };
 } // namespace
 
@@ -124,13 +138,8 @@ private slots:
     void qmlLoadsAndFollowsModel()
     {
         Fixture f;
-        zenvoro::testing::QmlHarness harness;
-        harness.engine().addImageProvider(QStringLiteral("dial"), new DialImageProvider);
-        harness.setContextObject(QStringLiteral("contentView"), f.view.get());
-        harness.setContextObject(QStringLiteral("device"), nullptr);
-        harness.setContextObject(QStringLiteral("haptics"), nullptr);
-        QQuickItem* root = harness.load(QUrl(QStringLiteral("qrc:/watch/ui/ContentView.qml")), QSize(208, 248));
-        QVERIFY2(root, qPrintable(harness.errors()));
+        WatchFace face(f);
+        auto& harness = face.harness;
         f.view->appear();
         QVERIFY(harness.find(QStringLiteral("startupSpinner"))->isVisible());
         f.clock.clock.advance(3000);
@@ -140,6 +149,53 @@ private slots:
         QVERIFY(pages);
         f.view->compassManager().setSelectedCompass(3);
         QCOMPARE(pages->property("currentIndex").toInt(), 3);
+    }
+
+    // The start-up spinner must be seen on the black face, not just be there.
+    void startupSpinnerShowsOnTheFace()
+    {
+        Fixture f;
+        WatchFace face(f);
+        f.view->appear();
+        const QImage shot = face.harness.grab();
+        int lit = 0;
+        for (int y = shot.height() / 2 - 40; y < shot.height() / 2 + 40; ++y)
+            for (int x = shot.width() / 2 - 40; x < shot.width() / 2 + 40; ++x)
+                lit += qGray(shot.pixel(x, y)) > 128;
+        QVERIFY2(lit > 60, qPrintable(QString::number(lit)));
+    }
+
+    // Dial images are drawn at the size the pages show them, and only for the
+    // page on screen and its neighbours.
+    void dialImagesAtPageSizeNearTheCurrentPage()
+    {
+        Fixture f;
+        WatchFace face(f);
+        f.view->appear();
+        f.clock.clock.advance(3000);
+        f.view->compassManager().setSelectedCompass(4);
+        const QQuickItem* view = face.harness.find(QStringLiteral("compassView"));
+        QVERIFY(view);
+        const int side = int(std::ceil(std::min(view->width(), view->height())));
+        QVERIFY(side < 400);
+        auto check = [&](int current) {
+            for (int n = 1; n <= 9; ++n)
+                for (const QString& layer : {QStringLiteral("dial"), QStringLiteral("kaabe"), QStringLiteral("overlay")}) {
+                    QQuickItem* image = face.harness.find(layer + QString::number(n));
+                    QVERIFY(image);
+                    const bool near = std::abs(n - 1 - current) <= 1;
+                    const QString what = layer + QString::number(n);
+                    if (near) {
+                        QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), 1 /* Ready */, 5000);
+                        QCOMPARE(image->property("implicitWidth").toInt(), side);
+                    } else {
+                        QVERIFY2(image->property("source").toUrl().isEmpty(), qPrintable(what));
+                    }
+                }
+        };
+        check(4);
+        f.view->compassManager().setSelectedCompass(8);
+        check(8);
     }
 };
 

@@ -1,9 +1,12 @@
-// The nine dial designs: image names, and that each layer draws something of
-// its own.
+// The nine dial designs: image names, that each layer draws something of its
+// own, and that they are the phone's designs in the phone's order.
+#include "lib/generated/asset_catalog.h"
 #include "watch/dial/dial_painter.h"
 
+#include <QPainter>
 #include <QSet>
 #include <QTest>
+#include <cmath>
 
 using namespace zenvoro::watch;
 using Layer = DialPainter::Layer;
@@ -60,12 +63,58 @@ private slots:
         const QImage active = DialPainter(0, Layer::Active).render(120);
         const QImage negative = DialPainter(0, Layer::Negative).render(120);
         QVERIFY(active != negative);
-        // The ring at 3 o'clock is green only when aligned.
-        const QColor ring = active.pixelColor(60 + int(60 * 0.91), 60);
-        QVERIFY2(ring.green() > ring.red() && ring.alpha() > 0, qPrintable(ring.name(QColor::HexArgb)));
-        QCOMPARE(negative.pixelColor(60 + int(60 * 0.91), 60).alpha(), 0);
+        // At the qibla the needle glows beside its tip; otherwise nothing is
+        // drawn there.
+        QVERIFY(active.pixelColor(84, 40).alpha() > 0);
+        QCOMPARE(negative.pixelColor(84, 40).alpha(), 0);
         // Overlay and marker leave the middle of the dial visible around them.
         QCOMPARE(DialPainter(0, Layer::Kaaba).render(120).pixelColor(90, 90).alpha(), 0);
+        QCOMPARE(negative.pixelColor(90, 90).alpha(), 0);
+    }
+
+    // The watch follows the phone's design by index, so its dial i must be a
+    // small form of the phone's design i: of the phone's nine dial faces, the
+    // one nearest to the watch's dial i is the phone's dial i.
+    void dialsAreSmallFormsOfThePhonesInOrder()
+    {
+        constexpr int side = 48;
+        auto onGrey = [](const QImage& img) {
+            QImage out(img.size(), QImage::Format_RGB32);
+            out.fill(QColor(0x80, 0x80, 0x80));
+            QPainter p(&out);
+            p.drawImage(0, 0, img);
+            return out;
+        };
+        auto distance = [](const QImage& a, const QImage& b) {
+            double sum = 0;
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x) {
+                    const QColor ca = a.pixelColor(x, y), cb = b.pixelColor(x, y);
+                    sum += std::pow(ca.red() - cb.red(), 2) + std::pow(ca.green() - cb.green(), 2) +
+                           std::pow(ca.blue() - cb.blue(), 2);
+                }
+            return sum;
+        };
+        QList<QImage> phone;
+        for (int n = 1; n <= 9; ++n) {
+            const QImage img = zenvoro::AssetCatalog::render(QStringLiteral("asset/image/compass/compass%1.png").arg(n), QSize(side, side));
+            QVERIFY(!img.isNull());
+            phone << onGrey(img);
+        }
+        QCOMPARE(DialDesign::count(), 9);
+        for (int i = 0; i < 9; ++i) {
+            const QImage watch = onGrey(DialPainter(i, Layer::Dial).render(side));
+            int nearest = -1;
+            double best = 0;
+            for (int j = 0; j < 9; ++j) {
+                const double dist = distance(watch, phone[j]);
+                if (nearest < 0 || dist < best) {
+                    nearest = j;
+                    best = dist;
+                }
+            }
+            QVERIFY2(nearest == i, qPrintable(QStringLiteral("watch dial %1 looks like phone design %2").arg(i).arg(nearest)));
+        }
     }
 };
 

@@ -1,27 +1,30 @@
 #pragma once
-// The nine watch dial designs: palettes and ornaments that the dial painter
-// draws. Index 0..8 is the page of the compass pages (page n shows design n-1).
+// The nine watch dial designs: small forms of the phone's nine compass
+// designs, in the phone's order, because the watch follows the phone's choice
+// by index. Page n of the compass pages shows design n-1. The colours are the
+// phone's; the drawing is simplified for a face of about 200 pixels (fewer
+// ticks, no numerals, bolder lines, a larger Kaaba bead).
 #include <QColor>
-#include <QString>
 
 namespace zenvoro::watch {
 
 struct DialDesign {
-    enum class Ornament { None, InnerRing, DottedRing, Star, Sunburst, Rosette };
+    enum class Ornament { Octagram, Rings, Rose, Girih, Sky, Sun, Wood, Minimal };
+    enum class Needle { Slim, Broad, Chevron, Line };
 
-    QString name;
-    QColor faceInner;
-    QColor faceOuter;
-    QColor bezel;
-    QColor bezelHighlight;
-    QColor tick;
-    QColor majorTick;
-    QColor label;
-    QColor north;      // the N and its mark
-    QColor needle;     // the line towards the Kaaba
-    QColor markerBand; // the band of the Kaaba icon
-    Ornament ornament = Ornament::None;
-    bool degreeNumerals = false; // 30, 60 ... between the cardinal letters
+    QColor faceInner, faceOuter;
+    QColor bezelA, bezelB; // top and bottom of the bezel's gradient
+    double bezelWidth;     // in units of a 1000-unit square
+    QColor tickMajor, tickMinor, cardinal, north;
+    bool dots; // dots in place of minor ticks
+    Ornament ornament;
+    QColor ornA, ornB, ornC;
+    Needle needle;
+    QColor needleA, needleB; // plain: tip, tail
+    QColor activeA, activeB; // at the qibla: tip, tail
+    QColor hub;
+    QColor bead; // ring of the Kaaba bead
+    bool serif;
 
     // Designs 0..8; any other index reads as design 0.
     static const DialDesign& at(int index);

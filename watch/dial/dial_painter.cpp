@@ -1,32 +1,18 @@
 #include "watch/dial/dial_painter.h"
 
-#include <QPainterPath>
-#include <QRadialGradient>
+#include "lib/generated/draw_kit.h"
+
+#include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QtMath>
 
 namespace zenvoro::watch {
 
 namespace {
-const QColor kAlignedGreen(0x34, 0xC7, 0x59);
+using namespace draw;
+const QPointF C(500, 500);
+constexpr double R = 420; // outer radius of the bezel, as on the phone
 
-QPointF polar(double radius, double degrees)
-{
-    const double a = qDegreesToRadians(degrees - 90.0);
-    return {radius * std::cos(a), radius * std::sin(a)};
-}
-
-void starPath(QPainterPath& path, double outer, double inner, int points, double rotation = 0)
-{
-    for (int i = 0; i < points * 2; ++i) {
-        const QPointF pt = polar(i % 2 ? inner : outer, rotation + i * 180.0 / points);
-        if (i == 0)
-            path.moveTo(pt);
-        else
-            path.lineTo(pt);
-    }
-    path.closeSubpath();
-}
+double innerRadius(const DialDesign& d) { return R - std::max(d.bezelWidth * 1.3, 12.0); }
 } // namespace
 
 bool DialPainter::parseImageName(const QString& name, int& design, Layer& layer)
@@ -61,244 +47,356 @@ QImage DialPainter::render(int side) const
 
 void DialPainter::paint(QPainter& p, QSizeF size) const
 {
-    const double side = std::min(size.width(), size.height());
-    if (side <= 0)
+    if (std::min(size.width(), size.height()) <= 0)
         return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    p.translate(size.width() / 2, size.height() / 2);
-    const double r = side / 2;
+    fitSquare(p, size, 1000);
     switch (_layer) {
     case Layer::Dial:
-        paintDial(p, r);
+        paintDial(p);
         break;
     case Layer::Kaaba:
-        paintKaaba(p, r);
+        paintKaaba(p);
         break;
     case Layer::Active:
-        paintOverlay(p, r, true);
+        paintNeedle(p, true);
         break;
     case Layer::Negative:
-        paintOverlay(p, r, false);
+        paintNeedle(p, false);
         break;
     }
     p.restore();
 }
 
-void DialPainter::paintDial(QPainter& p, double r) const
+namespace {
+// The phone's ornaments with fewer, bolder strokes: at watch size fine work
+// would only blur.
+void paintOrnament(QPainter& p, const DialDesign& d)
+{
+    using O = DialDesign::Ornament;
+    const double ri = innerRadius(d);
+    p.save();
+    switch (d.ornament) {
+    case O::Octagram:
+        p.setPen(QPen(d.ornA, 10));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(octagram(C, 230));
+        p.setPen(Qt::NoPen);
+        p.setBrush(d.ornB);
+        p.drawPath(star(C, 50, 22, 8));
+        break;
+    case O::Rings:
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(d.ornA, 8));
+        p.drawEllipse(C, 270, 270);
+        p.setPen(QPen(d.ornB, 6));
+        p.drawEllipse(C, 150, 150);
+        p.setPen(QPen(d.ornA, 5, Qt::DashLine));
+        p.drawLine(QPointF(500, 230), QPointF(500, 770));
+        p.drawLine(QPointF(230, 500), QPointF(770, 500));
+        break;
+    case O::Rose: {
+        p.setPen(Qt::NoPen);
+        auto point = [&](double deg, double len, double half, const QColor& l, const QColor& r) {
+            const QPointF tip = polar(C, len, deg);
+            QPainterPath a, b;
+            a.moveTo(C);
+            a.lineTo(polar(C, half, deg - 45));
+            a.lineTo(tip);
+            a.closeSubpath();
+            b.moveTo(C);
+            b.lineTo(tip);
+            b.lineTo(polar(C, half, deg + 45));
+            b.closeSubpath();
+            p.setBrush(l);
+            p.drawPath(a);
+            p.setBrush(r);
+            p.drawPath(b);
+        };
+        for (int i = 0; i < 4; ++i)
+            point(45 + i * 90, 220, 60, d.ornB.darker(130), d.ornB);
+        for (int i = 0; i < 4; ++i)
+            point(i * 90, 300, 70, d.ornA, d.ornA.darker(125));
+        p.setPen(QPen(d.ornB, 6));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(C, 120, 120);
+        break;
+    }
+    case O::Girih: {
+        const double band = ri - 200;
+        p.setPen(QPen(d.ornA, 6));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(C, band + 42, band + 42);
+        p.drawEllipse(C, band - 42, band - 42);
+        for (int i = 0; i < 8; ++i) {
+            p.setBrush(i % 2 ? d.ornC : QColor(d.ornB.red(), d.ornB.green(), d.ornB.blue(), 140));
+            p.drawPath(octagram(polar(C, band, i * 45.0), 36));
+        }
+        p.setPen(QPen(d.ornA, 8));
+        p.setBrush(QColor(d.ornA.red(), d.ornA.green(), d.ornA.blue(), 30));
+        p.drawPath(star(C, 150, 100, 12));
+        p.setBrush(d.ornC);
+        p.drawPath(octagram(C, 80));
+        p.setPen(Qt::NoPen);
+        p.setBrush(d.ornB);
+        p.drawPath(star(C, 44, 20, 8));
+        break;
+    }
+    case O::Sky: {
+        QRandomGenerator rng(7);
+        p.setPen(Qt::NoPen);
+        for (int i = 0; i < 36; ++i) {
+            const double a = rng.bounded(360.0), r = std::sqrt(rng.bounded(1.0)) * (ri - 110);
+            QColor c = d.ornA;
+            c.setAlpha(120 + rng.bounded(130));
+            p.setBrush(c);
+            const double size = 4 + rng.bounded(5.0);
+            p.drawEllipse(polar(C, r, a), size, size);
+        }
+        p.setBrush(d.ornC);
+        for (const auto& [a, r] : {std::pair{40.0, 250.0}, {200.0, 210.0}, {300.0, 260.0}})
+            p.drawPath(star(polar(C, r, a), 24, 8, 4, 0));
+        p.setBrush(d.ornB);
+        p.drawPath(crescent(C, 100, 0.8, 0.38));
+        break;
+    }
+    case O::Sun: {
+        p.setPen(Qt::NoPen);
+        p.setBrush(d.ornB);
+        for (int i = 0; i < 12; ++i) {
+            QPainterPath ray;
+            const double a = i * 30.0;
+            ray.moveTo(polar(C, 120, a - 7));
+            ray.lineTo(polar(C, 220, a));
+            ray.lineTo(polar(C, 120, a + 7));
+            ray.closeSubpath();
+            p.drawPath(ray);
+        }
+        QRadialGradient g(C, 115);
+        g.setColorAt(0, QColor(0xFF, 0xD2, 0x7A));
+        g.setColorAt(1, d.ornA);
+        p.setBrush(g);
+        p.drawEllipse(C, 110, 110);
+        break;
+    }
+    case O::Wood: {
+        p.setBrush(Qt::NoBrush);
+        for (int ring = 0; ring < 7; ++ring) {
+            const double base = 60 + ring * 42;
+            QPainterPath path;
+            for (int k = 0; k <= 72; ++k) {
+                const double a = k * 5.0;
+                const QPointF pt = polar(C, base + 8 * std::sin(qDegreesToRadians(a * 3 + ring * 40)), a);
+                k ? path.lineTo(pt) : path.moveTo(pt);
+            }
+            p.setPen(QPen(d.ornA, 6));
+            p.drawPath(path);
+        }
+        p.setPen(Qt::NoPen);
+        for (int i = 0; i < 8; ++i) {
+            const bool main = i % 2 == 0;
+            QPainterPath pt;
+            pt.moveTo(C);
+            pt.lineTo(polar(C, main ? 40 : 30, i * 45 - 45));
+            pt.lineTo(polar(C, main ? 230 : 150, i * 45));
+            pt.lineTo(polar(C, main ? 40 : 30, i * 45 + 45));
+            pt.closeSubpath();
+            QColor c = main ? d.ornB : d.ornC;
+            c.setAlpha(main ? 230 : 180);
+            p.setBrush(c);
+            p.drawPath(pt);
+        }
+        break;
+    }
+    case O::Minimal:
+        p.setPen(QPen(d.ornA, 6));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(C, 140, 140);
+        p.setPen(QPen(QColor(0xE4, 0xE4, 0xE4), 5));
+        p.drawLine(QPointF(500, 380), QPointF(500, 620));
+        p.drawLine(QPointF(380, 500), QPointF(620, 500));
+        break;
+    }
+    p.restore();
+}
+} // namespace
+
+void DialPainter::paintDial(QPainter& p) const
 {
     const DialDesign& d = DialDesign::at(_design);
-    const double bezelOuter = r * 0.96;
-    const double faceR = r * 0.86;
-
-    // Bezel: a metal-like ring lit from the top left.
-    QLinearGradient bezel(-r, -r, r, r);
-    bezel.setColorAt(0, d.bezelHighlight);
-    bezel.setColorAt(0.5, d.bezel);
-    bezel.setColorAt(1, d.bezel.darker(140));
+    const double ri = innerRadius(d);
     p.setPen(Qt::NoPen);
+    QLinearGradient bezel(QPointF(500, 500 - R), QPointF(500, 500 + R));
+    bezel.setColorAt(0, d.bezelA);
+    bezel.setColorAt(1, d.bezelB);
     p.setBrush(bezel);
-    p.drawEllipse(QPointF(0, 0), bezelOuter, bezelOuter);
-
-    QRadialGradient face(QPointF(-faceR * 0.25, -faceR * 0.3), faceR * 1.3);
+    p.drawEllipse(C, R, R);
+    QRadialGradient face(QPointF(470, 430), ri * 1.15);
     face.setColorAt(0, d.faceInner);
     face.setColorAt(1, d.faceOuter);
     p.setBrush(face);
-    p.drawEllipse(QPointF(0, 0), faceR, faceR);
+    p.drawEllipse(C, ri, ri);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(255, 255, 255, 60), 4));
+    p.drawEllipse(C, ri + 2, ri + 2);
 
-    // Ornament in the middle of the face.
-    QColor orn = d.majorTick;
-    orn.setAlphaF(0.22);
-    switch (d.ornament) {
-    case DialDesign::Ornament::None:
-        break;
-    case DialDesign::Ornament::InnerRing:
-        p.setPen(QPen(orn, r * 0.012));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(QPointF(0, 0), faceR * 0.58, faceR * 0.58);
-        p.drawEllipse(QPointF(0, 0), faceR * 0.54, faceR * 0.54);
-        break;
-    case DialDesign::Ornament::DottedRing:
-        p.setPen(Qt::NoPen);
-        p.setBrush(orn);
-        for (int i = 0; i < 48; ++i)
-            p.drawEllipse(polar(faceR * 0.56, i * 7.5), r * 0.008, r * 0.008);
-        break;
-    case DialDesign::Ornament::Star: {
-        QPainterPath star;
-        starPath(star, faceR * 0.5, faceR * 0.37, 8);
-        QPainterPath square1, square2;
-        square1.addRect(QRectF(-faceR * 0.3, -faceR * 0.3, faceR * 0.6, faceR * 0.6));
-        QTransform t;
-        t.rotate(45);
-        square2 = t.map(square1);
-        p.setPen(QPen(orn, r * 0.01));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(star);
-        p.drawPath(square1);
-        p.drawPath(square2);
-        break;
-    }
-    case DialDesign::Ornament::Sunburst:
-        for (int i = 0; i < 60; ++i) {
-            QColor c = orn;
-            c.setAlphaF(i % 2 ? 0.10 : 0.18);
-            p.setPen(QPen(c, r * 0.006));
-            p.drawLine(polar(faceR * 0.12, i * 6), polar(faceR * 0.6, i * 6));
-        }
-        break;
-    case DialDesign::Ornament::Rosette:
-        p.setPen(QPen(orn, r * 0.01));
-        p.setBrush(Qt::NoBrush);
-        for (int i = 0; i < 12; ++i) {
-            const QPointF c = polar(faceR * 0.2, i * 30);
-            p.drawEllipse(c, faceR * 0.2, faceR * 0.2);
-        }
-        break;
-    }
+    paintOrnament(p, d);
 
-    // Ticks: every 5 degrees, longer every 30, longest at the cardinals.
-    for (int deg = 0; deg < 360; deg += 5) {
-        const bool cardinal = deg % 90 == 0;
+    // Ticks every 10 degrees, longer every 30 and at the cardinals.
+    for (int deg = 0; deg < 360; deg += 10) {
         const bool major = deg % 30 == 0;
-        const double len = cardinal ? r * 0.1 : major ? r * 0.075 : r * 0.04;
-        QColor c = major ? d.majorTick : d.tick;
-        if (deg == 0)
-            c = d.north;
-        p.setPen(QPen(c, cardinal ? r * 0.022 : major ? r * 0.016 : r * 0.009, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(polar(faceR * 0.97, deg), polar(faceR * 0.97 - len, deg));
-    }
-
-    // Letters and numerals, upright relative to the dial.
-    QFont f = p.font();
-    f.setBold(true);
-    f.setPixelSize(int(r * 0.15));
-    const QStringList letters{QStringLiteral("N"), QStringLiteral("E"), QStringLiteral("S"), QStringLiteral("W")};
-    for (int i = 0; i < 4; ++i) {
-        p.save();
-        p.rotate(i * 90);
-        p.setFont(f);
-        p.setPen(i == 0 ? d.north : d.label);
-        p.drawText(QRectF(-r * 0.2, -faceR * 0.86, r * 0.4, r * 0.2), Qt::AlignCenter, letters[i]);
-        p.restore();
-    }
-    if (d.degreeNumerals) {
-        QFont small = f;
-        small.setBold(false);
-        small.setPixelSize(int(r * 0.075));
-        for (int deg = 30; deg < 360; deg += 30) {
-            if (deg % 90 == 0)
-                continue;
-            p.save();
-            p.rotate(deg);
-            p.setFont(small);
-            QColor c = d.label;
-            c.setAlphaF(0.8);
-            p.setPen(c);
-            p.drawText(QRectF(-r * 0.15, -faceR * 0.83, r * 0.3, r * 0.12), Qt::AlignCenter, QString::number(deg));
-            p.restore();
+        const bool cardinal = deg % 90 == 0;
+        if (d.dots && !major) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(d.tickMinor);
+            p.drawEllipse(polar(C, ri - 30, deg), 8, 8);
+            continue;
         }
+        const double len = cardinal ? 70 : major ? 52 : 30;
+        p.setPen(QPen(major ? d.tickMajor : d.tickMinor, cardinal ? 16 : major ? 12 : 7, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(polar(C, ri - 12, deg), polar(C, ri - 12 - len, deg));
     }
-
-    // North arrow just inside the ring.
-    QPainterPath arrow;
-    arrow.moveTo(polar(faceR * 0.64, 0));
-    arrow.lineTo(polar(faceR * 0.56, -5));
-    arrow.lineTo(polar(faceR * 0.56, 5));
-    arrow.closeSubpath();
+    QPainterPath north;
+    north.moveTo(polar(C, ri - 8, 0));
+    north.lineTo(polar(C, ri - 84, -5));
+    north.lineTo(polar(C, ri - 84, 5));
+    north.closeSubpath();
     p.setPen(Qt::NoPen);
     p.setBrush(d.north);
-    p.drawPath(arrow);
-}
+    p.drawPath(north);
 
-void DialPainter::paintKaaba(QPainter& p, double r) const
-{
-    const DialDesign& d = DialDesign::at(_design);
-    // The needle from the hub towards the Kaaba icon at the top.
-    QLinearGradient g(0, 0, 0, -r * 0.5);
-    QColor tail = d.needle;
-    tail.setAlphaF(0.15);
-    g.setColorAt(0, tail);
-    g.setColorAt(1, d.needle);
-    p.setPen(QPen(QBrush(g), r * 0.03, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(0, -r * 0.08), QPointF(0, -r * 0.5));
-
-    // The Kaaba: a dark cube with its gold band, seen slightly from above.
-    const double w = r * 0.2;
-    const QPointF c(0, -r * 0.62);
-    QPainterPath top;
-    top.moveTo(c + QPointF(-w / 2, -w * 0.35));
-    top.lineTo(c + QPointF(-w * 0.3, -w * 0.6));
-    top.lineTo(c + QPointF(w * 0.7, -w * 0.6));
-    top.lineTo(c + QPointF(w / 2, -w * 0.35));
-    top.closeSubpath();
-    QPainterPath side;
-    side.moveTo(c + QPointF(w / 2, -w * 0.35));
-    side.lineTo(c + QPointF(w * 0.7, -w * 0.6));
-    side.lineTo(c + QPointF(w * 0.7, w * 0.42));
-    side.lineTo(c + QPointF(w / 2, w * 0.65));
-    side.closeSubpath();
-    const QRectF front(c.x() - w / 2, c.y() - w * 0.35, w, w);
-
-    // Soft halo so the icon reads on light and dark faces alike.
-    QColor halo = d.markerBand;
-    halo.setAlphaF(0.35);
-    p.setPen(Qt::NoPen);
-    p.setBrush(halo);
-    p.drawEllipse(c + QPointF(w * 0.1, 0), w * 0.95, w * 0.95);
-
-    p.setBrush(QColor(0x11, 0x11, 0x11));
-    p.drawRect(front);
-    p.setBrush(QColor(0x2B, 0x2B, 0x2B));
-    p.drawPath(top);
-    p.setBrush(QColor(0x05, 0x05, 0x05));
-    p.drawPath(side);
-    p.setBrush(d.markerBand);
-    p.drawRect(QRectF(front.left(), front.top() + w * 0.2, w, w * 0.14));
-    QPainterPath band;
-    band.moveTo(c + QPointF(w / 2, -w * 0.15));
-    band.lineTo(c + QPointF(w * 0.7, -w * 0.4));
-    band.lineTo(c + QPointF(w * 0.7, -w * 0.26));
-    band.lineTo(c + QPointF(w / 2, -w * 0.01));
-    band.closeSubpath();
-    p.drawPath(band);
-    // Door.
-    p.setBrush(d.markerBand.darker(115));
-    p.drawRect(QRectF(c.x() + w * 0.12, c.y() + w * 0.18, w * 0.2, w * 0.42));
-
-    // Hub.
-    p.setBrush(d.needle);
-    p.drawEllipse(QPointF(0, 0), r * 0.05, r * 0.05);
-    p.setBrush(d.faceOuter);
-    p.drawEllipse(QPointF(0, 0), r * 0.022, r * 0.022);
-}
-
-void DialPainter::paintOverlay(QPainter& p, double r, bool active) const
-{
-    const DialDesign& d = DialDesign::at(_design);
-    const double ringR = r * 0.91;
-    if (active) {
-        // A green glow around the face and a green lubber line.
-        for (int i = 0; i < 4; ++i) {
-            QColor c = kAlignedGreen;
-            c.setAlphaF(0.18 - i * 0.04);
-            p.setPen(QPen(c, r * (0.02 + i * 0.025)));
-            p.setBrush(Qt::NoBrush);
-            p.drawEllipse(QPointF(0, 0), ringR, ringR);
-        }
-        p.setPen(QPen(kAlignedGreen, r * 0.028));
-        p.drawEllipse(QPointF(0, 0), ringR, ringR);
+    // The cardinal letters only: numerals would not read at watch size.
+    const double textR = ri - 150;
+    const char* family = d.serif ? "Noto Serif" : "Noto Sans";
+    const char* letters[4] = {"N", "E", "S", "W"};
+    for (int i = 0; i < 4; ++i) {
+        p.save();
+        p.translate(C);
+        p.rotate(i * 90);
+        p.setFont(font(i == 0 ? 128 : 104, 700, family));
+        p.setPen(i == 0 ? d.north : d.cardinal);
+        p.drawText(QRectF(-90, -textR - 70, 180, 140), Qt::AlignCenter, QString::fromLatin1(letters[i]));
+        p.restore();
     }
-    // The fixed mark at 12 o'clock that the Kaaba must meet.
-    QPainterPath mark;
-    mark.moveTo(0, -r * 0.83);
-    mark.lineTo(-r * 0.06, -r * 0.99);
-    mark.lineTo(r * 0.06, -r * 0.99);
-    mark.closeSubpath();
-    p.setPen(QPen(active ? kAlignedGreen.darker(130) : d.bezel.darker(150), r * 0.01));
-    p.setBrush(active ? kAlignedGreen : d.majorTick);
-    p.drawPath(mark);
+}
+
+void DialPainter::paintKaaba(QPainter& p) const
+{
+    const DialDesign& d = DialDesign::at(_design);
+    // A dotted line from the hub towards the bead at the rim, then the bead.
+    QColor faint = d.bead;
+    faint.setAlpha(150);
+    p.setPen(QPen(faint, 14, Qt::DotLine, Qt::RoundCap));
+    p.drawLine(QPointF(500, 400), QPointF(500, 500 - innerRadius(d) + 90));
+    const QPointF bc(500, 76);
+    softShadow(p, bc + QPointF(0, 10), 70, 70, 80);
+    p.setPen(Qt::NoPen);
+    QPainterPath tip;
+    tip.moveTo(500 - 30, bc.y() + 40);
+    tip.lineTo(500, bc.y() + 92);
+    tip.lineTo(500 + 30, bc.y() + 40);
+    tip.closeSubpath();
+    p.setBrush(d.bead);
+    p.drawPath(tip);
+    p.drawEllipse(bc, 64, 64);
+    p.setBrush(Qt::white);
+    p.drawEllipse(bc, 54, 54);
+    kaabaFront(p, QRectF(bc.x() - 30, bc.y() - 30, 60, 60));
+}
+
+void DialPainter::paintNeedle(QPainter& p, bool active) const
+{
+    using Needle = DialDesign::Needle;
+    const DialDesign& d = DialDesign::at(_design);
+    const QColor a = active ? d.activeA : d.needleA;
+    const QColor b = active ? d.activeB : d.needleB;
+    p.setPen(Qt::NoPen);
+    if (active) {
+        QRadialGradient glow(QPointF(500, 330), 260);
+        QColor g = a;
+        g.setAlpha(110);
+        glow.setColorAt(0, g);
+        g.setAlpha(0);
+        glow.setColorAt(1, g);
+        p.setBrush(glow);
+        p.drawEllipse(QPointF(500, 330), 260, 260);
+    }
+    const double tipY = 500 - innerRadius(d) + 130;
+    softShadow(p, QPointF(506, 520), 48, 48, 70);
+    // A needle of a north half in two tones and a tail.
+    auto split = [&](double half, double tail) {
+        QPainterPath north, south;
+        north.moveTo(500, tipY);
+        north.lineTo(500 + half, 500);
+        north.lineTo(500 - half, 500);
+        north.closeSubpath();
+        south.moveTo(500 - half, 500);
+        south.lineTo(500 + half, 500);
+        south.lineTo(500, 500 + tail);
+        south.closeSubpath();
+        p.setBrush(b);
+        p.drawPath(south);
+        QLinearGradient g(QPointF(500 - half, 0), QPointF(500 + half, 0));
+        g.setColorAt(0, a.lighter(112));
+        g.setColorAt(0.5, a);
+        g.setColorAt(0.5001, a.darker(122));
+        g.setColorAt(1, a.darker(122));
+        p.setBrush(g);
+        p.drawPath(north);
+    };
+    switch (d.needle) {
+    case Needle::Slim:
+        split(30, 190);
+        break;
+    case Needle::Broad:
+        split(50, 205);
+        break;
+    case Needle::Chevron: {
+        QPainterPath arrow;
+        arrow.moveTo(500, tipY);
+        arrow.lineTo(570, tipY + 130);
+        arrow.lineTo(522, tipY + 108);
+        arrow.lineTo(522, 560);
+        arrow.lineTo(478, 560);
+        arrow.lineTo(478, tipY + 108);
+        arrow.lineTo(430, tipY + 130);
+        arrow.closeSubpath();
+        QLinearGradient g(QPointF(0, tipY), QPointF(0, 560));
+        g.setColorAt(0, a);
+        g.setColorAt(1, b);
+        p.setBrush(g);
+        p.drawPath(arrow);
+        QPainterPath tail;
+        tail.addRoundedRect(QRectF(486, 560, 28, 170), 14, 14);
+        p.setBrush(b);
+        p.drawPath(tail);
+        break;
+    }
+    case Needle::Line: {
+        p.setPen(QPen(a, 16, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(500, tipY), QPointF(500, 500));
+        p.setPen(QPen(b, 10, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(500, 500), QPointF(500, 680));
+        p.setPen(Qt::NoPen);
+        p.setBrush(a);
+        QPainterPath tri;
+        tri.moveTo(500, 500 - R + 2);
+        tri.lineTo(530, 500 - R + 50);
+        tri.lineTo(470, 500 - R + 50);
+        tri.closeSubpath();
+        p.drawPath(tri);
+        break;
+    }
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(d.hub);
+    p.drawEllipse(C, 40, 40);
+    p.setBrush(a);
+    p.drawEllipse(C, 22, 22);
+    p.setBrush(QColor(255, 255, 255, 150));
+    p.drawEllipse(QPointF(493, 493), 7, 7);
 }
 
 } // namespace zenvoro::watch

@@ -1,8 +1,8 @@
 #pragma once
 // Draws the three layers of a watch dial design, each filling a square:
 // the dial (turned by the heading), the Kaaba marker (turned by bearing minus
-// heading, drawn pointing up) and the fixed state overlay ("active" when the
-// watch points at the qibla, else "negative").
+// heading, drawn pointing up) and the fixed state overlay, the design's needle
+// ("active", lit, when the watch points at the qibla, else "negative").
 #include "watch/dial/dial_design.h"
 
 #include <QImage>
@@ -26,9 +26,10 @@ public:
     static bool parseImageName(const QString& name, int& design, Layer& layer);
 
 private:
-    void paintDial(QPainter& p, double r) const;
-    void paintKaaba(QPainter& p, double r) const;
-    void paintOverlay(QPainter& p, double r, bool active) const;
+    // Each draws in a 1000-unit square centred on (500, 500).
+    void paintDial(QPainter& p) const;
+    void paintKaaba(QPainter& p) const;
+    void paintNeedle(QPainter& p, bool active) const;
     int _design;
     Layer _layer;
 };

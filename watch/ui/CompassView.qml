@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Window
 
 // Nine swipeable dial pages; the page shown is the model's selectedCompass and
 // a swipe writes the new page back to it.
@@ -23,12 +24,19 @@ Item {
                 id: page
                 required property int index
                 readonly property int n: index + 1
+                // Images are drawn at the size they are shown, and only for
+                // the page on screen and its neighbours (the ones a swipe
+                // reveals); the others hold no pixels.
+                readonly property bool near: Math.abs(index - swipe.currentIndex) <= 1
+                readonly property real side: Math.min(width, height) * Screen.devicePixelRatio
+                readonly property size imageSize: Qt.size(Math.ceil(side), Math.ceil(side))
+                function imageUrl(name) { return near && side > 0 ? "image://dial/" + name : "" }
                 Image {
                     objectName: "dial" + page.n
                     anchors.fill: parent
                     fillMode: Image.PreserveAspectFit
-                    sourceSize: Qt.size(400, 400)
-                    source: "image://dial/compass" + page.n
+                    sourceSize: page.imageSize
+                    source: page.imageUrl("compass" + page.n)
                     rotation: -view.heading
                     smooth: true
                 }
@@ -36,8 +44,8 @@ Item {
                     objectName: "kaabe" + page.n
                     anchors.fill: parent
                     fillMode: Image.PreserveAspectFit
-                    sourceSize: Qt.size(400, 400)
-                    source: "image://dial/kaabe" + page.n
+                    sourceSize: page.imageSize
+                    source: page.imageUrl("kaabe" + page.n)
                     rotation: view.kaabaInitDegree - view.heading
                     smooth: true
                 }
@@ -45,8 +53,8 @@ Item {
                     objectName: "overlay" + page.n
                     anchors.fill: parent
                     fillMode: Image.PreserveAspectFit
-                    sourceSize: Qt.size(400, 400)
-                    source: "image://dial/compass" + page.n + (view.compass && view.compass.overlayActive ? "active" : "negative")
+                    sourceSize: page.imageSize
+                    source: page.imageUrl("compass" + page.n + (view.compass && view.compass.overlayActive ? "active" : "negative"))
                 }
             }
         }

@@ -15,19 +15,17 @@ Item {
 
     Rectangle { anchors.fill: parent; color: "black" }
 
-    BusyIndicator {
+    WatchSpinner {
         objectName: "startupSpinner"
         anchors.centerIn: parent
         visible: root.model.screen === 0
-        running: visible
         scale: 1.5
     }
 
-    BusyIndicator {
+    WatchSpinner {
         objectName: "phoneWaitSpinner"
         anchors.centerIn: parent
         visible: root.model.screen === 2
-        running: visible
         scale: 2.0
     }
 

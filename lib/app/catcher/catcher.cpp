@@ -62,6 +62,17 @@ Catcher& Catcher::install(CatcherOptions debugOptions, CatcherOptions releaseOpt
         g_terminateInstalled = true;
     }
     Catcher& c = *g_catcher;
+    // Fire-and-forget tasks that fail become non-fatal reports with the
+    // trace of where they were started. The catcher's own tasks stay out,
+    // so a failing report never reports itself.
+    setDetachedFailureSink([](const QString& tag, std::exception_ptr error, const QString& trace) {
+        if (!g_catcher || tag.startsWith(QLatin1String("[Catcher]")))
+            return;
+        QString stack = QStringLiteral("fire-and-forget task ") + tag;
+        if (!trace.isEmpty())
+            stack += QStringLiteral("\nstarted at:\n") + trace;
+        detach(g_catcher->reportException(error, stack), QStringLiteral("[Catcher]"));
+    });
     c.watchEngine(engine);
     if (start) {
         try {
@@ -80,6 +91,7 @@ Catcher* Catcher::instance() { return g_catcher; }
 
 void Catcher::uninstallForTests()
 {
+    setDetachedFailureSink(nullptr);
     delete g_catcher;
     g_catcher = nullptr;
     if (g_terminateInstalled) {

@@ -50,12 +50,12 @@ FirestoreConstants::FirestoreConstants()
     s("live_kaaba_stories",
       compact(QJsonObject{
           {QStringLiteral("stories"),
-           QJsonArray{story("Mecca", "https://content.zenvoro.app/stories/mecca.jpg",
-                            "https://www.youtube.com/watch?v=zenvoro-makkah-live"),
-                      story("Medinah", "https://content.zenvoro.app/stories/medinah.jpg",
-                            "https://www.youtube.com/watch?v=zenvoro-madinah-live"),
-                      story("Mecca", "https://content.zenvoro.app/stories/mecca-2.jpg",
-                            "https://www.youtube.com/watch?v=zenvoro-makkah-live")}}}));
+           QJsonArray{story("Mecca", "https://content.zenvoro.app/data/live-images/5.jpg",
+                            "https://www.youtube.com/watch?v=bNY8a2BB5Gc"),
+                      story("Medinah", "https://content.zenvoro.app/data/live-images/6.jpg",
+                            "https://www.youtube.com/watch?v=AqGLjVjbkZ0"),
+                      story("Mecca", "https://content.zenvoro.app/data/live-images/2.jpg",
+                            "https://www.youtube.com/watch?v=bNY8a2BB5Gc")}}}));
     s("nearby_mosques_link", QStringLiteral("https://api.zenvoro.app/v1/nearby-mosques?"));
     s("privacy_link", QStringLiteral("https://zenvoro.app/privacy"));
     i("interstitial_request_time", 45);

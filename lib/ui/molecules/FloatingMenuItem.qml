@@ -61,11 +61,16 @@ Item {
             }
         }
         AutoLocaleText {
+            objectName: "menuItemTitle"
             anchors.horizontalCenter: parent.horizontalCenter
-            width: item.width - 4
+            width: item.width
             horizontalAlignment: Text.AlignHCenter
             text: item.title
             maxLines: 1
+            // A fifth of the bar is narrow for "Einstellungen" or
+            // "Instellingen": menu titles may shrink below the usual floor, to
+            // the size of a tab bar's labels, rather than run into the next.
+            minimumPixelSize: 10
             font.pixelSize: screenUtil.sh * 28
             font.weight: Font.DemiBold
             color: themeViewModel

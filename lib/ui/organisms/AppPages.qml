@@ -23,7 +23,9 @@ AnimatedIndexedStack {
     Loader {
         objectName: "slotLive"
         active: pages.built(2)
-        sourceComponent: PlaceholderPage { title: Tr.t("FlyingMenuLive", Tr.revision); iconName: "live"; objectName: "livePage" }
+        // Loaded by address so the web engine is not touched before the
+        // live page is first opened.
+        source: "../pages/LiveKaabaView.qml"
     }
     Loader {
         objectName: "slotSettings"

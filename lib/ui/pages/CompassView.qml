@@ -85,6 +85,7 @@ Rectangle {
                                 id: qiblaMark
                                 objectName: "qiblaMark"
                                 anchors.fill: parent
+                                visible: pageState.hasPosition
                                 rotation: pageState.qiblaRotation
                                 source: pageState.qiblaSource
                                 sourceSize: Qt.size(width * 2, height * 2)
@@ -117,9 +118,24 @@ Rectangle {
                     }
                 }
 
+                // Without a position there is no bearing yet.
+                AutoLocaleText {
+                    objectName: "findingPosition"
+                    visible: !pageState.hasPosition
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.topMargin: screenUtil.sh * 60
+                    Layout.bottomMargin: screenUtil.sh * 60
+                    Layout.preferredWidth: page.width * 0.8
+                    text: Tr.t("FindingPosition", Tr.revision)
+                    font.pixelSize: 16
+                    horizontalAlignment: Text.AlignHCenter
+                    color: pageState.hasFixedColors ? pageState.fixedLabelColor : page.themedLabel
+                }
+
                 // QiblaDegreeText
                 Row {
                     objectName: "qiblaDegreeText"
+                    visible: pageState.hasPosition
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: screenUtil.sh * 60
                     Layout.bottomMargin: screenUtil.sh * 60
@@ -156,6 +172,10 @@ Rectangle {
             model: pageState.previewSources
             leftMargin: screenUtil.sw * 20
             rightMargin: screenUtil.sw * 20
+            // The chosen design is the list's current item, which the list
+            // scrolls into view when it is built off screen or changes; a
+            // rebuild of the page with the same design leaves the scroll alone.
+            currentIndex: pageState.design
             delegate: CompassSelectorListItem {
                 objectName: "designTile" + index
                 height: selector.height

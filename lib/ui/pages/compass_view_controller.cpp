@@ -1,9 +1,11 @@
 #include "lib/ui/pages/compass_view_controller.h"
+#include "lib/app/state_dump.h"
 #include "lib/collaborators/missing.h"
 #include "lib/managers/app_manager.h"
 #include "runtime/frame.h"
 #include "runtime/log.h"
 
+#include <QJsonObject>
 #include <QPointer>
 #include <cmath>
 #include <vector>
@@ -42,6 +44,12 @@ void CompassViewController::notifyExternalChange()
 CompassViewController::CompassViewController(QObject* parent) : QObject(parent), _c(defaults())
 {
     liveControllers().push_back(this);
+    StateDump::add(QStringLiteral("compassPage"), [this] {
+        return QJsonValue(QJsonObject{{QStringLiteral("hasPosition"), hasPosition()},
+                                      {QStringLiteral("degreeText"), degreeText()},
+                                      {QStringLiteral("hasError"), hasError()},
+                                      {QStringLiteral("errorText"), errorText()}});
+    }, this);
     // The arrow and the found notice follow the page switch.
     connect(&AppManager::instance(), &AppManager::changed, this, &CompassViewController::headingChanged);
 }
@@ -55,6 +63,7 @@ CompassViewController::~CompassViewController()
 void CompassViewController::setCollaborators(const Collaborators& c)
 {
     _subscription.cancel();
+    _positionSubscription.cancel();
     _c = c;
     if (_started) {
         _started = false;
@@ -67,16 +76,33 @@ void CompassViewController::start()
     if (_started)
         return;
     _started = true;
-    if (_c.compass)
+    if (_c.compass) {
         _subscription = _c.compass->listen([this](const HeadingEvent& e) { onEvent(e); },
                                            [this](const QString& error) { onError(error); });
+        _positionSubscription = _c.compass->listenPosition([this] {
+            if (_readBearing()) {
+                emit designChanged();
+                emit headingChanged();
+            }
+        });
+    }
     rebuild();
+}
+
+bool CompassViewController::_readBearing()
+{
+    std::optional<double> bearing = _c.compass ? _c.compass->degreeOfQibla() : std::nullopt;
+    if (bearing && !std::isfinite(*bearing))
+        bearing.reset();
+    if (bearing == _bearing)
+        return false;
+    _bearing = bearing;
+    return true;
 }
 
 void CompassViewController::rebuild()
 {
-    const double bearing = _c.compass ? _c.compass->degreeOfQibla().value_or(0.0) : 0.0;
-    _bearing = std::isfinite(bearing) ? bearing : 0.0;
+    _readBearing();
     _refreshDesign();
     emit designChanged();
     emit headingChanged();
@@ -110,7 +136,14 @@ void CompassViewController::onEvent(const HeadingEvent& event)
     if (event.heading) {
         double h = _c.compass ? _c.compass->filterHeading(*event.heading) : *event.heading;
         h += _c.compass ? _c.compass->declination() : 0.0;
-        const bool isFound = _c.gate ? _c.gate->evaluate(QStringLiteral("compass"), _bearing, h) : false;
+        _lastHeading = h;
+        _heading = dialHeading(h);
+        emit headingChanged();
+        // Without a position there is no qibla to find: the dial turns, but
+        // nothing is evaluated, so no pulse and no found event.
+        if (!_bearing)
+            return;
+        const bool isFound = _c.gate ? _c.gate->evaluate(QStringLiteral("compass"), *_bearing, h) : false;
         // The found state notifies other views: it changes after the frame.
         FrameScheduler::instance().addPostFrameCallback(
             [self, isFound] {
@@ -123,12 +156,10 @@ void CompassViewController::onEvent(const HeadingEvent& event)
                 emit self->headingChanged();
             },
             this);
-        _lastHeading = h;
-        _heading = dialHeading(h);
-    } else {
-        _lastHeading.reset();
-        _heading = 0;
+        return;
     }
+    _lastHeading.reset();
+    _heading = 0;
     emit headingChanged();
 }
 
@@ -159,13 +190,17 @@ bool CompassViewController::arrowActive() const
 {
     if (found())
         return true;
+    if (!_bearing)
+        return false;
     const double h = _lastHeading.value_or(0.0);
-    return angleDifference(h, _bearing) * M_PI / 180.0 < kArrowActiveRadians;
+    return angleDifference(h, *_bearing) * M_PI / 180.0 < kArrowActiveRadians;
 }
 
 QString CompassViewController::degreeText() const
 {
-    return QString::number(_bearing, 'f', 1) + QStringLiteral("°");
+    if (!_bearing)
+        return QString();
+    return QString::number(*_bearing, 'f', 1) + QStringLiteral("°");
 }
 
 QColor CompassViewController::fixedBackground() const

@@ -33,6 +33,7 @@ class CompassViewController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString errorText READ errorText NOTIFY headingChanged)
     Q_PROPERTY(double heading READ heading NOTIFY headingChanged)
     Q_PROPERTY(double dialRotation READ dialRotation NOTIFY headingChanged)
+    Q_PROPERTY(bool hasPosition READ hasPosition NOTIFY designChanged)
     Q_PROPERTY(double qiblaBearing READ qiblaBearing NOTIFY designChanged)
     Q_PROPERTY(double qiblaRotation READ qiblaBearing NOTIFY designChanged)
     Q_PROPERTY(QString degreeText READ degreeText NOTIFY designChanged)
@@ -79,7 +80,9 @@ public:
     // Subscribes to the compass and reads the bearing and design.
     void start();
     // A rebuild of the page (design, theme or language change): re-reads the
-    // qibla bearing and the design.
+    // qibla bearing and the design. The bearing is also re-read whenever the
+    // position changes, so a page built before the first fix (or before a
+    // journey) never keeps an old bearing.
     Q_INVOKABLE void rebuild();
     // A tap on a design tile.
     Q_INVOKABLE void selectDesign(int index);
@@ -95,7 +98,11 @@ public:
     // The heading the dial is drawn at, 0..360.
     double heading() const { return _heading; }
     double dialRotation() const { return -_heading; }
-    double qiblaBearing() const { return _bearing; }
+    // False until there is a position (a fix or a stored one): the page then
+    // says the position is being found, shows no Kaaba mark and declares
+    // nothing found.
+    bool hasPosition() const { return _bearing.has_value(); }
+    double qiblaBearing() const { return _bearing.value_or(0.0); }
     QString degreeText() const;
     bool arrowActive() const;
     bool found() const;
@@ -120,12 +127,15 @@ signals:
 
 private:
     void _refreshDesign();
+    // Re-reads the bearing; true when it changed.
+    bool _readBearing();
 
     Collaborators _c;
     Subscription _subscription;
+    Subscription _positionSubscription;
     bool _started = false;
     int _design = 1;
-    double _bearing = 0;
+    std::optional<double> _bearing;
     double _heading = 0;
     std::optional<double> _lastHeading; // the layout's heading, absent without one
     std::optional<QString> _error;

@@ -132,8 +132,14 @@ private slots:
         const auto* firebase = f.perf.find(QStringLiteral("init_firebase"));
         QVERIFY(firebase);
         QCOMPARE(firebase->durationMs, firebaseMs);
-        if (!ready)
+        if (!ready && configured)
             QVERIFY(!logs.errors.isEmpty());
+        if (!configured) {
+            // The normal unconfigured start: information, not an error.
+            QVERIFY(logs.contains(QStringLiteral("no cloud project configured")));
+            for (const QString& e : logs.errors)
+                QVERIFY2(!e.contains(QStringLiteral("cloud")), qPrintable(e));
+        }
         if (appCheck != int(ScriptedCloud::Answer::ok) && backend == int(ScriptedCloud::Answer::ok))
             QVERIFY(logs.contains(QStringLiteral("LOG E: app attestation")));
 

@@ -28,7 +28,7 @@ const QStringList kKeys{
     "CalibrateMyDevice", "HeaderAlertInternet", "LocationPermissionInternetAlert", "ReadyForUpdate",
     "OptionVibrate", "FlyingMenuLive", "TutorialQiblaDirectionFound", "MagneticToast", "darkMode",
     "LocationRationaleTitle", "LocationRationaleBody", "LocationRationaleBadge", "LocationRationaleButton",
-    "arFindingDirection", "arCalibrating", "arCalibrated", "arCalibrationInstruction", "arTurnRight",
+    "arFindingDirection", "FindingPosition", "arCalibrating", "arCalibrated", "arCalibrationInstruction", "arTurnRight",
     "arTurnLeft", "language", "flyingMenuAR", "arRugColor", "arUprightIntroTitle", "arUprightIntroBody",
     "arUprightIntroCta", "arPattern", "LocationPermissionPromptText", "GoToSettings", "PrivacyOptions",
     "CompassSensorAlert", "Update", "quickActionTitle1", "quickActionTitle2", "ok", "arModeCompass",
@@ -93,7 +93,7 @@ private slots:
     {
         const auto en = CodegenLoader::mapFor(QStringLiteral("en"));
         QVERIFY(en);
-        QCOMPARE(kKeys.size(), 95);
+        QCOMPARE(kKeys.size(), 96);
         // The language file itself; each area of the app adds its own keys
         // from a folder of its own, which the next test checks for every
         // language.

@@ -313,9 +313,15 @@ private slots:
         QCOMPARE(p.value("interference").toLongLong(), 1);
         QCOMPARE(p.value("duration_ms").toLongLong(), 3200);
         QCOMPARE(p.value("seq").toLongLong(), 1);
+        QCOMPARE(f.analytics.events.last().order, (QStringList{"type", "heading", "qibla_bearing", "delta_deg", "accuracy_deg",
+                                                                "mag_field_ut", "interference", "duration_ms", "seq"}));
         CompassAnomalyReporter::report(QStringLiteral("null_heading"), {});
-        const QVariantMap q = f.analytics.events.last().params;
-        QCOMPARE(q.keys(), (QStringList{"seq", "type"}));
+        QCOMPARE(f.analytics.events.last().order, (QStringList{"type", "seq"}));
+        CompassAnomalyValues w;
+        w.magFieldUt = 133;
+        w.interference = true;
+        CompassAnomalyReporter::report(QStringLiteral("magnetic_interference"), w);
+        QCOMPARE(f.analytics.events.last().order, (QStringList{"type", "mag_field_ut", "interference", "seq"}));
     }
 };
 

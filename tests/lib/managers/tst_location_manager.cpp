@@ -38,6 +38,7 @@ private slots:
         QCOMPARE(lm.position(), kKaabaPosition);
         QCOMPARE(lm.degreeOfQibla(), 0.0);
         QVERIFY(!lm.hasFix());
+        QVERIFY(!lm.hasPosition()); // the Kaaba is where it starts, not where the user is
         QVERIFY(lm.serviceEnabled()); // read at construction
         QCOMPARE(lm.permission(), LocationPermission::unableToDetermine);
     }
@@ -60,6 +61,7 @@ private slots:
         auto t = lm->getLocation();
         QVERIFY(t.isDone());
         QVERIFY(lm->hasFix());
+        QVERIFY(lm->hasPosition());
         QVERIFY(!lm->isFetching());
         QCOMPARE(lm->position(), kIstanbul);
         QCOMPARE(CacheHelper::instance().getCachedLocation(), std::optional<Position>(kIstanbul));
@@ -75,6 +77,7 @@ private slots:
         auto lm = grantedManager(f);
         lm->getLocation();
         QVERIFY(!lm->hasFix());
+        QVERIFY(!lm->hasPosition());
         QVERIFY(!lm->isFetching());
         QCOMPARE(lm->position(), kKaabaPosition);
         QVERIFY(!CacheHelper::instance().getCachedLocation().has_value());
@@ -99,10 +102,12 @@ private slots:
         LocationManager lm;
         lm.getLocation();
         QCOMPARE(lm.position(), kKaabaPosition); // nothing stored: stays
+        QVERIFY(!lm.hasPosition());
         CacheHelper::instance().saveLocation(kIstanbul.latitude, kIstanbul.longitude);
         lm.getLocation();
         QCOMPARE(lm.position(), kIstanbul);
         QVERIFY(!lm.hasFix());
+        QVERIFY(lm.hasPosition()); // a stored position is the user's
         QCOMPARE(f.location.currentCalls, 0);
     }
 
@@ -269,6 +274,22 @@ private slots:
         s1.cancel();
         s2.cancel();
         QVERIFY(!f.compass.compass.hasListener());
+    }
+
+    // A sensor error reaches every consumer of the shared stream (the compass
+    // page shows it), and the stream goes on.
+    void compassErrorReachesTheConsumers()
+    {
+        CompassFixture f;
+        LocationManager lm;
+        QStringList errors;
+        int events = 0;
+        auto s = lm.compassEvents().listen([&](const CompassEvent&) { ++events; },
+                                           [&](const StreamError& e) { errors << e.code + QLatin1Char('|') + e.message; });
+        f.compass.compass.addError(StreamError{QStringLiteral("sensor"), QStringLiteral("heading sensor failed")});
+        QCOMPARE(errors, QStringList{QStringLiteral("sensor|heading sensor failed")});
+        f.compass.compass.add(CompassEvent{120.0, 121.0, 5.0, 0});
+        QCOMPARE(events, 1);
     }
 
     void stateDumpReaders()

@@ -45,11 +45,13 @@ struct MapFixture : CompassFixture {
     AppleMapController* controller = nullptr;
     AppleMapState* state = nullptr;
 
-    explicit MapFixture(bool withController = true, Position at = Position{41.0082, 28.9784})
+    // Without a position to stand at, the map starts before any fix.
+    explicit MapFixture(bool withController = true, std::optional<Position> at = Position{41.0082, 28.9784})
     {
         location.checkServiceStatus();
         location.checkPermission();
-        location.getLocation(at);
+        if (at)
+            location.getLocation(*at);
         map = std::make_unique<MapManagerApple>(&location, &macca, &env);
         if (withController) {
             state = new AppleMapState(map.get(), map.get());
@@ -232,6 +234,26 @@ private slots:
             f.event(qibla + 0.5); // the phone at rest: same whole degree
         QVERIFY(f.macca.found());
         QVERIFY(std::abs(*f.map->turnHint()) <= 1); // within a degree (the pill keeps its side)
+    }
+
+    // Before a fix the map stands at the Kaaba, whose bearing (0) means
+    // nothing: facing north declares nothing and shows no turn hint.
+    void withoutPositionNothingIsFound()
+    {
+        MapFixture f(true, std::nullopt);
+        QVERIFY(!f.location.hasPosition());
+        for (double h : {20.0, 0.5, 0.0, 359.5, 0.0})
+            f.event(h);
+        QVERIFY(!f.macca.found());
+        QVERIFY(!f.map->turnHint());
+        QCOMPARE(f.analytics.count(QStringLiteral("qibla_found")), 0);
+        // The first fix: the same heading is now judged against the qibla.
+        f.location.getLocation(Position{41.0082, 28.9784});
+        const double qibla = f.location.degreeOfQibla();
+        f.event(qibla - 40);
+        for (int i = 0; i < 5; ++i)
+            f.event(qibla + 0.5);
+        QVERIFY(f.macca.found());
     }
 
     void rotatableZoom_data()

@@ -1,15 +1,19 @@
 // Structure of the shell's views, loaded offscreen with test objects.
+#include "host/host_runner.h"
 #include "lib/app/app_providers.h"
 #include "lib/app/my_app.h"
 #include "lib/generated/asset_catalog.h"
 #include "lib/generated/tr.h"
+#include "lib/managers/language_manager.h"
 #include "lib/ui/organisms/shell_rules.h"
 #include "lib/ui/pages/compass_view_controller.h"
 #include "lib/utils/screen_util.h"
 #include "runtime/testing/qml_harness.h"
+#include "tests/support/collaborator_fakes.h"
 #include "tests/support/shell_fixture.h"
 
 #include <QQmlContext>
+#include <QQmlPropertyMap>
 #include <QTest>
 
 using namespace zenvoro;
@@ -94,6 +98,92 @@ private slots:
         QTRY_VERIFY(v.find("arPage"));
         AppManager::instance().selectPage(0);
         QTRY_VERIFY(!v.find("arPage")); // the AR page goes at once
+    }
+
+    // Every title of the floating menu, with all five items shown, is laid
+    // out whole in its own item in each of the 16 languages: no label box runs
+    // past its item (into the next one) or is cut.
+    void menuLabelsFitInEveryLanguage()
+    {
+        host::HostRunner::loadFonts();
+        Views v;
+        QQmlPropertyMap flags;
+        flags.insert(QStringLiteral("isArActive"), true);
+        flags.insert(QStringLiteral("isLiveKaabaActive"), true);
+        v.qml.setContextObject("appManager", &flags);
+        QQuickItem* menu = v.qml.load(QUrl("qrc:/ui/molecules/FloatingMenu.qml"));
+        QVERIFY2(menu, qPrintable(v.qml.errors()));
+        // The harness stretched the root over the window: back to the menu's size.
+        menu->setSize(QSizeF(v.screen.w(725), v.screen.h(140)));
+        const QStringList icons{"map", "compass", "ar", "live", "settings"};
+        const QStringList languages = LanguageManager::supportedLanguageCodes();
+        QCOMPARE(languages.size(), 16);
+        for (const QString& language : languages) {
+            LanguageManager::instance().setInterfaceLanguage(language);
+            v.qml.grab(); // lays the row and the texts out, as a frame would
+            QRectF previous;
+            for (const QString& icon : icons) {
+                QQuickItem* item = v.find("menuItem_" + icon);
+                QVERIFY2(item, qPrintable(icon));
+                QQuickItem* title = item->findChild<QQuickItem*>("menuItemTitle");
+                QVERIFY(title);
+                const QString what = language + " " + icon + " \"" + title->property("text").toString() + "\"";
+                QVERIFY2(!title->property("text").toString().isEmpty(), qPrintable(what));
+                QVERIFY2(!title->property("truncated").toBool(), qPrintable(what));
+                const double w = title->property("contentWidth").toDouble();
+                const double h = title->property("contentHeight").toDouble();
+                QVERIFY2(w <= title->width() + 0.5, qPrintable(what + QStringLiteral(": %1 wide in %2").arg(w).arg(title->width())));
+                QVERIFY2(h <= title->height() + 0.5, qPrintable(what));
+                // The painted box, centred in the title, in the menu's frame.
+                const QRectF box = title->mapRectToItem(menu, QRectF((title->width() - w) / 2, 0, w, h));
+                const QRectF cell = item->mapRectToItem(menu, QRectF(0, 0, item->width(), item->height()));
+                QVERIFY2(cell.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box), qPrintable(what));
+                QVERIFY2(previous.isNull() || !previous.intersects(box), qPrintable(what));
+                previous = box;
+            }
+        }
+        LanguageManager::instance().setInterfaceLanguage("en");
+    }
+
+    // The chosen design's tile is scrolled into view when the page is built
+    // with it off screen and when the design changes; a rebuild of the page
+    // with the same design leaves the user's scroll alone.
+    void designSelectorShowsTheChosenDesign()
+    {
+        Views v;
+        FakeDialDesigns designs;
+        designs.style = 8;
+        CompassViewController::Collaborators c;
+        c.designs = &designs;
+        CompassViewController::setDefaultCollaborators(c);
+        QVERIFY2(v.qml.load(QUrl("qrc:/ui/pages/AppScreenView.qml")), qPrintable(v.qml.errors()));
+        AppManager::instance().selectPage(1);
+        QTRY_VERIFY(v.find("compassSelector"));
+        QQuickItem* list = v.find("compassSelector");
+        auto shown = [&](int design) {
+            QQuickItem* tile = v.find(QStringLiteral("designTile%1").arg(design));
+            if (!tile)
+                return false;
+            const QRectF r = tile->mapRectToItem(list, QRectF(0, 0, tile->width(), tile->height()));
+            return r.left() >= -0.5 && r.right() <= list->width() + 0.5;
+        };
+        QTRY_VERIFY(shown(8));
+        QVERIFY(!shown(0));
+
+        QObject* state = v.find("compassView")->findChild<QObject*>("compassPageState");
+        QVERIFY(state);
+        QMetaObject::invokeMethod(state, "selectDesign", Q_ARG(int, 0));
+        QTRY_VERIFY(shown(0));
+        QVERIFY(!shown(8));
+
+        // The user scrolls to the end; a rebuild with design 0 keeps it there.
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        QTRY_VERIFY(shown(8));
+        const double x = list->property("contentX").toDouble();
+        QMetaObject::invokeMethod(state, "rebuild");
+        QMetaObject::invokeMethod(list, "forceLayout");
+        QCOMPARE(list->property("contentX").toDouble(), x);
+        CompassViewController::setDefaultCollaborators({});
     }
 
     void turnPillFollowsItsReading()

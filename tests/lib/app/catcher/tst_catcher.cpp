@@ -30,6 +30,7 @@ public:
     Task<bool> handle(const Report& report) override
     {
         reports << report.error;
+        traces << report.stackTrace;
         if (_order)
             *_order << _name;
         switch (_answer) {
@@ -40,6 +41,7 @@ public:
         return Task<bool>::fromValue(true);
     }
     QStringList reports;
+    QStringList traces;
 
 private:
     QString _name;
@@ -149,6 +151,33 @@ private slots:
         f.clock.clock.advance(2999);
         (void)c.reportError(QStringLiteral("boom"));
         QCOMPARE(h->reports.count(QStringLiteral("boom")), 2);
+    }
+
+    // A failed fire-and-forget task is no longer only a console line: it is
+    // a non-fatal report with the trace of where it was started. Cancelled
+    // ones are not errors.
+    void failedFireAndForgetTaskIsReportedWithItsTrace()
+    {
+        StartupFixture f;
+        auto h = std::make_shared<NoteHandler>(QStringLiteral("note"));
+        Catcher::install(optionsWith({h}), optionsWith({h}), {}, false);
+        Completer<void> upload;
+        Completer<void> cancelled;
+        detach(upload.task(), QStringLiteral("[Test] upload"));
+        detach(cancelled.task(), QStringLiteral("[Test] cancelled"));
+        upload.completeError(std::make_exception_ptr(std::runtime_error("upload refused")));
+        cancelled.completeError(std::make_exception_ptr(TaskCancelled()));
+        QCOMPARE(h->reports, QStringList{QStringLiteral("upload refused")});
+        const QString trace = h->traces.first();
+        QVERIFY2(trace.startsWith(QStringLiteral("fire-and-forget task [Test] upload\nstarted at:\n#0 ")), qPrintable(trace));
+        QVERIFY2(trace.contains(QStringLiteral("failedFireAndForgetTaskIsReportedWithItsTrace")) || trace.contains(QStringLiteral("0x")),
+                 qPrintable(trace));
+        // Without a catcher the failure is only logged.
+        Catcher::uninstallForTests();
+        Completer<void> later;
+        detach(later.task(), QStringLiteral("[Test] later"));
+        later.completeError(std::make_exception_ptr(std::runtime_error("nobody listens")));
+        QCOMPARE(h->reports.size(), 1);
     }
 
     void filteredReportOpensNoWindow()

@@ -35,6 +35,26 @@ QVariantMap wholeNumbers(const QVariantMap& m)
 }
 
 const QDateTime kUpdated(QDate(2025, 3, 1), QTime(8, 30, 15, 123), QTimeZone::utc());
+
+// Writes the stored sync date as raw text, the way an older version (or a
+// damaged store) left it; the store is reopened afterwards.
+void putStoredSyncDate(FirestoreFixture& f, const QString& text)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("poke"));
+        db.setDatabaseName(f.dir.path() + QStringLiteral("/store.sqlite"));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT OR REPLACE INTO entries (box, key, value) VALUES (?, ?, ?)"));
+        q.addBindValue(QStringLiteral("firestoreData"));
+        q.addBindValue(QStringLiteral("firestoreCachedDate"));
+        q.addBindValue(QCborValue(text).toCbor());
+        QVERIFY(q.exec());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("poke"));
+    f.openStore();
+}
 } // namespace
 
 class TestFirestoreService : public QObject {
@@ -255,6 +275,29 @@ private slots:
         QCOMPARE(CacheHelper::instance().getFirestoreCachedDate()->toUTC(), before.toUTC());
     }
 
+    // The sync date is an instant: after a change of time zone the next sync
+    // still asks from it. A date stored by older versions, without a zone,
+    // is read in the device's zone as before.
+    void syncDateSurvivesATimeZoneChange()
+    {
+        FirestoreFixture f;
+        const QDateTime at(QDate(2025, 3, 1), QTime(11, 30), QTimeZone(3 * 3600));
+        CacheHelper::instance().setFirestoreCachedDate(at);
+        CacheHelper::instance().setFirestoreCachedDeviceValues({{"platform", "ios"}, {"version", "3.4.0"}, {"country", "TR"}, {"language", "en"}});
+        f.clock.clock.setTimeZone(QTimeZone(-5 * 3600)); // the traveller lands in New York
+        QCOMPARE(CacheHelper::instance().getFirestoreCachedDate()->toUTC(), at.toUTC());
+        FirestoreCacheHelper::init();
+        f.docs = {{QStringLiteral("faq_link"), tree("{'ios':{'default':{'default':{'default':'between'}}}}"),
+                   QDateTime(QDate(2025, 3, 1), QTime(9, 0), QTimeZone::utc())}};
+        QVERIFY(f.sync());
+        QCOMPARE(f.askedSince(0), QStringLiteral("2025-03-01T08:30:00.000Z"));
+        QCOMPARE(RemoteConfigHelper::instance().getString(QStringLiteral("faq_link")), QStringLiteral("between"));
+
+        putStoredSyncDate(f, QStringLiteral("2024-05-01T10:00:00.000"));
+        QCOMPARE(CacheHelper::instance().getFirestoreCachedDate()->toUTC(),
+                 QDateTime(QDate(2024, 5, 1), QTime(15, 0), QTimeZone::utc()));
+    }
+
     void changedDeviceValuesAskForEverything()
     {
         FirestoreFixture f;
@@ -272,20 +315,7 @@ private slots:
     void malformedStoredSyncDateFallsBackAndIsRewritten()
     {
         FirestoreFixture f;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("poke"));
-            db.setDatabaseName(f.dir.path() + QStringLiteral("/store.sqlite"));
-            QVERIFY(db.open());
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("INSERT OR REPLACE INTO entries (box, key, value) VALUES (?, ?, ?)"));
-            q.addBindValue(QStringLiteral("firestoreData"));
-            q.addBindValue(QStringLiteral("firestoreCachedDate"));
-            q.addBindValue(QCborValue(QStringLiteral("31/12/2024 oops")).toCbor());
-            QVERIFY(q.exec());
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("poke"));
-        f.openStore();
+        putStoredSyncDate(f, QStringLiteral("31/12/2024 oops"));
         bool malformed = false;
         CacheHelper::instance().getFirestoreCachedDate(&malformed);
         QVERIFY(malformed);

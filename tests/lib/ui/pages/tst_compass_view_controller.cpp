@@ -11,7 +11,8 @@ using namespace zenvoro::testing;
 namespace {
 struct Page : ShellFixture, CompassFeed, FoundState, DialDesigns {
     StreamController<CompassViewController::HeadingEvent> events;
-    double bearing = 1.0;
+    StreamController<bool> positionChanges;
+    std::optional<double> bearing = 1.0;
     bool macca = false;
     int style = 1;
     int filterResets = 0;
@@ -30,6 +31,15 @@ struct Page : ShellFixture, CompassFeed, FoundState, DialDesigns {
     void resetHeadingFilter() override { ++filterResets; }
     double declination() override { return 0.0; }
     std::optional<double> degreeOfQibla() override { return bearing; }
+    Subscription listenPosition(std::function<void()> onChange) override
+    {
+        return positionChanges.stream().listen([onChange](bool) { onChange(); });
+    }
+    void moveTo(std::optional<double> newBearing)
+    {
+        bearing = newBearing;
+        positionChanges.add(true);
+    }
     bool isFound(bool f, double peak) override
     {
         maccaCalls.append({f, peak});
@@ -137,6 +147,54 @@ private slots:
         QCOMPARE(p.page->errorText(), QStringLiteral("Error reading heading: sensor gone"));
         p.heading(10);
         QVERIFY(!p.page->hasError());
+    }
+
+    // Before a fix or a stored position the position is the Kaaba's own:
+    // pointing north must not count as pointing at the qibla.
+    void withoutPositionNothingIsFound()
+    {
+        Page p;
+        p.moveTo(std::nullopt);
+        QVERIFY(!p.page->hasPosition());
+        QCOMPARE(p.page->degreeText(), QString());
+        for (double h : {0.0, 0.5, 359.8}) {
+            p.heading(h);
+            p.frame();
+            QCOMPARE(p.page->heading(), h); // the dial still turns
+        }
+        QVERIFY(p.maccaCalls.isEmpty());
+        QVERIFY(!p.page->arrowActive());
+        QVERIFY(!p.page->found());
+        QCOMPARE(p.tracked, 3); // health tracking goes on
+    }
+
+    // The bearing follows the position without a rebuild of the page: the
+    // degree text, the Kaaba mark and the found gate all take the new one.
+    void bearingFollowsThePosition()
+    {
+        Page p;
+        p.moveTo(std::nullopt);
+        QSignalSpy spy(p.page.get(), &CompassViewController::designChanged);
+        p.moveTo(151.62); // first fix, Istanbul
+        QVERIFY(spy.count() >= 1);
+        QVERIFY(p.page->hasPosition());
+        QCOMPARE(p.page->degreeText(), QStringLiteral("151.6°"));
+        QCOMPARE(p.page->qiblaBearing(), 151.62);
+        p.heading(151.6);
+        p.frame();
+        QVERIFY(p.page->found());
+        p.moveTo(295.16); // a journey to Jakarta
+        QCOMPARE(p.page->degreeText(), QStringLiteral("295.2°"));
+        p.heading(151.6);
+        p.frame();
+        QVERIFY(!p.page->found());
+        p.heading(295.1);
+        p.frame();
+        QVERIFY(p.page->found());
+        // A notification that changes nothing is no rebuild.
+        spy.clear();
+        p.moveTo(295.16);
+        QCOMPARE(spy.count(), 0);
     }
 
     void degreeTextHasOneDecimal()

@@ -1,0 +1,202 @@
+// The live streams in the desktop host. By default nothing reaches the
+// internet: a local double (LiveFixture) plays the video service and the
+// stream-list service, and the web engine resolves the service's host names to
+// it (every other name fails). The orientation the app asks for turns the
+// window: landscape only -> 896x414, otherwise 414x896.
+//
+// Options:
+//   --set live=fixture|real     real: the configured services on the internet
+//   --set live_list=A,B,...     stream-list answers in order, the last repeats:
+//                               ok, recovered, fail_first, all_fail, 500,
+//                               not_list, bad_items, late (after 9 s), hang
+//                               (default: ok, then recovered)
+//   --set live_taps=T@MS,...    a user on the live page, MS after start:
+//                               card1..card9, retry, fullscreen, exit_fullscreen
+// Events file: {"type":"orientation","value":"landscape"|"portrait"}.
+#include "host/events_log.h"
+#include "host/live_fixture.h"
+#include "host/simulated_platform.h"
+#include "lib/platform/orientation_platform.h"
+#include "lib/platform/web_player_platform.h"
+#include "lib/web_video_player/video_service_hosts.h"
+#include "runtime/log.h"
+
+#include "runtime/clock.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QMouseEvent>
+#include <QQuickItem>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QQmlEngine>
+#include <QQmlNetworkAccessManagerFactory>
+#include <QQuickWindow>
+#include <QSslConfiguration>
+
+namespace zenvoro::host {
+
+namespace {
+
+class SimWebPlayer : public WebPlayerPlatform {
+public:
+    QString base;
+    QByteArray certificateSha256;
+    QString streamListBaseUrl() const override { return base; }
+    QByteArray trustedCertificateSha256() const override { return certificateSha256; }
+};
+
+class SimOrientation : public OrientationPlatform {
+public:
+    explicit SimOrientation(Host& host) : _host(host) {}
+    void setPreferredOrientations(const QList<DeviceOrientation>& o) override
+    {
+        const bool landscape = !o.isEmpty() && !o.contains(DeviceOrientation::portraitUp) && !o.contains(DeviceOrientation::portraitDown);
+        EventsLog::instance().write(QStringLiteral("orientation"),
+                                    {{QStringLiteral("value"), landscape ? QStringLiteral("landscape") : QStringLiteral("portrait")}});
+        if (!_host.window)
+            return;
+        const QSize size = landscape ? QSize(896, 414) : QSize(414, 896);
+        if (_host.window->size() != size)
+            _host.window->resize(size);
+    }
+
+private:
+    Host& _host;
+};
+
+// Card pictures from the double only: any other address fails at once.
+class LoopbackOnlyNam : public QNetworkAccessManager {
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override
+    {
+        const QUrl url = request.url();
+        if (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")) {
+            if (url.host() != QLatin1String("127.0.0.1")) {
+                QNetworkRequest refused(request);
+                refused.setUrl(QUrl(QStringLiteral("https://127.0.0.1:1/")));
+                return QNetworkAccessManager::createRequest(op, refused, data);
+            }
+        }
+        return QNetworkAccessManager::createRequest(op, request, data);
+    }
+};
+
+class LoopbackNamFactory : public QQmlNetworkAccessManagerFactory {
+public:
+    QNetworkAccessManager* create(QObject* parent) override
+    {
+        auto* nam = new LoopbackOnlyNam;
+        nam->setParent(parent);
+        return nam;
+    }
+};
+
+QObject* findNamed(QQuickItem* item, const QString& name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QObject* c : item->children())
+        if (c->objectName() == name)
+            return c;
+    for (QQuickItem* c : item->childItems())
+        if (QObject* o = findNamed(c, name))
+            return o;
+    return nullptr;
+}
+
+// A click where a person would press the embedded player's full-screen
+// button (its lower right corner).
+void clickFullScreenButton(Host& host)
+{
+    if (!host.window)
+        return;
+    auto* web = qobject_cast<QQuickItem*>(findNamed(host.window->contentItem(), QStringLiteral("playerWebView")));
+    if (!web) {
+        log::console(QStringLiteral("[User] no player on screen"));
+        return;
+    }
+    const QPointF local(web->width() - 23, web->height() - 16);
+    const QPointF pos = web->mapToScene(local);
+    for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, pos, pos, host.window->mapToGlobal(pos), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(host.window, &e);
+    }
+}
+
+void tap(Host& host, const QString& what)
+{
+    if (what.startsWith(QLatin1String("fullscreen")) || what == QLatin1String("exit_fullscreen")) {
+        clickFullScreenButton(host);
+        return;
+    }
+    QObject* page = host.window ? findNamed(host.window->contentItem(), QStringLiteral("livePageState")) : nullptr;
+    if (!page) {
+        log::console(QStringLiteral("[User] the live page is not open; %1 not tapped").arg(what));
+        return;
+    }
+    if (what == QLatin1String("retry")) {
+        auto* button = qobject_cast<QQuickItem*>(findNamed(host.window->contentItem(), QStringLiteral("liveRetryButton")));
+        if (!button || !button->isVisible() || !button->isEnabled()) {
+            log::console(QStringLiteral("[User] no retry button on screen"));
+            return;
+        }
+        log::console(QStringLiteral("[User] pressed retry"));
+        QMetaObject::invokeMethod(button, "clicked");
+    }
+    else if (what.startsWith(QLatin1String("card")))
+        QMetaObject::invokeMethod(page, "tapCard", Q_ARG(int, what.mid(4).toInt() - 1));
+}
+
+QStringList serviceHostNames()
+{
+    const VideoServiceHosts& h = VideoServiceHosts::current();
+    return {QStringLiteral("www.") + h.mainDomain, h.mainDomain, QStringLiteral("m.") + h.mainDomain, h.shortLinkDomain,
+            h.embedHost};
+}
+
+const bool registered = SimulatedPlatform::registerInstaller("live", [](SimulatedPlatform& p, Host& host) {
+    host.provide<OrientationPlatform>(p.keep(std::make_unique<SimOrientation>(host)));
+    auto* player = p.keep(std::make_unique<SimWebPlayer>());
+    host.provide<WebPlayerPlatform>(player);
+    for (const QString& t : p.options().value(QStringLiteral("live_taps")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString what = t.section(QLatin1Char('@'), 0, 0).trimmed();
+        const qint64 ms = t.section(QLatin1Char('@'), 1, 1).toLongLong();
+        Host* h = &host;
+        Clock::instance().singleShot(&p, ms, [h, what] { tap(*h, what); });
+    }
+    if (p.options().value(QStringLiteral("live")) == QLatin1String("real"))
+        return;
+
+    QStringList script = p.options().value(QStringLiteral("live_list")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    auto* fixture = p.keep(std::make_unique<LiveFixture>(script));
+    const QStringList names = serviceHostNames();
+    if (!fixture->start(names)) {
+        log::console(QStringLiteral("[Host] the live-stream double did not start"));
+        return;
+    }
+    player->base = fixture->baseUrl();
+    player->certificateSha256 = QCryptographicHash::hash(fixture->certificate().toDer(), QCryptographicHash::Sha256);
+
+    // The host's own network clients (stream list, card pictures) trust the
+    // double's certificate.
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.addCaCertificate(fixture->certificate());
+    QSslConfiguration::setDefaultConfiguration(ssl);
+    if (host.engine)
+        host.engine->setNetworkAccessManagerFactory(p.keep(std::make_unique<LoopbackNamFactory>()));
+
+    // The web engine reads its flags when it first starts (the live page's
+    // first opening), so they can still be set here.
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    flags += " --host-resolver-rules=\"" + fixture->hostResolverRules(names).toLatin1() + "\"";
+    flags += " --ignore-certificate-errors-spki-list=" + fixture->publicKeyPin();
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+    log::console(QStringLiteral("[Host] live streams from the local double at %1").arg(fixture->baseUrl()));
+});
+
+} // namespace
+} // namespace zenvoro::host

@@ -1,0 +1,156 @@
+// The compass as a user meets it, end to end in the host: without a position
+// nothing is declared found; a failing heading sensor shows on the compass
+// page; a magnet brought close shows the interference toast (in the user's
+// language) and a strong one opens the calibration page.
+#include "tests/support/host_process.h"
+
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zenvoro::testing;
+
+namespace {
+QStringList setting(const QString& nameValue) { return {QStringLiteral("--set"), nameValue}; }
+
+QStringList socketOf(const QString& tag)
+{
+    return setting(QStringLiteral("watch_socket=zenvoro-test-compass-%1-%2").arg(tag).arg(QCoreApplication::applicationPid()));
+}
+
+QStringList paramNames(const QJsonObject& event)
+{
+    QStringList names;
+    for (const QJsonValue& v : event.value(QStringLiteral("order")).toArray())
+        names << v.toString();
+    return names;
+}
+} // namespace
+
+class TestCompassRun : public QObject {
+    Q_OBJECT
+private slots:
+    // Facing north, where the Kaaba mark would sit at the start position.
+    // Refused permission keeps the app on the location pages; a device still
+    // finding its position shows the main screen without one.
+    void withoutPositionNothingIsFound_data()
+    {
+        QTest::addColumn<QStringList>("settings");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("atHome");
+        QTest::newRow("denied") << QStringList{"location_permission=denied", "location_prompt=deny"} << 1 << false;
+        QTest::newRow("denied for good") << QStringList{"location_permission=denied_forever", "location_prompt=deny_forever"} << 1
+                                         << false;
+        QTest::newRow("before the first fix, compass") << QStringList{"fix_delay=60000"} << 1 << true;
+        QTest::newRow("before the first fix, map") << QStringList{"fix_delay=60000"} << 0 << true;
+    }
+    void withoutPositionNothingIsFound()
+    {
+        QFETCH(QStringList, settings);
+        QFETCH(int, page);
+        QFETCH(bool, atHome);
+        const QString bin = builtBinary();
+        if (bin.isEmpty())
+            QSKIP("host binary not built");
+        QTemporaryDir dir;
+        QStringList args{QStringLiteral("--heading"), QStringLiteral("0"), QStringLiteral("--exit-after"), QStringLiteral("8000")};
+        for (const QString& s : settings)
+            args << setting(s);
+        args << setting(QStringLiteral("page=%1").arg(page)) << socketOf(QStringLiteral("nofix"));
+        const HostRun run = runHost(bin, dir.path(), args);
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QCOMPARE(run.state.value(QStringLiteral("hasPosition")).toBool(true), false);
+        QCOMPARE(run.state.value(QStringLiteral("found")).toBool(true), false);
+        QVERIFY(run.ofType(QStringLiteral("event"), QStringLiteral("qibla_found")).isEmpty());
+        QVERIFY(run.ofType(QStringLiteral("haptic")).isEmpty());
+        const QJsonObject shell = run.state.value(QStringLiteral("shell")).toObject();
+        QCOMPARE(shell.value(QStringLiteral("isHomeMounted")).toBool(), atHome);
+        if (atHome) {
+            QCOMPARE(shell.value(QStringLiteral("currentIndex")).toInt(), page);
+            if (page == 1) {
+                const QJsonObject compass = run.state.value(QStringLiteral("compassPage")).toObject();
+                QCOMPARE(compass.value(QStringLiteral("hasPosition")).toBool(true), false);
+                QCOMPARE(compass.value(QStringLiteral("degreeText")).toString(), QString());
+            }
+        }
+    }
+
+    void sensorErrorShowsOnTheCompassPage()
+    {
+        const QString bin = builtBinary();
+        if (bin.isEmpty())
+            QSKIP("host binary not built");
+        QTemporaryDir dir;
+        // The main screen is up after the first-run pages (about 6 s).
+        QStringList args{QStringLiteral("--location"), QStringLiteral("41.0082,28.9784"), QStringLiteral("--exit-after"),
+                         QStringLiteral("12000")};
+        args << setting(QStringLiteral("page=1")) << setting(QStringLiteral("compass_error=10000")) << socketOf(QStringLiteral("err"));
+        const HostRun run = runHost(bin, dir.path(), args);
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        const QJsonObject compass = run.state.value(QStringLiteral("compassPage")).toObject();
+        QCOMPARE(compass.value(QStringLiteral("hasError")).toBool(), true);
+        QCOMPARE(compass.value(QStringLiteral("errorText")).toString(),
+                 QStringLiteral("Error reading heading: the heading sensor stopped answering"));
+    }
+
+    // A magnet comes close once the quiet field has been learnt.
+    void magnetShowsTheToastInArabic()
+    {
+        const HostRun run = magnetRun(QStringLiteral("magnet"), setting(QStringLiteral("languages=ar-SA")));
+        if (run.exitCode == kNotBuilt)
+            QSKIP("host binary not built");
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        const QJsonObject magnetism = run.state.value(QStringLiteral("magnetism")).toObject();
+        QVERIFY2(magnetism.value(QStringLiteral("toastsShown")).toInt() >= 1, run.output.constData());
+        const QString text = magnetism.value(QStringLiteral("lastToastText")).toString();
+        QVERIFY2(text.startsWith(QChar(0x202B)), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("تداخل مغناطيسي")), qPrintable(text));
+        QCOMPARE(magnetism.value(QStringLiteral("lastToastRightToLeft")).toBool(), true);
+        QCOMPARE(magnetism.value(QStringLiteral("anomalyScreenShown")).toBool(), false);
+
+        // The report of it, its parameters in their order.
+        QList<QJsonObject> reports;
+        for (const QJsonObject& e : run.ofType(QStringLiteral("event"), QStringLiteral("compass_anomaly")))
+            if (e.value(QStringLiteral("params")).toObject().value(QStringLiteral("type")).toString() ==
+                QLatin1String("magnetic_interference"))
+                reports << e;
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(paramNames(reports.first()),
+                 (QStringList{QStringLiteral("type"), QStringLiteral("mag_field_ut"), QStringLiteral("interference"),
+                              QStringLiteral("seq")}));
+    }
+
+    void strongMagnetOpensTheCalibrationPage()
+    {
+        const HostRun run = magnetRun(QStringLiteral("strong_magnet"));
+        if (run.exitCode == kNotBuilt)
+            QSKIP("host binary not built");
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QCOMPARE(run.state.value(QStringLiteral("magnetism")).toObject().value(QStringLiteral("anomalyScreenShown")).toBool(), true);
+        const QJsonArray routes = run.state.value(QStringLiteral("shell")).toObject().value(QStringLiteral("routes")).toArray();
+        QVERIFY2(routes.contains(QJsonValue(QStringLiteral("/calibrateinapp"))),
+                 QJsonDocument(routes).toJson().constData());
+    }
+
+private:
+    static constexpr int kNotBuilt = -2;
+    // Standing in Istanbul, facing away from the qibla (the found state would
+    // pause the magnetometer), on the compass page, past the magnet's arrival.
+    static HostRun magnetRun(const QString& profile, const QStringList& extra = {})
+    {
+        const QString bin = builtBinary();
+        if (bin.isEmpty()) {
+            HostRun none;
+            none.exitCode = kNotBuilt;
+            return none;
+        }
+        QTemporaryDir dir;
+        QStringList args{QStringLiteral("--location"), QStringLiteral("41.0082,28.9784"), QStringLiteral("--heading"),
+                         QStringLiteral("10"), QStringLiteral("--exit-after"), QStringLiteral("30000")};
+        args << setting(QStringLiteral("page=1")) << setting(QStringLiteral("magnet=") + profile) << extra << socketOf(profile);
+        return runHost(bin, dir.path(), args);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCompassRun)
+#include "tst_compass_run.moc"

@@ -1,0 +1,110 @@
+// The live page end to end in the built host, against its local double of
+// the video and stream-list services (nothing reaches the internet): the
+// embedded web player becomes ready, a failing stream is reloaded once and
+// then left for the next one, the player's full-screen button turns the
+// window, and when every stream fails the fall-back's retry brings the
+// player back.
+#include "tests/support/host_process.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zenvoro::testing;
+
+namespace {
+QStringList names(const QList<QJsonObject>& events)
+{
+    QStringList out;
+    for (const QJsonObject& e : events)
+        out << e.value(QStringLiteral("name")).toString();
+    return out;
+}
+QString param(const QJsonObject& e, const char* key)
+{
+    return e.value(QStringLiteral("params")).toObject().value(QLatin1String(key)).toVariant().toString();
+}
+} // namespace
+
+class TestLiveRun : public QObject {
+    Q_OBJECT
+private slots:
+    void failingStreamMovesOnAndFullScreenTurns()
+    {
+        const QString bin = builtBinary();
+        if (bin.isEmpty())
+            QSKIP("host binary not built");
+        QTemporaryDir dir;
+        const HostRun run = runHost(bin, dir.path(),
+                                    {QStringLiteral("--set"), QStringLiteral("page=2"), QStringLiteral("--set"),
+                                     QStringLiteral("live_list=fail_first"), QStringLiteral("--set"),
+                                     QStringLiteral("live_taps=fullscreen@12000,exit_fullscreen@14000"),
+                                     QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-live-a%1").arg(QCoreApplication::applicationPid()),
+                                     QStringLiteral("--exit-after"), QStringLiteral("17000"),
+                                     // a fresh data dir: the first-run pages first, looked at briefly
+                                     QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
+                                     QStringLiteral("calibration_choice=later")});
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        const QJsonObject live = run.state.value(QStringLiteral("live")).toObject();
+        QVERIFY2(live.value(QStringLiteral("playerReady")).toBool(), run.output.constData());
+        QCOMPARE(live.value(QStringLiteral("selectedStoryIndex")).toInt(), 1);
+        QCOMPARE(live.value(QStringLiteral("streamId")).toString(), QStringLiteral("kaabaLive01"));
+        QVERIFY(!live.value(QStringLiteral("showFallback")).toBool());
+
+        const QList<QJsonObject> events = run.ofType(QStringLiteral("event"));
+        const QStringList n = names(events);
+        // The first stream fails twice (the reload), then the second plays.
+        const QList<QJsonObject> errors = run.ofType(QStringLiteral("event"), QStringLiteral("player_error"));
+        QCOMPARE(errors.size(), 2);
+        for (const QJsonObject& e : errors) {
+            QCOMPARE(param(e, "stream_id"), QStringLiteral("err5-first1"));
+            QCOMPARE(param(e, "error_code"), QStringLiteral("5"));
+        }
+        const int start = n.indexOf(QStringLiteral("stream_start"));
+        QVERIFY2(start > n.lastIndexOf(QStringLiteral("player_error")), qPrintable(n.join(QLatin1Char(' '))));
+        QCOMPARE(param(events[start], "stream_id"), QStringLiteral("kaabaLive01"));
+        QCOMPARE(n.value(start + 1), QStringLiteral("load_success"));
+        QCOMPARE(n.count(QStringLiteral("stream_start")), 1);
+
+        QStringList turns;
+        for (const QJsonObject& o : run.ofType(QStringLiteral("orientation")))
+            turns << o.value(QStringLiteral("value")).toString();
+        QCOMPARE(turns, (QStringList{QStringLiteral("landscape"), QStringLiteral("portrait")}));
+    }
+
+    void fallBackAndRetry()
+    {
+        const QString bin = builtBinary();
+        if (bin.isEmpty())
+            QSKIP("host binary not built");
+        QTemporaryDir dir;
+        const HostRun run = runHost(bin, dir.path(),
+                                    {QStringLiteral("--set"), QStringLiteral("page=2"), QStringLiteral("--set"),
+                                     QStringLiteral("live_list=all_fail,ok"), QStringLiteral("--set"), QStringLiteral("live_taps=retry@12000"),
+                                     QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-live-b%1").arg(QCoreApplication::applicationPid()),
+                                     QStringLiteral("--exit-after"), QStringLiteral("16000"),
+                                     // a fresh data dir: the first-run pages first, looked at briefly
+                                     QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
+                                     QStringLiteral("calibration_choice=later")});
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.output.contains("[User] pressed retry"), run.output.constData());
+        const QList<QJsonObject> events = run.ofType(QStringLiteral("event"));
+        const QStringList n = names(events);
+        // Both streams of the first list fail: reload, next, fall-back.
+        const QList<QJsonObject> errors = run.ofType(QStringLiteral("event"), QStringLiteral("player_error"));
+        QCOMPARE(errors.size(), 3);
+        QCOMPARE(param(errors[2], "stream_id"), QStringLiteral("err5-failB2"));
+        // The retry fetched the list again; the selected stream now plays.
+        const QList<QJsonObject> sources = run.ofType(QStringLiteral("event"), QStringLiteral("stream_list_source"));
+        QCOMPARE(sources.size(), 2);
+        QCOMPARE(param(sources[1], "source"), QStringLiteral("fetched"));
+        const int start = n.indexOf(QStringLiteral("stream_start"));
+        QVERIFY2(start > n.lastIndexOf(QStringLiteral("player_error")), qPrintable(n.join(QLatin1Char(' '))));
+        QCOMPARE(param(events[start], "stream_id"), QStringLiteral("madinaLive2"));
+        const QJsonObject live = run.state.value(QStringLiteral("live")).toObject();
+        QVERIFY(!live.value(QStringLiteral("showFallback")).toBool());
+        QVERIFY(live.value(QStringLiteral("playerReady")).toBool());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLiveRun)
+#include "tst_live_run.moc"
