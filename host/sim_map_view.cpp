@@ -52,6 +52,8 @@ void SimMapStyle::setDark(bool dark)
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+class SimMapView;
+QPointer<QQuickItem> g_newestView;
 constexpr qint64 kFrameMs = 16;
 constexpr qint64 kAnimateMs = 300;
 constexpr qint64 kAnimatedTurnMs = 120;
@@ -127,6 +129,15 @@ public:
     }
 
     void paint(QPainter* p) override { SimMapPainter::paint(*p, size(), _scene); }
+
+    QStringList markerIds() const { return _scene.annotations.keys(); }
+    bool tapMarker(const QString& id)
+    {
+        if (!_scene.annotations.contains(id) || !_scene.annotations[id].visible)
+            return false;
+        tapAt(SimMapPainter::iconRect(_scene.camera, size(), _scene.annotations[id]).center());
+        return true;
+    }
 
     QImage renderImage() const
     {
@@ -500,6 +511,7 @@ public:
         if (auto params = codec::decodeValue(creationParams))
             view->applyCreationParams(params->toMap());
         _views.insert(id, view);
+        g_newestView = view;
         return id;
     }
 
@@ -511,6 +523,22 @@ private:
     int _nextId = 1;
     QHash<int, QPointer<SimMapView>> _views;
 };
+
+} // namespace
+
+bool simMapTapMarker(const QString& annotationId)
+{
+    auto* view = static_cast<SimMapView*>(g_newestView.data());
+    return view && view->tapMarker(annotationId);
+}
+
+QStringList simMapMarkerIds()
+{
+    auto* view = static_cast<SimMapView*>(g_newestView.data());
+    return view ? view->markerIds() : QStringList();
+}
+
+namespace {
 
 const bool registered = SimulatedPlatform::registerInstaller("map_view", [](SimulatedPlatform& p, Host& host) {
     host.provide<MapViewPlatform>(p.keep(std::make_unique<SimMapViews>(p.options(), p.messenger())));

@@ -1,6 +1,7 @@
 #pragma once
 // The host's native map view (see sim_map_view.cpp).
 #include <QObject>
+#include <QStringList>
 
 namespace zenvoro::host {
 
@@ -18,5 +19,11 @@ signals:
 private:
     bool _dark = false;
 };
+
+// Taps a marker of the newest map view as a user would (tours); false when
+// no view shows that marker.
+bool simMapTapMarker(const QString& annotationId);
+// Ids of the markers the newest map view shows.
+QStringList simMapMarkerIds();
 
 } // namespace zenvoro::host

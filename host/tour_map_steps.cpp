@@ -2,6 +2,7 @@
 // colour), turned away, zoomed out, the satellite type and back to the
 // standard type (the shell's "dark-map" step then shows the dark style).
 #include "host/host_runner.h"
+#include "host/sim_map_view.h"
 #include "lib/managers/app_manager.h"
 #include "lib/managers/location_manager.h"
 #include "runtime/task.h"
@@ -84,6 +85,17 @@ const bool registered = [] {
     HostRunner::registerTourStep(105, QStringLiteral("map-standard"), [](HostRunner& r) {
         mapCall(r, "toggleMapDisplayMode");
         mapCall(r, "zoomButtonTap");
+    });
+    HostRunner::registerTourStep(106, QStringLiteral("map-mosques"), [](HostRunner& r) {
+        // Needs a mosque service (--set mosques=demo); without one the button
+        // shows its active look with no pins.
+        mapCall(r, "mosqueButtonTapped");
+        settle(2500);
+        QStringList ids = simMapMarkerIds().filter(QStringLiteral("mosque:"));
+        ids.sort();
+        if (!ids.isEmpty())
+            simMapTapMarker(ids.first());
+        settle(2500);
     });
     return true;
 }();

@@ -28,6 +28,8 @@
 #include "lib/managers/magnetism_controller.h"
 #include "lib/managers/map_fallback_watchdog.h"
 #include "lib/managers/map_manager_apple1.h"
+#include "lib/managers/mosque_manager_apple.h"
+#include "lib/platform/links_platform.h"
 #include "lib/managers/ob_analytics.h"
 #include "lib/platform/host_lookup_platform.h"
 #include "lib/apple_map/apple_map.h"
@@ -249,6 +251,9 @@ AppProviders::AppProviders(QQmlEngine& engine) : QObject(&engine), _engine(engin
     _provide("locationManager", location);
     _maccaFound = new MaccaFound(location, this);
     _provide("maccaFound", _maccaFound);
+    _mapEnvironment = std::make_unique<AppMapEnvironment>(qobject_cast<ThemeViewModel*>(_themeViewModel));
+    _mosqueManager = new MosqueManagerApple(_mapEnvironment.get(), platform<LinksPlatform>(), this);
+    _provide("mosqueManager", _mosqueManager);
     _provide("appManager", &AppManager::instance());
     _headingManager = new HeadingManager(this);
     _provide("headingManager", _headingManager);
@@ -350,7 +355,6 @@ void AppProviders::firstBuild()
     }, this);
     new LiveKaabaManagerAndroid(this); // made with the root; nothing reads it
 
-    _mapEnvironment = std::make_unique<AppMapEnvironment>(qobject_cast<ThemeViewModel*>(_themeViewModel));
     auto* map = new MapManagerApple(static_cast<LocationManager*>(_locationManager), static_cast<MaccaFound*>(_maccaFound),
                                     _mapEnvironment.get(), this);
     _mapManager = map;
@@ -358,11 +362,20 @@ void AppProviders::firstBuild()
     // After a change of look the mosque pins follow, then the native map's
     // style; with no page on screen yet both wait for the next change.
     if (auto* theme = qobject_cast<ThemeViewModel*>(_themeViewModel))
-        theme->setMosqueMarkerReloader([]() -> std::optional<Task<void>> {
+        theme->setMosqueMarkerReloader([mosques = QPointer<QObject>(_mosqueManager)]() -> std::optional<Task<void>> {
             if (NavigationService::instance().depth() == 0)
                 return std::nullopt;
+            if (auto* m = qobject_cast<MosqueManagerApple*>(mosques.data()))
+                return m->reloadMarkersForThemeChange();
             return Task<void>::done();
         });
+    if (auto* mosques = qobject_cast<MosqueManagerApple*>(_mosqueManager.data())) {
+        map->setMosqueSource(mosques);
+        connect(mosques, &MosqueManagerApple::changed, map, [map] {
+            emit map->layerChanged();
+            map->notifyListeners();
+        });
+    }
     if (!_engine.imageProvider(QStringLiteral("mapsnapshot")))
         _engine.addImageProvider(QStringLiteral("mapsnapshot"), new MapSnapshotProvider);
     StateDump::add(QStringLiteral("map"), [p = QPointer<MapManagerApple>(map), locRef = QPointer<QObject>(_locationManager),

@@ -71,6 +71,7 @@ private:
     QObject* _compassManager = nullptr;
     QPointer<QObject> _liveKaabaManager;
     QPointer<QObject> _mapManager;
+    QPointer<QObject> _mosqueManager;
     std::unique_ptr<MapEnvironment> _mapEnvironment;
     QPointer<MapFallbackWatchdog> _mapFallbackWatchdog;
     MyApp* _myApp = nullptr;

@@ -25,6 +25,7 @@
 #include "lib/managers/ob_analytics.h"
 #include "lib/managers/rating_manager.h"
 #include "lib/managers/start_experience_resolver.h"
+#include "lib/managers/user_information_manager.h"
 #include "lib/managers/watch_manager.h"
 #include "lib/platform/host.h"
 #include "lib/routing/navigation_service.h"
@@ -101,6 +102,31 @@ public:
 
 private:
     static MagnetismController& m() { return MagnetismController::instance(); }
+};
+
+// The location record of each main-screen start, with what the location
+// manager holds at the moment the record is built.
+class UserRecordsImpl final : public UserRecords {
+public:
+    explicit UserRecordsImpl(LocationManager* l) : _l(l) {}
+    void saveUserInformation() override
+    {
+        QPointer<LocationManager> l = _l;
+        auto source = [l] {
+            UserInformationManager::LocationState s;
+            if (l) {
+                s.position = l->position();
+                s.permission = l->permission();
+                s.isFetching = l->isFetching();
+                s.fixFromThisRun = l->hasFixFromThisRun();
+            }
+            return s;
+        };
+        detach(UserInformationManager::instance().saveUserInformation(source), QStringLiteral("[AppWiring] location record"));
+    }
+
+private:
+    QPointer<LocationManager> _l;
 };
 
 class LocationAccessImpl : public LocationAccess {
@@ -458,9 +484,7 @@ QMap<QString, QString> AppWiring::waiting()
 {
     // Collaborator name -> what it waits for.
     const QString deepLinks = QStringLiteral("#19 deep links");
-    const QString records = QStringLiteral("#11 location records");
     return {
-        {QStringLiteral("AppScreenController.userRecords"), records},
         {QStringLiteral("AppScreenController.deepLinks"), deepLinks},
     };
 }
@@ -475,6 +499,7 @@ AppWiring::AppWiring(AppProviders& root) : QObject(&root), _root(root)
     _p.translator = make<TranslatorImpl>();
     _p.magnetometer = make<MagnetometerImpl>();
     _p.location = make<LocationAccessImpl>(location);
+    _p.userRecords = make<UserRecordsImpl>(location);
     _p.locationPermissionHelper = make<PermissionUtilLocationHelper>();
     _p.notificationPermission = make<NotificationPermissionImpl>();
     _p.liveVideo = make<LiveVideoImpl>(root);

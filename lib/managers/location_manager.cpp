@@ -224,6 +224,7 @@ void LocationManager::_takePosition(const Position& p)
 {
     _position = p;
     _hasFix = true;
+    _fixFromThisRun = true;
     _isFetching = false;
     CacheHelper::instance().saveLocation(p.latitude, p.longitude);
     detach(_refreshDeclination(), QStringLiteral("[Location] declination"));

@@ -89,6 +89,8 @@ public:
     double latitude() const { return _position.latitude; }
     double longitude() const { return _position.longitude; }
     bool hasFix() const { return _hasFix; }
+    // A position given by the platform in this run (not a stored one).
+    bool hasFixFromThisRun() const { return _fixFromThisRun; }
     // The position is the user's: a fix of this run or the stored position.
     // Until then it is the Kaaba, whose bearing (0) means nothing.
     bool hasPosition() const { return _hasFix || _positionFromStore; }
@@ -161,6 +163,7 @@ private:
 
     LocationPermission _permission = LocationPermission::unableToDetermine;
     bool _hasFix = false;
+    bool _fixFromThisRun = false;
     bool _positionFromStore = false;
     bool _locateMeEnabled = true;
     bool _isFetching = false;

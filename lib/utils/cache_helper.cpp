@@ -244,6 +244,22 @@ struct CacheHelper::Impl {
         q.exec();
     }
 
+    // Writes each group back (an empty group is removed) in one transaction,
+    // so a kill never leaves half of the change on disk.
+    void writeGroups(const QString& box, const QMap<QString, QVariantList>& groups)
+    {
+        QSqlDatabase d = dbOpen ? db() : QSqlDatabase();
+        const bool tx = d.isValid() && d.transaction();
+        for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
+            if (it.value().isEmpty())
+                erase(box, it.key());
+            else
+                put(box, it.key(), it.value());
+        }
+        if (tx)
+            d.commit();
+    }
+
     std::optional<QString> text(const QString& key) const
     {
         const QVariant v = get(QStringLiteral("generalBox"), key);
@@ -570,6 +586,90 @@ Task<void> CacheHelper::clearAwsUserModel()
 {
     d->clearBox(QStringLiteral("awsUserInformation"));
     co_return;
+}
+
+namespace {
+QDateTime recordTime(const QVariant& record)
+{
+    QDateTime t = QDateTime::fromString(record.toMap().value(QStringLiteral("timestampIso")).toString(), Qt::ISODateWithMs);
+    return t.isValid() ? t.toUTC() : QDateTime();
+}
+} // namespace
+
+Task<void> CacheHelper::removeAwsUserRecords(const QMap<QString, QList<QJsonObject>>& sent)
+{
+    const QString box = QStringLiteral("awsUserInformation");
+    if (!d->opened.contains(box))
+        co_return;
+    QMap<QString, QVariantList> changed;
+    for (auto it = sent.cbegin(); it != sent.cend(); ++it) {
+        QVariantList stored = d->get(box, it.key()).toList();
+        for (const QJsonObject& record : it.value()) {
+            for (qsizetype i = 0; i < stored.size(); ++i) {
+                if (stored.at(i).typeId() == QMetaType::QVariantMap
+                    && QJsonObject::fromVariantMap(stored.at(i).toMap()) == record) {
+                    stored.removeAt(i);
+                    break;
+                }
+            }
+        }
+        changed.insert(it.key(), stored);
+    }
+    d->writeGroups(box, changed);
+    co_return;
+}
+
+int CacheHelper::boundAwsUserModel(int maxCount, const QDateTime& oldestUtc)
+{
+    const QString box = QStringLiteral("awsUserInformation");
+    if (!d->opened.contains(box))
+        return 0;
+    struct Ref {
+        QDateTime at; // invalid: unknown, counted as oldest
+        QString group;
+        qsizetype index;
+    };
+    QList<Ref> kept;
+    QMap<QString, QVariantList> groups;
+    int dropped = 0;
+    const auto all = d->boxes.value(box);
+    for (auto it = all.cbegin(); it != all.cend(); ++it) {
+        if (it.value().typeId() != QMetaType::QVariantList)
+            continue;
+        const QVariantList list = it.value().toList();
+        groups.insert(it.key(), list);
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const QDateTime at = recordTime(list.at(i));
+            if (list.at(i).typeId() != QMetaType::QVariantMap || (at.isValid() && at < oldestUtc)) {
+                ++dropped;
+                continue;
+            }
+            kept.append({at, it.key(), i});
+        }
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const Ref& a, const Ref& b) {
+        if (a.at.isValid() != b.at.isValid())
+            return !a.at.isValid();
+        return a.at < b.at;
+    });
+    const qsizetype excess = std::max<qsizetype>(0, kept.size() - std::max(0, maxCount));
+    dropped += int(excess);
+    if (dropped == 0)
+        return 0;
+    QMap<QString, QVariantList> out;
+    QMap<QString, QList<qsizetype>> keep;
+    for (qsizetype k = excess; k < kept.size(); ++k)
+        keep[kept.at(k).group].append(kept.at(k).index);
+    for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
+        QList<qsizetype> idx = keep.value(it.key());
+        std::sort(idx.begin(), idx.end()); // stored order stays
+        QVariantList list;
+        for (qsizetype i : idx)
+            list.append(it.value().at(i));
+        out.insert(it.key(), list);
+    }
+    d->writeGroups(box, out);
+    return dropped;
 }
 
 std::optional<QString> CacheHelper::languageOverride() const { return d->text(QStringLiteral("languageOverride")); }

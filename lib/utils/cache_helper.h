@@ -82,6 +82,13 @@ public:
     Task<void> saveAwsUserModel(const QJsonObject& record);
     QMap<QString, QList<QJsonObject>> getAwsUserModel() const;
     Task<void> clearAwsUserModel();
+    // Removes the given records from their groups, each stored copy once
+    // (records compare by content); a group left empty goes. Records added
+    // since the given ones were read stay.
+    Task<void> removeAwsUserRecords(const QMap<QString, QList<QJsonObject>>& sent);
+    // Bounds the records: none whose timestampIso is before oldestUtc, and at
+    // most maxCount, the oldest dropped first. Answers how many were dropped.
+    int boundAwsUserModel(int maxCount, const QDateTime& oldestUtc);
 
     std::optional<QString> languageOverride() const;
     void setLanguageOverride(const QString& code);

@@ -61,7 +61,7 @@ private slots:
         QVERIFY(map.value(QStringLiteral("qiblaLine")).toObject().value(QStringLiteral("state")).toString() != QLatin1String("found"));
     }
 
-    void tourShowsTheMapAndTheDarkStyle()
+    void tourShowsTheMapMosquesAndTheDarkStyle()
     {
         const QString bin = builtBinary();
         if (bin.isEmpty())
@@ -69,12 +69,13 @@ private slots:
         QTemporaryDir dir;
         const QString tour = dir.filePath(QStringLiteral("tour"));
         const HostRun run = runHost(bin, dir.path(),
-                                    {QStringLiteral("--tour"), tour, QStringLiteral("--set"),
+                                    {QStringLiteral("--tour"), tour, QStringLiteral("--set"), QStringLiteral("mosques=demo"),
+                                     QStringLiteral("--set"),
                                      QStringLiteral("watch_socket=zenvoro-test-mapt%1").arg(QCoreApplication::applicationPid())},
                                     180000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const QStringList shots = QDir(tour).entryList({QStringLiteral("*.png")});
-        for (const char* name : {"map-qibla-found", "map-turned-away", "map-zoomed-out", "map-satellite", "dark-map"})
+        for (const char* name : {"map-qibla-found", "map-turned-away", "map-zoomed-out", "map-satellite", "map-mosques", "dark-map"})
             QVERIFY2(!shots.filter(QString::fromLatin1(name)).isEmpty(), name);
         QStringList styles;
         for (const QJsonObject& e : run.ofType(QStringLiteral("map_style")))
@@ -82,6 +83,10 @@ private slots:
         QVERIFY2(styles.contains(QStringLiteral("dark")), qPrintable(styles.join(QLatin1Char(','))));
         QVERIFY(!run.ofType(QStringLiteral("event"), QStringLiteral("zoom_out_circle")).isEmpty());
         QVERIFY(!run.ofType(QStringLiteral("event"), QStringLiteral("map_view_change_icon")).isEmpty());
+        // The mosque button fetched the loopback data set and a pin was tapped.
+        QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("mosques_icon")).size(), 1);
+        QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("mosque_tap")).size(), 1);
+        QVERIFY(run.ofType(QStringLiteral("map_tap")).first().value(QStringLiteral("id")).toString().startsWith(QStringLiteral("mosque:")));
     }
 };
 

@@ -16,6 +16,9 @@ struct Entry {
 // Getter name -> configuration key. config/example.env lists the same keys.
 constexpr Entry kEntries[] = {
     {"locationApiAuthToken", "ZENVORO_LOCATION_API_AUTH_TOKEN"},
+    {"locationApiBaseUrl", "ZENVORO_LOCATION_API_URL"},
+    {"ntpServer", "ZENVORO_NTP_SERVER"},
+    {"nearbyMosquesLink", "ZENVORO_NEARBY_MOSQUES_LINK"},
     {"firebaseProjectId", "ZENVORO_FIREBASE_PROJECT_ID"},
     {"firebaseApiKey", "ZENVORO_FIREBASE_API_KEY"},
     {"appsFlyerAppId", "ZENVORO_APPSFLYER_APP_ID"},
@@ -57,6 +60,9 @@ QString Env::configKey(const char* getterName)
 }
 
 QString Env::locationApiAuthToken() { return kept("locationApiAuthToken"); }
+QString Env::locationApiBaseUrl() { return kept("locationApiBaseUrl"); }
+QString Env::ntpServer() { return kept("ntpServer"); }
+QString Env::nearbyMosquesLink() { return kept("nearbyMosquesLink"); }
 QString Env::firebaseProjectId() { return kept("firebaseProjectId"); }
 QString Env::firebaseApiKey() { return kept("firebaseApiKey"); }
 QString Env::appsFlyerAppId() { return kept("appsFlyerAppId"); }

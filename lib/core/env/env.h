@@ -12,6 +12,14 @@ class Env {
 public:
     // Location-record service credential ("Basic " + it in Authorization).
     static QString locationApiAuthToken();
+    // Base address of the location-record service (https; http only on a
+    // loopback address, for a local double). Empty: no upload.
+    static QString locationApiBaseUrl();
+    // Time server for the network-corrected clock ("host" or "host:port");
+    // empty: a public pool.
+    static QString ntpServer();
+    // A deployment's own nearby-mosque service; empty: the remote value.
+    static QString nearbyMosquesLink();
     // Cloud document store: project id (REST paths) and REST key.
     static QString firebaseProjectId();
     static QString firebaseApiKey();

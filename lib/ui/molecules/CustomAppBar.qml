@@ -1,5 +1,6 @@
 import QtQuick
 import "../atoms"
+import "."
 
 // The slim bar at the top: the selected mosque's header or the offline strip
 // on the map page, else nothing.
@@ -11,6 +12,11 @@ Item {
         mosqueManager ? !!mosqueManager.selectedMosque : false,
         connectivityManager ? connectivityManager.isOnline : true)
     height: childrenRect.height
+    MosqueDataHeader {
+        width: bar.width
+        visible: bar.content === "mosqueHeader"
+        height: visible ? implicitHeight : 0
+    }
     InternetConnectionAlert {
         width: bar.width
         visible: bar.content === "offline"

@@ -1,0 +1,201 @@
+#include "lib/managers/time_manager.h"
+#include "lib/core/env/env.h"
+#include "runtime/clock.h"
+#include "runtime/log.h"
+
+#include <QHostInfo>
+#include <QPointer>
+#include <QUdpSocket>
+#include <QtEndian>
+#include <memory>
+
+namespace zenvoro {
+
+namespace {
+const QString kTag = QStringLiteral("[TimeManager] ");
+constexpr quint64 kEpochDeltaSecs = 2208988800ULL; // 1900-01-01 to 1970-01-01
+constexpr quint16 kNtpPort = 123;
+
+quint64 readStamp(const QByteArray& b, int at) { return qFromBigEndian<quint64>(b.constData() + at); }
+
+TimeManager* g_instance = nullptr;
+} // namespace
+
+QString SntpClient::configuredServer()
+{
+    const QString configured = Env::ntpServer().trimmed();
+    return configured.isEmpty() ? QStringLiteral("pool.ntp.org") : configured;
+}
+
+quint64 SntpClient::toNtp(qint64 ms)
+{
+    const quint64 secs = quint64(ms / 1000) + kEpochDeltaSecs;
+    const quint64 frac = (quint64(ms % 1000) << 32) / 1000;
+    return (secs << 32) | frac;
+}
+
+qint64 SntpClient::fromNtp(quint64 ntp)
+{
+    const qint64 secs = qint64(ntp >> 32) - qint64(kEpochDeltaSecs);
+    const qint64 ms = qint64(((ntp & 0xFFFFFFFFULL) * 1000 + (1ULL << 31)) >> 32); // rounded
+    return secs * 1000 + ms;
+}
+
+QByteArray SntpClient::request(quint64 transmit)
+{
+    QByteArray b(48, '\0');
+    b[0] = char(0x23); // no leap warning, version 4, client
+    qToBigEndian<quint64>(transmit, b.data() + 40);
+    return b;
+}
+
+std::optional<qint64> SntpClient::offsetMs(const QByteArray& reply, quint64 sentTransmit, qint64 t1, qint64 t4)
+{
+    if (reply.size() < 48)
+        return std::nullopt;
+    const int mode = reply[0] & 0x07;
+    const int leap = (quint8(reply[0]) >> 6) & 0x03;
+    const int stratum = quint8(reply[1]);
+    // A server answer, synchronised, to our request (the origin echoes our
+    // transmit time, so a stray or forged datagram is not taken).
+    if (mode != 4 || leap == 3 || stratum == 0 || stratum > 15)
+        return std::nullopt;
+    if (readStamp(reply, 24) != sentTransmit)
+        return std::nullopt;
+    const quint64 rx = readStamp(reply, 32);
+    const quint64 tx = readStamp(reply, 40);
+    if (rx == 0 || tx == 0)
+        return std::nullopt;
+    const qint64 t2 = fromNtp(rx);
+    const qint64 t3 = fromNtp(tx);
+    return ((t2 - t1) + (t3 - t4)) / 2;
+}
+
+Task<std::optional<QDateTime>> SntpClient::query()
+{
+    QString host = _server;
+    quint16 port = kNtpPort;
+    const int colon = host.lastIndexOf(QLatin1Char(':'));
+    if (colon > 0 && !host.contains(QLatin1Char(']')) && host.count(QLatin1Char(':')) == 1) {
+        port = quint16(host.mid(colon + 1).toUInt());
+        host = host.left(colon);
+    }
+    Completer<std::optional<QDateTime>> done;
+    // Freed later, never here: the answer completes this query from inside
+    // the socket's own signal.
+    QPointer<QUdpSocket> socket = new QUdpSocket;
+    auto state = std::make_shared<quint64>(0);
+    auto t1 = std::make_shared<qint64>(0);
+
+    // The lambdas hold the socket only by its pointer, with the socket as
+    // their context: they die with it when this query ends.
+    QUdpSocket* sock = socket.data();
+    auto send = [done, sock, state, t1, port](const QHostAddress& address) mutable {
+        if (address.isNull()) {
+            done.complete(std::nullopt);
+            return;
+        }
+        QObject::connect(sock, &QUdpSocket::readyRead, sock, [done, sock, state, t1]() mutable {
+            while (sock->hasPendingDatagrams()) {
+                QByteArray datagram(int(std::max<qint64>(0, sock->pendingDatagramSize())), '\0');
+                sock->readDatagram(datagram.data(), datagram.size());
+                const qint64 t4 = Clock::instance().nowUtc().toMSecsSinceEpoch();
+                if (const auto offset = SntpClient::offsetMs(datagram, *state, *t1, t4)) {
+                    done.complete(QDateTime::fromMSecsSinceEpoch(t4 + *offset, QTimeZone::utc()));
+                    return;
+                }
+            }
+        });
+        *t1 = Clock::instance().nowUtc().toMSecsSinceEpoch();
+        *state = SntpClient::toNtp(*t1);
+        if (sock->writeDatagram(SntpClient::request(*state), address, port) < 0)
+            done.complete(std::nullopt);
+    };
+
+    const QHostAddress literal(host);
+    if (!literal.isNull()) {
+        send(literal);
+    } else {
+        QHostInfo::lookupHost(host, sock, [send](const QHostInfo& info) mutable {
+            QHostAddress chosen;
+            for (const QHostAddress& a : info.addresses())
+                if (a.protocol() == QAbstractSocket::IPv4Protocol) {
+                    chosen = a;
+                    break;
+                }
+            if (chosen.isNull() && !info.addresses().isEmpty())
+                chosen = info.addresses().first();
+            send(chosen);
+        });
+    }
+    Task<std::optional<QDateTime>> inner = done.task();
+    std::optional<QDateTime> answer;
+    try {
+        answer = co_await timeout(std::move(inner), kTimeoutMs);
+    } catch (const TimeoutError&) {
+        answer.reset();
+    }
+    if (socket)
+        socket->deleteLater();
+    co_return answer;
+}
+
+TimeManager::TimeManager(NetworkTime* network) : _network(network)
+{
+    if (!_network) {
+        _ownNetwork = std::make_unique<SntpClient>();
+        _network = _ownNetwork.get();
+    }
+}
+
+TimeManager& TimeManager::instance()
+{
+    if (!g_instance)
+        g_instance = new TimeManager(nullptr);
+    return *g_instance;
+}
+
+void TimeManager::resetForTests(NetworkTime* network)
+{
+    delete g_instance;
+    g_instance = new TimeManager(network);
+}
+
+QDateTime TimeManager::getLocalTime() const { return Clock::instance().now(); }
+
+Task<QDateTime> TimeManager::getRealUtcTime()
+{
+    co_await bindTo(this);
+    const qint64 mono = Clock::instance().monotonicMs();
+    if (_held && mono - _heldAtMono < kReuseMs)
+        co_return _held->addMSecs(mono - _heldAtMono);
+    // Callers arriving while a query runs share its answer.
+    if (!_pending)
+        _pending = _network->query();
+    Task<std::optional<QDateTime>> pending = *_pending;
+    std::optional<QDateTime> answer;
+    try {
+        answer = co_await pending;
+    } catch (const std::exception& e) {
+        log::d(kTag + QStringLiteral("network time failed: ") + QString::fromLatin1(e.what()));
+    }
+    _pending.reset();
+    if (!answer) {
+        log::d(kTag + QStringLiteral("no network time; the device clock is used"));
+        _held.reset();
+        co_return Clock::instance().nowUtc();
+    }
+    _held = answer->toUTC();
+    _heldAtMono = Clock::instance().monotonicMs();
+    co_return *_held;
+}
+
+Task<TimeManager::Both> TimeManager::getBothTimes()
+{
+    Both both;
+    both.local = getLocalTime();
+    both.utc = co_await getRealUtcTime();
+    co_return both;
+}
+
+} // namespace zenvoro
