@@ -99,7 +99,6 @@ private:
     StreamController<LocationServiceStatus> _status;
     StreamController<Position> _positions;
     Timer _streamTimer;
-    qint64 _fixDelayMs = kFixDelayMs;
     bool _lastKnown = true;
 };
 
