@@ -7,6 +7,7 @@
 #include "lib/managers/ad_load_slot.h"
 #include "lib/managers/app_open_ad_manager.h"
 #include "lib/managers/banner_ads.h"
+#include "lib/managers/deep_link_router.h"
 #include "lib/managers/full_screen_ads.h"
 #include "lib/managers/interstitial_ads.h"
 #include "lib/managers/app_manager.h"
@@ -34,6 +35,7 @@
 #include "lib/ui/atoms/qibla_rotate_icon.h"
 #include "lib/ui/atoms/round_asset_image.h"
 #include "lib/ui/atoms/shell_icon.h"
+#include "lib/ui/molecules/privacy_options_state.h"
 #include "lib/ui/organisms/shell_rules.h"
 #include "lib/ui/pages/app_screen_controller.h"
 #include "lib/ui/pages/compass_view_controller.h"
@@ -124,6 +126,7 @@ void registerShellTypes()
     qmlRegisterType<AppScreenController>("Zenvoro.Shell", 1, 0, "AppScreenState");
     qmlRegisterType<CompassViewController>("Zenvoro.Shell", 1, 0, "CompassPageState");
     qmlRegisterType<ShellIcon>("Zenvoro.Shell", 1, 0, "ShellIcon");
+    qmlRegisterType<PrivacyOptionsState>("Zenvoro.Shell", 1, 0, "PrivacyOptionsState");
     qmlRegisterType<QiblaRotateIcon>("Zenvoro.Shell", 1, 0, "QiblaRotateIcon");
     qmlRegisterType<RoundAssetImage>("Zenvoro.Shell", 1, 0, "RoundAssetImage");
     qmlRegisterType<IstiwaGuideController>("Zenvoro.Shell", 1, 0, "IstiwaGuideState");
@@ -312,6 +315,7 @@ void AppProviders::_wireHooks()
         return ads.appOpenAdShown() || AppOpenAdManager::appOpenAboutToShow() || ads.isInterstitialShowing();
     };
     screen.takeLastBannerClickAtMs = [] { return BannerAds::instance().takeLastBannerClickAt(); };
+    screen.consumePendingArDeepLink = [] { DeepLinkRouter::instance().consumePendingArDeepLink(); };
     // The ads SDK's foreground/background stream follows the app's life cycle.
     if (auto* life = platform<LifecyclePlatform>())
         screen.listenAppState = [life](std::function<void(bool)> f) {

@@ -1,6 +1,7 @@
 import QtQuick
 import "../atoms"
 import "../pages"
+import "../molecules"
 
 // The five page slots: a slot is built on its first visit and then kept; the
 // AR page exists only while it is the current page.
@@ -28,7 +29,10 @@ AnimatedIndexedStack {
     Loader {
         objectName: "slotSettings"
         active: pages.built(3)
-        sourceComponent: PlaceholderPage { title: Tr.t("FlyingMenuSettings", Tr.revision); iconName: "settings"; objectName: "settingsPage" }
+        sourceComponent: PlaceholderPage {
+            title: Tr.t("FlyingMenuSettings", Tr.revision); iconName: "settings"; objectName: "settingsPage"
+            PrivacyOptionsSettingsButton { anchors.left: parent.left; anchors.right: parent.right; y: parent.height * 0.62 }
+        }
     }
     Loader {
         objectName: "slotAr"
