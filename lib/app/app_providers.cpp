@@ -96,7 +96,7 @@ public:
     }
     // Quick actions do not open the app on this host.
     bool launchedFromQuickAction() const override { return false; }
-    bool hasMountedScreen() const override { return !NavigationService::instance().routes().isEmpty(); }
+    bool hasMountedScreen() const override { return NavigationService::instance().hasNavigator(); }
     int screenWidth() const override
     {
         Host* host = Host::current();

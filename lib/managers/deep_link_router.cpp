@@ -57,7 +57,7 @@ void DeepLinkRouter::_tryOpenAr(int retriesLeft)
     if (!_pendingAr)
         return;
     AppManager& app = AppManager::instance();
-    const bool hasContext = !NavigationService::instance().routes().isEmpty();
+    const bool hasContext = NavigationService::instance().hasNavigator();
     if (!hasContext || !app.isHomeMounted()) {
         if (retriesLeft > 0)
             Clock::instance().singleShot(this, kRetryMs, [this, retriesLeft] { _tryOpenAr(retriesLeft - 1); });
