@@ -1,4 +1,5 @@
 #include "host/watch_relay.h"
+#include "host/sim_map_view.h"
 #include "host/events_log.h"
 #include "runtime/log.h"
 
@@ -106,8 +107,12 @@ Task<MethodResult> WatchRelay::handleCall(MethodCall call)
         const QStringList names = co_await taking;
         co_return MethodResult::success(QCborArray::fromStringList(names));
     }
-    // The theme and map-style calls need nothing from the desktop host.
-    if (call.method == QLatin1String("setNativeTheme") || call.method == QLatin1String("forceMapStyle"))
+    // The map style goes to the host's map views; the host has no theme of its own.
+    if (call.method == QLatin1String("forceMapStyle")) {
+        SimMapStyle::instance().setDark(call.arguments.toString() == QLatin1String("dark"));
+        co_return MethodResult::success();
+    }
+    if (call.method == QLatin1String("setNativeTheme"))
         co_return MethodResult::success();
     co_return MethodResult::notImplemented();
 }

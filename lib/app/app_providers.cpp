@@ -22,6 +22,12 @@
 #include "lib/managers/location_manager.h"
 #include "lib/managers/macca_found.h"
 #include "lib/managers/magnetism_controller.h"
+#include "lib/managers/map_fallback_watchdog.h"
+#include "lib/managers/map_manager_apple1.h"
+#include "lib/managers/ob_analytics.h"
+#include "lib/platform/host_lookup_platform.h"
+#include "lib/apple_map/apple_map.h"
+#include "lib/utils/qibla_line_color.h"
 #include "lib/managers/orientation_manager.h"
 #include "lib/managers/rating_manager.h"
 #include "lib/managers/start_experience_resolver.h"
@@ -50,6 +56,7 @@
 #include <QJsonObject>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickImageProvider>
 #include <QQuickWindow>
 #include <QUrl>
 
@@ -76,6 +83,46 @@ private:
     AnalyticsRouteObserver _observer;
 };
 
+// What the map needs of the rest of the app.
+class AppMapEnvironment : public MapEnvironment {
+public:
+    explicit AppMapEnvironment(ThemeViewModel* theme) : _theme(theme) {}
+    bool isDarkMode() const override { return _theme && _theme->isDarkMode(); }
+    int currentPageIndex() const override { return AppManager::instance().currentIndex(); }
+    bool isAvailable() const override { return AppManager::isAvailable(); }
+    void openLivePage() override { detach(AppManager::instance().changeScreen(AppManager::Live), QStringLiteral("[Map] open live")); }
+    void offerTransitionInterstitial() override
+    {
+        AppManager::instance().showInterstitialIfReady(QStringLiteral("transition_interstitial"));
+    }
+    QString languageCode() const override
+    {
+        const QString code = LanguageManager::currentLanguage();
+        return code.isEmpty() ? QStringLiteral("TR_tr") : code;
+    }
+
+private:
+    QPointer<ThemeViewModel> _theme;
+};
+
+// The zoom button's face: the map snapshot taken at the first zoom-out.
+class MapSnapshotProvider : public QQuickImageProvider {
+public:
+    MapSnapshotProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+    QImage requestImage(const QString&, QSize* size, const QSize& requested) override
+    {
+        QImage img = MapManagerApple::snapshotImage();
+        if (img.isNull()) {
+            img = QImage(1, 1, QImage::Format_ARGB32);
+            img.fill(Qt::transparent);
+        }
+        if (requested.isValid() && !requested.isEmpty())
+            img = img.scaled(requested, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        if (size)
+            *size = img.size();
+        return img;
+    }
+};
 } // namespace
 
 // What the ads need of the screen: the live video, the orientation lock and
@@ -129,6 +176,7 @@ void registerShellTypes()
     qmlRegisterType<PrivacyOptionsState>("Zenvoro.Shell", 1, 0, "PrivacyOptionsState");
     qmlRegisterType<QiblaRotateIcon>("Zenvoro.Shell", 1, 0, "QiblaRotateIcon");
     qmlRegisterType<RoundAssetImage>("Zenvoro.Shell", 1, 0, "RoundAssetImage");
+    qmlRegisterType<AppleMap>("Zenvoro.Map", 1, 0, "AppleMap");
     qmlRegisterType<IstiwaGuideController>("Zenvoro.Shell", 1, 0, "IstiwaGuideState");
     qmlRegisterType<IstiwaShareSuccessController>("Zenvoro.Shell", 1, 0, "IstiwaShareSuccessState");
     qmlRegisterType<IstiwaIcon>("Zenvoro.Shell", 1, 0, "IstiwaIcon");
@@ -228,6 +276,9 @@ AppProviders::~AppProviders()
 {
     if (FullScreenAds::screenLink() == _adScreenLink.get())
         FullScreenAds::setScreenLink(nullptr);
+    // The map manager reads its environment until it goes.
+    delete _mapFallbackWatchdog.data();
+    delete _mapManager.data();
 }
 
 void AppProviders::firstBuild()
@@ -243,6 +294,52 @@ void AppProviders::firstBuild()
     _liveKaabaManager = live;
     _provide("liveKaabaManager", live);
     new LiveKaabaManagerAndroid(this); // made with the root; nothing reads it
+
+    _mapEnvironment = std::make_unique<AppMapEnvironment>(qobject_cast<ThemeViewModel*>(_themeViewModel));
+    auto* map = new MapManagerApple(static_cast<LocationManager*>(_locationManager), static_cast<MaccaFound*>(_maccaFound),
+                                    _mapEnvironment.get(), this);
+    _mapManager = map;
+    _provide("mapManager", map);
+    // After a change of look the mosque pins follow, then the native map's
+    // style; with no page on screen yet both wait for the next change.
+    if (auto* theme = qobject_cast<ThemeViewModel*>(_themeViewModel))
+        theme->setMosqueMarkerReloader([]() -> std::optional<Task<void>> {
+            if (NavigationService::instance().depth() == 0)
+                return std::nullopt;
+            return Task<void>::done();
+        });
+    if (!_engine.imageProvider(QStringLiteral("mapsnapshot")))
+        _engine.addImageProvider(QStringLiteral("mapsnapshot"), new MapSnapshotProvider);
+    StateDump::add(QStringLiteral("map"), [p = QPointer<MapManagerApple>(map), locRef = QPointer<QObject>(_locationManager),
+                                           foundRef = QPointer<QObject>(_maccaFound)]() -> QJsonValue {
+        if (!p)
+            return QJsonValue();
+        const auto* loc = qobject_cast<LocationManager*>(locRef.data());
+        const std::optional<LatLng> target = p->cameraTarget();
+        const double lat = target ? target->latitude : (loc ? loc->latitude() : 0);
+        const double lng = target ? target->longitude : (loc ? loc->longitude() : 0);
+        const int level = p->lineLevel();
+        const auto* macca = qobject_cast<MaccaFound*>(foundRef.data());
+        const bool found = macca && macca->found();
+        return QJsonObject{
+            {QStringLiteral("displayMode"), p->displayModeName()},
+            {QStringLiteral("interactionMode"), p->interactionModeText()},
+            {QStringLiteral("hasNativeView"), p->hasController()},
+            {QStringLiteral("camera"), QJsonObject{{QStringLiteral("latitude"), lat},
+                                                    {QStringLiteral("longitude"), lng},
+                                                    {QStringLiteral("zoom"), p->commandedZoom()},
+                                                    {QStringLiteral("bearing"), p->cameraBearing()}}},
+            {QStringLiteral("qiblaLine"), QJsonObject{{QStringLiteral("level"), level},
+                                                       {QStringLiteral("color"), QColor::fromRgba(qiblaLineColorForLevel(level)).name(QColor::HexArgb)},
+                                                       {QStringLiteral("found"), found},
+                                                       {QStringLiteral("state"), found ? QStringLiteral("found")
+                                                                                       : (level >= kQiblaLineMaxLevel ? QStringLiteral("aligned")
+                                                                                          : level > 0 ? QStringLiteral("turning")
+                                                                                                      : QStringLiteral("away"))}}},
+            {QStringLiteral("markerStyle"), p->markerStyle()},
+            {QStringLiteral("turnHint"), p->turnHint() ? QJsonValue(*p->turnHint()) : QJsonValue()},
+        };
+    }, map);
 }
 
 void AppProviders::_wireHooks()
@@ -283,14 +380,38 @@ void AppProviders::_wireHooks()
 
     if (auto* life = platform<LifecyclePlatform>())
         screen.listenLifecycle = [life](std::function<void(AppLifecycleState)> f) { return life->changes().listen(std::move(f)); };
-    screen.resolveStartExperience = [conn = QPointer<QObject>(_connectivityManager), tier = QPointer<QObject>(_deviceTierManager)] {
+    screen.resolveStartExperience = [this, conn = QPointer<QObject>(_connectivityManager), tier = QPointer<QObject>(_deviceTierManager)] {
         ExperienceResolver::Context ctx;
         ctx.connectivity = qobject_cast<ConnectivityManager*>(conn.data());
         ctx.tier = qobject_cast<DeviceTierManager*>(tier.data());
-        // The map manager takes the seed once it is part of the root.
-        ctx.seedMapDisplayMode = [](const QString& mode) { log::d(QStringLiteral("[AppScreen] map display mode seed: ") + mode); };
+        ctx.seedMapDisplayMode = [this](const QString& mode) {
+            auto* map = qobject_cast<MapManagerApple*>(_mapManager.data());
+            const std::optional<MapDisplayMode> m = parseMapDisplayMode(mode);
+            if (map && m)
+                map->seedMapDisplayMode(*m);
+        };
+        ctx.modeSelected = [conn = ctx.connectivity, tier = ctx.tier](const QString& experience, const QString&, const QString&,
+                                                                       const QString& reason) {
+            ObAnalytics::modeSelected(conn ? conn->band() : NetworkBand::offline, experience, reason,
+                                      tier ? tier->tier() : DeviceTier::mid);
+        };
         ctx.setCurrentIndex = [](int index) { AppManager::instance().seedCurrentIndex(index); };
         ExperienceResolver::resolveOnce(ctx);
+    };
+    screen.startMapFallbackWatchdog = [this] {
+        if (_mapFallbackWatchdog)
+            return;
+        auto* map = qobject_cast<MapManagerApple*>(_mapManager.data());
+        _mapFallbackWatchdog = new MapFallbackWatchdog(qobject_cast<ConnectivityManager*>(_connectivityManager), map,
+                                                       platform<HostLookupPlatform>(), this);
+        _mapFallbackWatchdog->start();
+    };
+    screen.disposeMapFallbackWatchdog = [this] {
+        if (_mapFallbackWatchdog) {
+            _mapFallbackWatchdog->dispose();
+            _mapFallbackWatchdog->deleteLater();
+        }
+        _mapFallbackWatchdog = nullptr;
     };
     screen.isDynamicObEnabled = [] { return RemoteConfigHelper::instance().getBool(QStringLiteral("dynamic_ob_enabled")); };
     screen.isAppOpenEnabled = [] { return RemoteConfigHelper::instance().getBool(QStringLiteral("app_open")); };

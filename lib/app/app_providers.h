@@ -15,6 +15,8 @@ class QQmlEngine;
 namespace zenvoro {
 
 class MyApp;
+class MapEnvironment;
+class MapFallbackWatchdog;
 class ScreenUtil;
 class ShellRules;
 class ScreenLinkForAds;
@@ -34,6 +36,7 @@ public:
     QObject* themeViewModel() const { return _themeViewModel; }
     QObject* locationManager() const { return _locationManager; }
     QObject* compassManager() const { return _compassManager; }
+    QObject* mapManager() const { return _mapManager; }
     MyApp* myApp() const { return _myApp; }
     ScreenUtil* screenUtil() const { return _screenUtil; }
 
@@ -58,6 +61,9 @@ private:
     QObject* _magnetismController = nullptr;
     QObject* _compassManager = nullptr;
     QPointer<QObject> _liveKaabaManager;
+    QPointer<QObject> _mapManager;
+    std::unique_ptr<MapEnvironment> _mapEnvironment;
+    QPointer<MapFallbackWatchdog> _mapFallbackWatchdog;
     MyApp* _myApp = nullptr;
     ScreenUtil* _screenUtil = nullptr;
     ShellRules* _shellRules = nullptr;

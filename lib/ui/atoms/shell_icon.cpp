@@ -173,6 +173,42 @@ void ShellIcon::draw(QPainter& p, const QString& name, const QColor& color, bool
         p.drawPath(pin);
         p.setBrush(filled ? QBrush(Qt::white) : QBrush(Qt::NoBrush));
         p.drawEllipse(QPointF(12, 9.5), 2.8, 2.8);
+    } else if (name == QLatin1String("layers")) {
+        // Two stacked diamonds, outlined.
+        QPainterPath top;
+        top.moveTo(12, 3);
+        top.lineTo(21, 8.5);
+        top.lineTo(12, 14);
+        top.lineTo(3, 8.5);
+        top.closeSubpath();
+        p.drawPath(top);
+        QPainterPath under;
+        under.moveTo(5.5, 13.5);
+        under.lineTo(3, 15);
+        under.lineTo(12, 20.5);
+        under.lineTo(21, 15);
+        under.lineTo(18.5, 13.5);
+        p.drawPath(under);
+    } else if (name == QLatin1String("my_location")) {
+        p.drawEllipse(QPointF(12, 12), 7, 7);
+        p.setBrush(QBrush(color));
+        p.drawEllipse(QPointF(12, 12), 3, 3);
+        p.drawLine(QPointF(12, 1.5), QPointF(12, 5));
+        p.drawLine(QPointF(12, 19), QPointF(12, 22.5));
+        p.drawLine(QPointF(1.5, 12), QPointF(5, 12));
+        p.drawLine(QPointF(19, 12), QPointF(22.5, 12));
+    } else if (name == QLatin1String("mosque")) {
+        QPainterPath dome;
+        dome.moveTo(6, 14);
+        dome.cubicTo(6, 9, 12, 8, 12, 5);
+        dome.cubicTo(12, 8, 18, 9, 18, 14);
+        dome.closeSubpath();
+        p.setBrush(fill);
+        p.drawPath(dome);
+        p.drawRect(QRectF(6, 14, 12, 7));
+        p.drawLine(QPointF(12, 5), QPointF(12, 2.5));
+        p.drawLine(QPointF(3, 21), QPointF(3, 9));
+        p.drawLine(QPointF(21, 21), QPointF(21, 9));
     }
     p.restore();
 }

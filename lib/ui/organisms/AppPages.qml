@@ -14,7 +14,7 @@ AnimatedIndexedStack {
     Loader {
         objectName: "slotMap"
         active: pages.built(0)
-        sourceComponent: PlaceholderPage { title: Tr.t("FlyingMenuMap", Tr.revision); iconName: "map"; objectName: "mapPage" }
+        sourceComponent: AppMapViewApple { }
     }
     Loader {
         objectName: "slotCompass"

@@ -1,0 +1,521 @@
+// The host's native map view, answering the map view's channel as a phone's
+// map kit would (docs/map_view.md): creation parameters, option, annotation
+// and polyline updates, camera move / animate / setHeading, zoom read-back,
+// the lowest rotatable zoom, marker rotation and snapshots; it reports
+// move-started / move / idle for every camera change, marker taps, and hands
+// drags to the app's pan recogniser. Mouse drag pans, the wheel zooms (1-19).
+//
+// Options (--set):
+//   map_min_rotatable_zoom=Z   lowest zoom at which the camera turns (default 3)
+//   map_refuse_heading=1       camera#setHeading always answers false
+//   map_int_zoom=1             camera#onMove sends the zoom as an integer
+//   map_fail_animate=1         camera#animate answers an error
+//   map_reply_delay=MS         every reply waits MS milliseconds
+// Events file: {"type":"map_style","style":"dark"|"light"} for forceMapStyle,
+// {"type":"map_tap","id":...} for a marker tap.
+#include "host/sim_map_view.h"
+#include "host/events_log.h"
+#include "host/sim_map_painter.h"
+#include "host/simulated_platform.h"
+#include "lib/generated/asset_catalog.h"
+#include "lib/platform/map_view_platform.h"
+#include "runtime/channel.h"
+#include "runtime/clock.h"
+#include "runtime/codec.h"
+#include "runtime/log.h"
+
+#include <QBuffer>
+#include <QCborArray>
+#include <QCborMap>
+#include <QPointer>
+#include <QQuickPaintedItem>
+#include <QQuickWindow>
+#include <cmath>
+
+namespace zenvoro::host {
+
+SimMapStyle& SimMapStyle::instance()
+{
+    static SimMapStyle s;
+    return s;
+}
+
+void SimMapStyle::setDark(bool dark)
+{
+    EventsLog::instance().write(QStringLiteral("map_style"), {{QStringLiteral("style"), dark ? QStringLiteral("dark") : QStringLiteral("light")}});
+    if (dark == _dark)
+        return;
+    _dark = dark;
+    emit changed();
+}
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr qint64 kFrameMs = 16;
+constexpr qint64 kAnimateMs = 300;
+constexpr qint64 kAnimatedTurnMs = 120;
+
+struct SimMapSettings {
+    double minRotatableZoom = 3.0;
+    bool refuseHeading = false;
+    bool integerZoom = false;
+    bool failAnimate = false;
+    qint64 replyDelayMs = 0;
+};
+
+double num(const QCborValue& v, double fallback = 0)
+{
+    if (v.isDouble())
+        return v.toDouble();
+    if (v.isInteger())
+        return double(v.toInteger());
+    return fallback;
+}
+
+QImage iconFrom(const QCborValue& v)
+{
+    const QCborArray a = v.toArray();
+    const QString kind = a.at(0).toString();
+    if (kind == QLatin1String("fromBytes"))
+        return QImage::fromData(a.at(1).toByteArray(), "PNG");
+    if (kind == QLatin1String("fromAssetImage"))
+        return AssetCatalog::render(a.at(1).toString());
+    return {};
+}
+
+class SimMapView : public QQuickPaintedItem {
+public:
+    SimMapView(int id, BinaryMessenger* messenger, const SimMapSettings& settings, MapGestureRecognizer* gestures,
+               QQuickItem* parent)
+        : QQuickPaintedItem(parent), _id(id), _messenger(messenger), _settings(settings), _gestures(gestures),
+          _channelName(QStringLiteral("com.vellumar.zenvoro/apple_map_") + QString::number(id))
+    {
+        setAcceptedMouseButtons(Qt::LeftButton);
+        setObjectName(QStringLiteral("simMapView"));
+        _scene.dark = SimMapStyle::instance().dark();
+        connect(&SimMapStyle::instance(), &SimMapStyle::changed, this, [this] {
+            _scene.dark = SimMapStyle::instance().dark();
+            update();
+        });
+        const MethodChannel channel(_messenger, _channelName);
+        QPointer<SimMapView> self(this);
+        channel.setMethodCallHandler([self](const MethodCall& call) -> Task<MethodResult> {
+            if (!self)
+                return Task<MethodResult>::fromValue(MethodResult::notImplemented());
+            return self->handle(call);
+        });
+    }
+
+    ~SimMapView() override
+    {
+        MethodChannel(_messenger, _channelName).setMethodCallHandler(nullptr);
+        if (_animTimer)
+            Clock::instance().cancel(_animTimer);
+    }
+
+    void applyCreationParams(const QCborMap& params)
+    {
+        const QCborMap cam = params.value(QStringLiteral("initialCameraPosition")).toMap();
+        _scene.camera = cameraFrom(cam);
+        applyOptions(params.value(QStringLiteral("options")).toMap());
+        for (const QCborValue& a : params.value(QStringLiteral("annotationsToAdd")).toArray())
+            putAnnotation(a.toMap());
+        for (const QCborValue& l : params.value(QStringLiteral("polylinesToAdd")).toArray())
+            putPolyline(l.toMap());
+        update();
+    }
+
+    void paint(QPainter* p) override { SimMapPainter::paint(*p, size(), _scene); }
+
+    QImage renderImage() const
+    {
+        QImage img(size().toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        SimMapPainter::paint(p, size(), _scene, false);
+        return img;
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        _pressAt = e->position();
+        _lastDrag = e->position();
+        _dragging = false;
+        e->accept();
+    }
+
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        if (!_dragging && QLineF(_pressAt, e->position()).length() > 6) {
+            _dragging = true;
+            if (_gestures)
+                _gestures->onPanStart();
+            cameraWillMove();
+        }
+        if (_dragging) {
+            const QPointF before = SimMapPainter::unproject(_scene.camera, size(), QPointF(width() / 2, height() / 2) - (e->position() - _lastDrag));
+            _scene.camera.latitude = before.x();
+            _scene.camera.longitude = wrap(before.y());
+            _lastDrag = e->position();
+            cameraMoved();
+        }
+        e->accept();
+    }
+
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (_dragging) {
+            _dragging = false;
+            if (_gestures)
+                _gestures->onPanEnd();
+            cameraIdle();
+        } else {
+            tapAt(e->position());
+        }
+        e->accept();
+    }
+
+    void mouseUngrabEvent() override
+    {
+        if (_dragging) {
+            _dragging = false;
+            if (_gestures)
+                _gestures->onPanCancel();
+            cameraIdle();
+        }
+    }
+
+    void wheelEvent(QWheelEvent* e) override
+    {
+        const double step = e->angleDelta().y() / 120.0 * 0.5;
+        cameraWillMove();
+        _scene.camera.zoom = std::clamp(_scene.camera.zoom + step, 1.0, 19.0);
+        cameraMoved();
+        cameraIdle();
+        e->accept();
+    }
+
+private:
+    static double wrap(double lon)
+    {
+        double w = std::fmod(lon + 180.0, 360.0);
+        if (w < 0)
+            w += 360.0;
+        return w - 180.0;
+    }
+
+    static SimCamera cameraFrom(const QCborMap& cam)
+    {
+        SimCamera c;
+        const QCborArray t = cam.value(QStringLiteral("target")).toArray();
+        c.latitude = num(t.at(0));
+        c.longitude = num(t.at(1));
+        c.heading = num(cam.value(QStringLiteral("heading")));
+        c.zoom = std::clamp(num(cam.value(QStringLiteral("zoom")), 18), 1.0, 19.0);
+        return c;
+    }
+
+    void applyOptions(const QCborMap& o)
+    {
+        if (o.contains(QStringLiteral("mapType")))
+            _scene.satellite = o.value(QStringLiteral("mapType")).toInteger() == 1;
+    }
+
+    void putAnnotation(const QCborMap& m)
+    {
+        SimAnnotation a;
+        a.id = m.value(QStringLiteral("annotationId")).toString();
+        const SimAnnotation* old = _scene.annotations.contains(a.id) ? &_scene.annotations[a.id] : nullptr;
+        const QCborValue iconWire = m.value(QStringLiteral("icon"));
+        const QByteArray iconKey = iconWire.toCbor();
+        // The image is replaced only when the icon differs; the rotation
+        // stays in force across same-icon changes.
+        if (old && _iconKeys.value(a.id) == iconKey) {
+            a.icon = old->icon;
+            a.rotation = old->rotation;
+        } else {
+            a.icon = iconFrom(iconWire);
+            _iconKeys.insert(a.id, iconKey);
+        }
+        a.order = old ? old->order : _nextOrder++;
+        const QCborArray anchor = m.value(QStringLiteral("anchor")).toArray();
+        a.anchorX = num(anchor.at(0), 0.5);
+        a.anchorY = num(anchor.at(1), 0.5);
+        const QCborArray pos = m.value(QStringLiteral("position")).toArray();
+        a.latitude = num(pos.at(0));
+        a.longitude = num(pos.at(1));
+        a.visible = m.value(QStringLiteral("visible")).toBool(true);
+        a.draggable = m.value(QStringLiteral("draggable")).toBool(false);
+        _scene.annotations.insert(a.id, a);
+    }
+
+    void putPolyline(const QCborMap& m)
+    {
+        SimPolyline l;
+        l.id = m.value(QStringLiteral("polylineId")).toString();
+        l.color = QColor::fromRgba(QRgb(quint32(m.value(QStringLiteral("color")).toInteger())));
+        l.width = int(m.value(QStringLiteral("width")).toInteger(1));
+        l.zIndex = int(m.value(QStringLiteral("zIndex")).toInteger(0));
+        l.visible = m.value(QStringLiteral("visible")).toBool(true);
+        for (const QCborValue& p : m.value(QStringLiteral("points")).toArray()) {
+            const QCborArray ll = p.toArray();
+            l.points.append(QPointF(num(ll.at(0)), num(ll.at(1))));
+        }
+        _scene.polylines.insert(l.id, l);
+    }
+
+    void applyUpdate(const QCborMap& u, const QString& kind)
+    {
+        const bool annotations = kind == QLatin1String("annotation");
+        for (const QString suffix : {QStringLiteral("sToAdd"), QStringLiteral("sToChange")})
+            for (const QCborValue& v : u.value(kind + suffix).toArray()) {
+                if (annotations)
+                    putAnnotation(v.toMap());
+                else
+                    putPolyline(v.toMap());
+            }
+        for (const QCborValue& id : u.value(kind + QStringLiteral("IdsToRemove")).toArray()) {
+            if (annotations) {
+                _scene.annotations.remove(id.toString());
+                _iconKeys.remove(id.toString());
+            } else {
+                _scene.polylines.remove(id.toString());
+            }
+        }
+        update();
+    }
+
+    // --- camera events ------------------------------------------------------
+    void send(const QString& method, const QCborValue& args = QCborValue())
+    {
+        const MethodChannel channel(_messenger, _channelName);
+        detach(channel.invokeMethod(method, args), QStringLiteral("[Host map] ") + method);
+    }
+
+    QCborMap cameraWire() const
+    {
+        QCborMap m;
+        m.insert(QStringLiteral("target"), QCborArray{_scene.camera.latitude, _scene.camera.longitude});
+        m.insert(QStringLiteral("heading"), QCborValue(_scene.camera.heading));
+        m.insert(QStringLiteral("pitch"), QCborValue(0.0));
+        if (_settings.integerZoom)
+            m.insert(QStringLiteral("zoom"), QCborValue(qint64(std::llround(_scene.camera.zoom))));
+        else
+            m.insert(QStringLiteral("zoom"), QCborValue(_scene.camera.zoom));
+        return m;
+    }
+
+    void cameraWillMove()
+    {
+        if (_moving)
+            return;
+        _moving = true;
+        send(QStringLiteral("camera#onMoveStarted"));
+    }
+
+    void cameraMoved()
+    {
+        QCborMap args;
+        args.insert(QStringLiteral("position"), cameraWire());
+        send(QStringLiteral("camera#onMove"), args);
+        update();
+    }
+
+    void cameraIdle()
+    {
+        _moving = false;
+        send(QStringLiteral("camera#onIdle"));
+        update();
+    }
+
+    // Moves the camera to `to` over `ms` (0: at once), reporting each step.
+    void moveCameraTo(SimCamera to, qint64 ms)
+    {
+        if (_animTimer) {
+            Clock::instance().cancel(_animTimer);
+            _animTimer = 0;
+        }
+        to.zoom = std::clamp(to.zoom, 1.0, 19.0);
+        to.longitude = wrap(to.longitude);
+        cameraWillMove();
+        if (ms <= 0) {
+            _scene.camera = to;
+            cameraMoved();
+            cameraIdle();
+            return;
+        }
+        const SimCamera from = _scene.camera;
+        const qint64 start = Clock::instance().monotonicMs();
+        QPointer<SimMapView> self(this);
+        _animTimer = Clock::instance().schedule(kFrameMs, kFrameMs, [self, from, to, start, ms] {
+            if (!self)
+                return;
+            const double t = std::clamp(double(Clock::instance().monotonicMs() - start) / double(ms), 0.0, 1.0);
+            const double e = t * t * (3 - 2 * t);
+            SimCamera c;
+            c.latitude = from.latitude + (to.latitude - from.latitude) * e;
+            double dl = std::fmod(to.longitude - from.longitude + 540.0, 360.0) - 180.0;
+            c.longitude = wrap(from.longitude + dl * e);
+            c.zoom = from.zoom + (to.zoom - from.zoom) * e;
+            double dh = std::fmod(to.heading - from.heading + 540.0, 360.0) - 180.0;
+            c.heading = std::fmod(from.heading + dh * e + 360.0, 360.0);
+            self->_scene.camera = c;
+            self->cameraMoved();
+            if (t >= 1.0) {
+                Clock::instance().cancel(self->_animTimer);
+                self->_animTimer = 0;
+                self->cameraIdle();
+            }
+        });
+    }
+
+    void tapAt(QPointF at)
+    {
+        QList<const SimAnnotation*> hits;
+        for (const SimAnnotation& a : _scene.annotations)
+            if (a.visible && !a.icon.isNull() && SimMapPainter::iconRect(_scene.camera, size(), a).contains(at))
+                hits.append(&a);
+        if (hits.isEmpty())
+            return;
+        std::sort(hits.begin(), hits.end(), [](const SimAnnotation* a, const SimAnnotation* b) { return a->order > b->order; });
+        EventsLog::instance().write(QStringLiteral("map_tap"), {{QStringLiteral("id"), hits.first()->id}});
+        QCborMap args;
+        args.insert(QStringLiteral("annotationId"), hits.first()->id);
+        send(QStringLiteral("annotation#onTap"), args);
+    }
+
+    double altitude() const
+    {
+        const double mpp = std::cos(_scene.camera.latitude * kPi / 180.0) * 156543.0339296875 / std::pow(2.0, _scene.camera.zoom);
+        return mpp * std::max(1.0, height()) / (2 * std::tan(15 * kPi / 180.0));
+    }
+
+    Task<MethodResult> handle(MethodCall call)
+    {
+        co_await bindTo(this);
+        if (_settings.replyDelayMs > 0)
+            co_await delay(_settings.replyDelayMs);
+        const QString& m = call.method;
+        const QCborMap args = call.arguments.toMap();
+        if (m == QLatin1String("map#update")) {
+            applyOptions(args.value(QStringLiteral("options")).toMap());
+            update();
+        } else if (m == QLatin1String("annotations#update")) {
+            applyUpdate(args, QStringLiteral("annotation"));
+        } else if (m == QLatin1String("polylines#update")) {
+            applyUpdate(args, QStringLiteral("polyline"));
+        } else if (m == QLatin1String("camera#move") || m == QLatin1String("camera#animate")) {
+            if (m == QLatin1String("camera#animate") && _settings.failAnimate)
+                co_return MethodResult::error(QStringLiteral("animate_failed"), QStringLiteral("simulated failure"));
+            const QCborArray update = args.value(QStringLiteral("cameraUpdate")).toArray();
+            if (update.at(0).toString() != QLatin1String("newCameraPosition"))
+                co_return MethodResult::error(QStringLiteral("bad_update"), QStringLiteral("unknown camera update"));
+            moveCameraTo(cameraFrom(update.at(1).toMap()), m == QLatin1String("camera#animate") ? kAnimateMs : 0);
+        } else if (m == QLatin1String("camera#setHeading")) {
+            if (_settings.refuseHeading || _scene.camera.zoom < _settings.minRotatableZoom)
+                co_return MethodResult::success(false);
+            SimCamera to = _scene.camera;
+            to.heading = std::fmod(num(args.value(QStringLiteral("heading"))) + 360.0, 360.0);
+            if (args.contains(QStringLiteral("target"))) {
+                const QCborArray t = args.value(QStringLiteral("target")).toArray();
+                to.latitude = num(t.at(0));
+                to.longitude = num(t.at(1));
+            }
+            moveCameraTo(to, args.value(QStringLiteral("animated")).toBool() ? kAnimatedTurnMs : 0);
+            co_return MethodResult::success(true);
+        } else if (m == QLatin1String("camera#actualZoom")) {
+            QCborMap r;
+            r.insert(QStringLiteral("zoom"), QCborValue(_scene.camera.zoom));
+            r.insert(QStringLiteral("altitude"), QCborValue(altitude()));
+            r.insert(QStringLiteral("lat"), QCborValue(_scene.camera.latitude));
+            r.insert(QStringLiteral("lng"), QCborValue(_scene.camera.longitude));
+            co_return MethodResult::success(r);
+        } else if (m == QLatin1String("qibla#maxRotatableZoom")) {
+            QCborMap r;
+            r.insert(QStringLiteral("zoom"), QCborValue(std::max(num(args.value(QStringLiteral("fromZoom")), 1.0), _settings.minRotatableZoom)));
+            r.insert(QStringLiteral("headOk"), true);
+            r.insert(QStringLiteral("altOk"), true);
+            r.insert(QStringLiteral("belowHead"), false);
+            r.insert(QStringLiteral("belowAlt"), false);
+            co_return MethodResult::success(r);
+        } else if (m == QLatin1String("annotation#rotate")) {
+            const QCborMap a = args.value(QStringLiteral("annotation")).toMap();
+            const QString id = a.value(QStringLiteral("id")).toString();
+            if (_scene.annotations.contains(id))
+                _scene.annotations[id].rotation = num(a.value(QStringLiteral("rotation")));
+            update();
+        } else if (m == QLatin1String("map#takeSnapshot")) {
+            QByteArray png;
+            QBuffer buf(&png);
+            buf.open(QIODevice::WriteOnly);
+            renderImage().save(&buf, "PNG");
+            co_return MethodResult::success(QCborValue(png));
+        } else {
+            co_return MethodResult::notImplemented();
+        }
+        co_return MethodResult::success();
+    }
+
+    int _id;
+    BinaryMessenger* _messenger;
+    SimMapSettings _settings;
+    MapGestureRecognizer* _gestures;
+    QString _channelName;
+    SimMapScene _scene;
+    QHash<QString, QByteArray> _iconKeys;
+    int _nextOrder = 0;
+    bool _moving = false;
+    bool _dragging = false;
+    QPointF _pressAt, _lastDrag;
+    TimerId _animTimer = 0;
+};
+
+class SimMapViews : public MapViewPlatform {
+public:
+    SimMapViews(const HostOptions& o, BinaryMessenger* messenger) : _messenger(messenger)
+    {
+        bool ok = false;
+        const double z = o.value(QStringLiteral("map_min_rotatable_zoom")).toDouble(&ok);
+        if (ok)
+            _settings.minRotatableZoom = std::clamp(z, 1.0, 19.0);
+        _settings.refuseHeading = o.value(QStringLiteral("map_refuse_heading")) == QLatin1String("1");
+        _settings.integerZoom = o.value(QStringLiteral("map_int_zoom")) == QLatin1String("1");
+        _settings.failAnimate = o.value(QStringLiteral("map_fail_animate")) == QLatin1String("1");
+        _settings.replyDelayMs = std::max<qint64>(0, o.value(QStringLiteral("map_reply_delay")).toLongLong());
+    }
+
+    int createView(const QString& viewType, const QByteArray& creationParams, QQuickItem* container,
+                   MapGestureRecognizer* gestures) override
+    {
+        if (viewType != QLatin1String("com.vellumar.zenvoro/apple_map") || !container)
+            return -1;
+        const int id = _nextId++;
+        auto* view = new SimMapView(id, _messenger, _settings, gestures, container);
+        auto fit = [view, container] { view->setSize(QSizeF(container->width(), container->height())); };
+        fit();
+        QObject::connect(container, &QQuickItem::widthChanged, view, fit);
+        QObject::connect(container, &QQuickItem::heightChanged, view, fit);
+        if (auto params = codec::decodeValue(creationParams))
+            view->applyCreationParams(params->toMap());
+        _views.insert(id, view);
+        return id;
+    }
+
+    void disposeView(int viewId) override { _views.remove(viewId); }
+
+private:
+    BinaryMessenger* _messenger;
+    SimMapSettings _settings;
+    int _nextId = 1;
+    QHash<int, QPointer<SimMapView>> _views;
+};
+
+const bool registered = SimulatedPlatform::registerInstaller("map_view", [](SimulatedPlatform& p, Host& host) {
+    host.provide<MapViewPlatform>(p.keep(std::make_unique<SimMapViews>(p.options(), p.messenger())));
+});
+
+} // namespace
+
+} // namespace zenvoro::host

@@ -1,0 +1,155 @@
+import QtQuick
+import Zenvoro.Shell 1.0
+import Zenvoro.Map 1.0
+import "../molecules"
+
+// The map page: the native map with the user, the Kaaba and the qibla line,
+// the zoom button, the turn pill and the upper controls. Everything it shows
+// comes from the map manager; the page only lays out and binds.
+Item {
+    id: page
+    objectName: "mapPage"
+    readonly property bool found: maccaFound ? maccaFound.found : false
+    readonly property real sw: screenUtil ? screenUtil.sw : 1
+    readonly property real sh: screenUtil ? screenUtil.sh : 1
+    readonly property real sr: screenUtil ? screenUtil.sr : 1
+
+    // 1. The map; it rebuilds whenever the manager's layer changes.
+    AppleMap {
+        id: map
+        objectName: "appleMap"
+        anchors.fill: parent
+        source: mapManager
+    }
+
+    // 2. The zoom button.
+    Item {
+        id: zoomButton
+        objectName: "mapZoomButton"
+        x: 40 * page.sw
+        y: page.height - 230 * page.sh - height
+        width: 280 * page.sh * 0.62
+        height: width
+        Rectangle {
+            objectName: "mapZoomProgress"
+            anchors.centerIn: parent
+            width: parent.width + 8; height: width; radius: width / 2
+            color: "transparent"
+            border.color: "#4E9F75"; border.width: 4
+            visible: mapManager && mapManager.takingSnapshot
+        }
+        Rectangle {
+            id: face
+            anchors.fill: parent
+            radius: width / 2
+            clip: true
+            color: "white"
+            border.color: "white"; border.width: 3
+            Image {
+                anchors.fill: parent
+                fillMode: Image.PreserveAspectCrop
+                opacity: mapManager && mapManager.zoomedIn ? 1 : 0
+                Behavior on opacity { NumberAnimation { duration: 700 } }
+                source: "image://asset/asset/image/zoomout_map.png"
+                sourceSize: Qt.size(width * 2, height * 2)
+            }
+            Item {
+                anchors.fill: parent
+                opacity: mapManager && mapManager.zoomedIn ? 0 : 1
+                Behavior on opacity { NumberAnimation { duration: 700 } }
+                Image {
+                    anchors.fill: parent
+                    fillMode: Image.PreserveAspectCrop
+                    visible: mapManager && mapManager.hasSnapshot
+                    cache: false
+                    source: mapManager && mapManager.hasSnapshot ? "image://mapsnapshot/" + mapManager.snapshotRevision : ""
+                }
+                Image {
+                    anchors.fill: parent
+                    fillMode: Image.PreserveAspectCrop
+                    visible: !(mapManager && mapManager.hasSnapshot)
+                    source: "image://asset/asset/image/zoom_in.jpg"
+                    sourceSize: Qt.size(width * 2, height * 2)
+                    Image {
+                        anchors.centerIn: parent
+                        height: 40 * page.sh
+                        fillMode: Image.PreserveAspectFit
+                        source: "image://asset/asset/image/marker_" + (mapManager ? mapManager.markerStyle : 0) + ".png"
+                        sourceSize: Qt.size(height * 2, height * 2)
+                    }
+                }
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            objectName: "mapZoomButtonArea"
+            onClicked: if (mapManager) mapManager.zoomButtonTap()
+        }
+    }
+
+    // 3. The turn pill.
+    QiblaTurnPill {
+        anchors.fill: parent
+        reading: mapManager ? mapManager.turnHint : undefined
+        found: page.found
+        shown: mapManager ? mapManager.showTurnPill : false
+    }
+
+    // 4. The upper controls.
+    Column {
+        objectName: "mapUpperControls"
+        anchors.right: parent.right
+        anchors.rightMargin: 50 * page.sw
+        y: 16 * page.sh + 44
+        spacing: 50 * page.sh
+        Rectangle {
+            objectName: "mapUpperButtonsGroup"
+            width: 100 * page.sw
+            height: 230 * page.sw
+            radius: 30 * page.sh
+            color: themeViewModel ? themeViewModel.bottomNavBarColor : "white"
+            Column {
+                anchors.centerIn: parent
+                spacing: (parent.height - 2 * 60 * page.sr) / 3
+                ShellIcon {
+                    objectName: "changeMapTypeButton"
+                    width: 60 * page.sr; height: width
+                    name: mapManager && mapManager.displayMode === "normal" ? "map" : "layers"
+                    color: themeViewModel ? themeViewModel.mapUpperButtonItemsColor : "#333333"
+                    MouseArea { anchors.fill: parent; anchors.margins: -8; onClicked: if (mapManager) mapManager.toggleMapDisplayMode() }
+                }
+                ShellIcon {
+                    objectName: "setCameraLocationButton"
+                    width: 60 * page.sr; height: width
+                    name: "my_location"
+                    color: themeViewModel ? themeViewModel.mapUpperButtonItemsColor : "#333333"
+                    MouseArea { anchors.fill: parent; anchors.margins: -8; onClicked: if (mapManager) mapManager.setLocation() }
+                }
+            }
+        }
+        Rectangle {
+            objectName: "mosqueButton"
+            visible: mapManager && mapManager.mosqueButtonAvailable
+            width: 100 * page.sw
+            height: width
+            radius: width / 2
+            color: mapManager && mapManager.mosquesShown ? "#4E9F75" : (themeViewModel ? themeViewModel.bottomNavBarColor : "white")
+            ShellIcon {
+                anchors.centerIn: parent
+                width: 56 * page.sr; height: width
+                visible: !(mapManager && mapManager.mosqueLoading)
+                name: "mosque"
+                filled: mapManager && mapManager.mosquesShown
+                color: mapManager && mapManager.mosquesShown ? "white" : (themeViewModel ? themeViewModel.mapUpperButtonItemsColor : "#333333")
+            }
+            Text {
+                anchors.centerIn: parent
+                visible: mapManager && mapManager.mosqueLoading
+                text: "…"
+                font.pixelSize: 22
+                color: themeViewModel ? themeViewModel.mapUpperButtonItemsColor : "#333333"
+            }
+            MouseArea { anchors.fill: parent; onClicked: if (mapManager) mapManager.mosqueButtonTapped() }
+        }
+    }
+}

@@ -1,0 +1,85 @@
+// The map in the running app: it opens on the map page with its native view,
+// follows the simulated heading to the qibla, and the tour shows the map's
+// screens while the theme change reaches the native map's style.
+#include "tests/support/host_process.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zenvoro::testing;
+
+class TestMapRun : public QObject {
+    Q_OBJECT
+private slots:
+    void opensOnTheMapTurnedToTheQibla()
+    {
+        const QString bin = builtBinary();
+        if (bin.isEmpty())
+            QSKIP("host binary not built");
+        QTemporaryDir dir;
+        const HostRun run = runHost(bin, dir.path(),
+                                    {QStringLiteral("--location"), QStringLiteral("41.0082,28.9784"), QStringLiteral("--heading"),
+                                     QStringLiteral("151.62"), QStringLiteral("--set"),
+                                     QStringLiteral("watch_socket=zenvoro-test-map%1").arg(QCoreApplication::applicationPid()),
+                                     QStringLiteral("--exit-after"), QStringLiteral("6000")});
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        const QJsonObject map = run.state.value(QStringLiteral("map")).toObject();
+        QVERIFY(map.value(QStringLiteral("hasNativeView")).toBool());
+        const QJsonObject camera = map.value(QStringLiteral("camera")).toObject();
+        QVERIFY(qAbs(camera.value(QStringLiteral("latitude")).toDouble() - 41.0082) < 1e-3);
+        QCOMPARE(camera.value(QStringLiteral("zoom")).toDouble(), 18.0);
+        QVERIFY(qAbs(camera.value(QStringLiteral("bearing")).toDouble() - 151.62) < 1.0);
+        const QJsonObject line = map.value(QStringLiteral("qiblaLine")).toObject();
+        QCOMPARE(line.value(QStringLiteral("state")).toString(), QStringLiteral("found"));
+        QCOMPARE(line.value(QStringLiteral("color")).toString(), QStringLiteral("#ff4e9f75"));
+        QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("qibla_found")).size(), 1);
+        // The start experience is reported, and the map took its style.
+        QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("ob_mode_selected")).size(), 1);
+        QVERIFY(!run.ofType(QStringLiteral("map_style")).isEmpty());
+        QCOMPARE(run.ofType(QStringLiteral("map_style")).first().value(QStringLiteral("style")).toString(), QStringLiteral("light"));
+    }
+
+    void refusedTurnsLeaveTheCameraAsItWas()
+    {
+        const QString bin = builtBinary();
+        if (bin.isEmpty())
+            QSKIP("host binary not built");
+        QTemporaryDir dir;
+        const HostRun run = runHost(bin, dir.path(),
+                                    {QStringLiteral("--heading"), QStringLiteral("90"), QStringLiteral("--set"),
+                                     QStringLiteral("map_refuse_heading=1"), QStringLiteral("--set"),
+                                     QStringLiteral("watch_socket=zenvoro-test-mapr%1").arg(QCoreApplication::applicationPid()),
+                                     QStringLiteral("--exit-after"), QStringLiteral("4000")});
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        const QJsonObject map = run.state.value(QStringLiteral("map")).toObject();
+        // No turn was taken, so none is recorded as applied.
+        QCOMPARE(map.value(QStringLiteral("camera")).toObject().value(QStringLiteral("bearing")).toDouble(), 0.0);
+        QVERIFY(map.value(QStringLiteral("qiblaLine")).toObject().value(QStringLiteral("state")).toString() != QLatin1String("found"));
+    }
+
+    void tourShowsTheMapAndTheDarkStyle()
+    {
+        const QString bin = builtBinary();
+        if (bin.isEmpty())
+            QSKIP("host binary not built");
+        QTemporaryDir dir;
+        const QString tour = dir.filePath(QStringLiteral("tour"));
+        const HostRun run = runHost(bin, dir.path(),
+                                    {QStringLiteral("--tour"), tour, QStringLiteral("--set"),
+                                     QStringLiteral("watch_socket=zenvoro-test-mapt%1").arg(QCoreApplication::applicationPid())},
+                                    180000);
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        const QStringList shots = QDir(tour).entryList({QStringLiteral("*.png")});
+        for (const char* name : {"map-qibla-found", "map-turned-away", "map-zoomed-out", "map-satellite", "dark-map"})
+            QVERIFY2(!shots.filter(QString::fromLatin1(name)).isEmpty(), name);
+        QStringList styles;
+        for (const QJsonObject& e : run.ofType(QStringLiteral("map_style")))
+            styles << e.value(QStringLiteral("style")).toString();
+        QVERIFY2(styles.contains(QStringLiteral("dark")), qPrintable(styles.join(QLatin1Char(','))));
+        QVERIFY(!run.ofType(QStringLiteral("event"), QStringLiteral("zoom_out_circle")).isEmpty());
+        QVERIFY(!run.ofType(QStringLiteral("event"), QStringLiteral("map_view_change_icon")).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMapRun)
+#include "tst_map_run.moc"

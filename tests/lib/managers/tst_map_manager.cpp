@@ -1,0 +1,602 @@
+// The map manager against a scripted native map on a fake clock: the heading
+// pipeline, camera turns, the zoom lift and rotatable zoom, the zoom button,
+// animated moves with their compass lock, modes and touch, markers and line,
+// and the fallback watchdog.
+#include "lib/managers/connectivity_manager.h"
+#include "lib/managers/location_manager.h"
+#include "lib/managers/macca_found.h"
+#include "lib/managers/map_fallback_watchdog.h"
+#include "lib/managers/map_manager_apple1.h"
+#include "lib/platform/connectivity_platform.h"
+#include "lib/platform/host_lookup_platform.h"
+#include "lib/utils/cache_helper.h"
+#include "tests/support/compass_fixture.h"
+#include "tests/support/fake_native_map.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <cmath>
+
+using namespace zenvoro;
+using namespace zenvoro::testing;
+
+namespace {
+
+struct Env : MapEnvironment {
+    bool isDarkMode() const override { return dark; }
+    int currentPageIndex() const override { return page; }
+    bool isAvailable() const override { return available; }
+    void openLivePage() override { ++liveOpens; }
+    void offerTransitionInterstitial() override { ++offers; }
+    QString languageCode() const override { return QStringLiteral("en"); }
+    bool dark = false;
+    int page = 0;
+    bool available = true;
+    int liveOpens = 0;
+    int offers = 0;
+};
+
+struct MapFixture : CompassFixture {
+    LocationManager location;
+    MaccaFound macca{&location};
+    Env env;
+    FakeNativeMap native;
+    std::unique_ptr<MapManagerApple> map;
+    AppleMapController* controller = nullptr;
+    AppleMapState* state = nullptr;
+
+    explicit MapFixture(bool withController = true, Position at = Position{41.0082, 28.9784})
+    {
+        location.checkServiceStatus();
+        location.checkPermission();
+        location.getLocation(at);
+        map = std::make_unique<MapManagerApple>(&location, &macca, &env);
+        if (withController) {
+            state = new AppleMapState(map.get(), map.get());
+            state->onMapCreated = [this](AppleMapController* c) { map->init(c); };
+            controller = state->onPlatformViewCreated(&native.app, native.viewId);
+        }
+    }
+    void event(double heading, qint64 after = 50, std::optional<double> accuracy = 5.0)
+    {
+        advance(after);
+        CompassEvent e;
+        e.heading = heading;
+        e.accuracy = accuracy;
+        map->handleCompassEvent(e);
+    }
+    QList<int> turns() const
+    {
+        QList<int> out;
+        for (const MethodCall& c : native.named(QStringLiteral("camera#setHeading")))
+            out.append(int(std::trunc(c.arguments.toMap().value(QStringLiteral("heading")).toDouble())));
+        return out;
+    }
+    void cameraIdle()
+    {
+        native.send(QStringLiteral("camera#onMoveStarted"));
+        native.send(QStringLiteral("camera#onIdle"));
+    }
+};
+
+class FakeConnectivity : public ConnectivityPlatform {
+public:
+    ConnectivityKinds current{ConnectivityKind::wifi};
+    Task<ConnectivityKinds> checkConnectivity() override { return Task<ConnectivityKinds>::fromValue(current); }
+    Stream<ConnectivityKinds> onConnectivityChanged() override { return changes.stream(); }
+    StreamController<ConnectivityKinds> changes;
+};
+
+class FakeLookup : public HostLookupPlatform {
+public:
+    Task<bool> lookupHost(const QString&, qint64) override
+    {
+        ++asked;
+        return Task<bool>::fromValue(answers.isEmpty() ? true : answers.takeFirst());
+    }
+    QList<bool> answers;
+    int asked = 0;
+};
+
+} // namespace
+
+class TestMapManager : public QObject {
+    Q_OBJECT
+private slots:
+    void freshManager()
+    {
+        MapFixture f;
+        QCOMPARE(f.map->displayMode(), MapDisplayMode::satellite);
+        QCOMPARE(f.map->interactionMode(), MapModes::compassMode);
+        QCOMPARE(f.map->commandedZoom(), 18.0);
+        QVERIFY(f.map->zoomedIn());
+        QCOMPARE(f.map->skipThreshold(), 3.0);
+        QCOMPARE(f.map->initialCameraPos().zoom, 18.0);
+        QCOMPARE(f.map->initialCameraPos().heading, 0.0);
+    }
+
+    void headingPipeline_data()
+    {
+        QTest::addColumn<QString>("script"); // heading@ms-after-previous, ...
+        QTest::addColumn<QList<int>>("turns");
+        QTest::newRow("first whole 0 is ignored") << "0.4@50" << QList<int>{};
+        QTest::newRow("start threshold: 1 and 2 skip, 3 passes") << "1@50,2@50,3.2@50" << QList<int>{3};
+        QTest::newRow("after a compass-mode change every degree passes") << "3@50,4@50,5@50" << QList<int>{3, 4, 5};
+        QTest::newRow("359.7 then 0.4 (plain difference)") << "359.7@50,0.4@50" << QList<int>{359, 0};
+        QTest::newRow("same whole degree sends nothing") << "10.1@50,10.9@50" << QList<int>{10};
+        QTest::newRow("pacing drop is made up by a trailing turn") << "10@50,20@10" << QList<int>{10, 20};
+    }
+    void headingPipeline()
+    {
+        QFETCH(QString, script);
+        QFETCH(QList<int>, turns);
+        MapFixture f;
+        for (const QString& item : script.split(QLatin1Char(','))) {
+            const QStringList hm = item.split(QLatin1Char('@'));
+            f.event(hm[0].toDouble(), hm[1].toLongLong());
+        }
+        f.advance(100); // let a trailing turn run
+        QCOMPARE(f.turns(), turns);
+    }
+
+    void refusedTurnIsTriedAgain()
+    {
+        MapFixture f;
+        int refusals = 1;
+        f.native.answer = [&](const MethodCall& c) {
+            if (c.method == QLatin1String("camera#setHeading") && refusals-- > 0)
+                return MethodResult::success(false);
+            return f.native.defaultAnswer(c);
+        };
+        f.event(40.2);
+        QCOMPARE(f.map->lastAppliedHeading(), 0);
+        QVERIFY(!f.map->lastCommandedBearing());
+        f.event(40.3); // the phone held still: the same degree is turned now
+        QCOMPARE(f.turns(), (QList<int>{40, 40}));
+        QCOMPARE(f.map->lastAppliedHeading(), 40);
+        QCOMPARE(*f.map->lastCommandedBearing(), 40.3);
+        QCOMPARE(f.map->cameraBearing(), 40.3);
+    }
+
+    void gapResetAnimatesTheNextTurn_data()
+    {
+        QTest::addColumn<qint64>("gap");
+        QTest::addColumn<bool>("animated");
+        QTest::newRow("400 ms") << qint64(400) << false;
+        QTest::newRow("401 ms") << qint64(401) << true;
+    }
+    void gapResetAnimatesTheNextTurn()
+    {
+        QFETCH(qint64, gap);
+        QFETCH(bool, animated);
+        MapFixture f;
+        f.event(10);
+        f.event(20, gap);
+        QCOMPARE(f.native.named(QStringLiteral("camera#setHeading")).last().arguments.toMap().value(QStringLiteral("animated")).toBool(),
+                 animated);
+    }
+
+    void userModeSkipsSmallChanges()
+    {
+        MapFixture f;
+        f.event(10);
+        f.map->beginUserTouch();
+        f.advance(700); // no longer touching, still in user mode
+        f.event(20);    // handled in user mode: threshold 4, no turn
+        QCOMPARE(f.map->skipThreshold(), 4.0);
+        f.event(22);
+        QCOMPARE(f.map->lastAppliedHeading(), 20);
+        f.advance(2100);
+        f.event(22);
+        QCOMPARE(f.map->lastAppliedHeading(), 22);
+        QCOMPARE(f.turns(), QList<int>{10});
+    }
+
+    void turnPill_data()
+    {
+        QTest::addColumn<int>("held");
+        QTest::addColumn<double>("difference");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("held 5, -1.4") << 5 << -1.4 << 1;
+        QTest::newRow("held -5, 1.6") << -5 << 1.6 << -2;
+        QTest::newRow("held 3, 2.0") << 3 << 2.0 << 2;
+        QTest::newRow("none, -1.4") << 0 << -1.4 << -1;
+        QTest::newRow("none, -2.5") << 0 << -2.5 << -3;
+    }
+    void turnPill()
+    {
+        QFETCH(int, held);
+        QFETCH(double, difference);
+        QFETCH(int, shown);
+        MapFixture f;
+        const double qibla = f.location.degreeOfQibla();
+        // The pill works from the bearing last commanded to the camera.
+        if (held != 0) {
+            f.event(qibla - held);
+            QCOMPARE(*f.map->turnHint(), held);
+        }
+        f.event(qibla - difference);
+        QVERIFY(f.map->turnHint());
+        QCOMPARE(*f.map->turnHint(), shown);
+    }
+
+    void phoneAtRestOnTheQiblaEndsFound()
+    {
+        // The last event that turned the camera is judged from the new
+        // bearing: no stale "turn right" once the phone is held still.
+        MapFixture f;
+        const double qibla = f.location.degreeOfQibla();
+        f.event(qibla - 40);
+        f.event(qibla + 0.5);
+        for (int i = 0; i < 5; ++i)
+            f.event(qibla + 0.5); // the phone at rest: same whole degree
+        QVERIFY(f.macca.found());
+        QVERIFY(std::abs(*f.map->turnHint()) <= 1); // within a degree (the pill keeps its side)
+    }
+
+    void rotatableZoom_data()
+    {
+        QTest::addColumn<int>("kind"); // 0 zoom value, 1 null, 2 error
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<double>("answer");
+        QTest::newRow("7.2") << 0 << 7.2 << 7.7;
+        QTest::newRow("12") << 0 << 12.0 << 10.0;
+        QTest::newRow("0") << 0 << 0.0 << 8.0;
+        QTest::newRow("negative") << 0 << -3.0 << 8.0;
+        QTest::newRow("null") << 1 << 0.0 << 8.0;
+        QTest::newRow("error") << 2 << 0.0 << 8.0;
+    }
+    void rotatableZoom()
+    {
+        QFETCH(int, kind);
+        QFETCH(double, zoom);
+        QFETCH(double, answer);
+        MapFixture f;
+        f.native.answer = [&](const MethodCall& c) {
+            if (c.method != QLatin1String("qibla#maxRotatableZoom"))
+                return f.native.defaultAnswer(c);
+            if (kind == 1)
+                return MethodResult::success(QCborValue(nullptr));
+            if (kind == 2)
+                return MethodResult::error(QStringLiteral("boom"));
+            QCborMap m;
+            m.insert(QStringLiteral("zoom"), zoom);
+            return MethodResult::success(m);
+        };
+        QCOMPARE(f.map->zoomOutTargetZoom().result(), answer);
+        QCOMPARE(f.map->zoomOutTargetZoom().result(), answer);
+        QCOMPARE(f.native.count(QStringLiteral("qibla#maxRotatableZoom")), 1); // measured once
+    }
+
+    void zoomLiftBelowTheRotatableZoom()
+    {
+        MapFixture f;
+        f.native.answer = [&](const MethodCall& c) {
+            return c.method == QLatin1String("qibla#maxRotatableZoom") ? MethodResult::error(QStringLiteral("x"))
+                                                                        : f.native.defaultAnswer(c);
+        };
+        f.native.zoom = 7.5;
+        f.map->setCommandedZoomForTests(7.5);
+        f.event(30);
+        QCOMPARE(f.native.count(QStringLiteral("camera#setHeading")), 0);
+        const QList<MethodCall> anim = f.native.named(QStringLiteral("camera#animate"));
+        QCOMPARE(anim.size(), 1);
+        const QCborMap pos = anim.first().arguments.toMap().value(QStringLiteral("cameraUpdate")).toArray().at(1).toMap();
+        QCOMPARE(pos.value(QStringLiteral("zoom")).toDouble(), 8.0);
+        QCOMPARE(pos.value(QStringLiteral("heading")).toDouble(), 30.0);
+        QVERIFY(f.map->compassLocked());
+        f.cameraIdle();
+        QVERIFY(!f.map->compassLocked()); // idle ended the 400 ms wait
+        f.native.zoom = 8.0;
+        f.advance(3000);
+        f.event(40);
+        QCOMPARE(f.turns(), QList<int>{40});
+    }
+
+    void recentringDistance()
+    {
+        QCOMPARE(std::round(MapManagerApple::metresPerPoint(0, 18) * 40 * 10) / 10, 23.9);
+        QVERIFY(std::abs(MapManagerApple::metresPerPoint(60, 16) * 40 - 47.8) < 0.1);
+        MapFixture f(true, Position{0, 0});
+        // The camera 25 m off: within 30 m, no target.
+        QCborMap pos;
+        pos.insert(QStringLiteral("target"), QCborArray{0.000225, 0.0});
+        pos.insert(QStringLiteral("heading"), 0.0);
+        pos.insert(QStringLiteral("pitch"), 0.0);
+        pos.insert(QStringLiteral("zoom"), 18.0);
+        QCborMap move;
+        move.insert(QStringLiteral("position"), pos);
+        f.native.send(QStringLiteral("camera#onMove"), move);
+        f.advance(700); // camera moves count as touches
+        f.event(10);
+        QVERIFY(!f.native.named(QStringLiteral("camera#setHeading")).last().arguments.toMap().contains(QStringLiteral("target")));
+        pos.insert(QStringLiteral("target"), QCborArray{0.0003, 0.0}); // 33 m
+        move.insert(QStringLiteral("position"), pos);
+        f.native.send(QStringLiteral("camera#onMove"), move);
+        f.advance(700);
+        f.event(11);
+        QVERIFY(f.native.named(QStringLiteral("camera#setHeading")).last().arguments.toMap().contains(QStringLiteral("target")));
+    }
+
+    void zoomButton_data()
+    {
+        QTest::addColumn<double>("nativeZoom");
+        QTest::addColumn<double>("target");
+        QTest::addColumn<int>("snapshots");
+        QTest::newRow("10 zooms in") << 10.0 << 18.0 << 0;
+        QTest::newRow("10.01 zooms out") << 10.01 << 3.5 << 1;
+    }
+    void zoomButton()
+    {
+        QFETCH(double, nativeZoom);
+        QFETCH(double, target);
+        QFETCH(int, snapshots);
+        MapFixture f;
+        f.native.zoom = nativeZoom;
+        Task<void> press = f.map->zoomOutButtonPress();
+        QVERIFY(f.map->zoomButtonBusy());
+        QVERIFY(!f.map->midLineEnabled());
+        f.map->zoomOutButtonPress(); // ignored while busy
+        f.advance(1);
+        f.cameraIdle();
+        f.advance(100);
+        QVERIFY(press.isDone());
+        QVERIFY(!press.hasError());
+        QCOMPARE(f.native.count(QStringLiteral("map#takeSnapshot")), snapshots);
+        QCOMPARE(f.native.count(QStringLiteral("camera#animate")), 1);
+        QCOMPARE(f.native.named(QStringLiteral("camera#animate")).first().arguments.toMap().value(QStringLiteral("cameraUpdate")).toArray().at(1).toMap().value(QStringLiteral("zoom")).toDouble(), target);
+        QVERIFY(!f.map->zoomButtonBusy());
+        QVERIFY(!f.map->compassLocked());
+        if (snapshots == 0) {
+            f.advance(2000);
+            QVERIFY(f.map->midLineEnabled());
+        } else {
+            QVERIFY(f.map->hasSnapshot());
+            f.native.zoom = 12;
+            Task<void> again = f.map->zoomOutButtonPress();
+            f.advance(1);
+            f.cameraIdle();
+            f.advance(3000);
+            QCOMPARE(f.native.count(QStringLiteral("map#takeSnapshot")), 1); // reused
+        }
+    }
+
+    void zoomButtonReleasedAfterACameraError()
+    {
+        MapFixture f;
+        f.native.answer = [&](const MethodCall& c) {
+            return c.method == QLatin1String("camera#animate") ? MethodResult::error(QStringLiteral("animate_failed"))
+                                                                : f.native.defaultAnswer(c);
+        };
+        Task<void> press = f.map->zoomOutButtonPress();
+        f.advance(1);
+        QVERIFY(press.isDone());
+        QVERIFY(press.hasError());
+        QVERIFY(!f.map->zoomButtonBusy());
+        QVERIFY(!f.map->compassLocked());
+        Task<void> again = f.map->zoomOutButtonPress();
+        f.advance(1);
+        QCOMPARE(f.native.count(QStringLiteral("camera#animate")), 2); // the button still works
+    }
+
+    void overlappingAnimationsKeepTheirOwnLocks()
+    {
+        MapFixture f;
+        Task<void> first = f.map->animateCamera(LatLng(41, 29));
+        f.advance(100);
+        f.cameraIdle(); // the first move ends
+        f.advance(1);
+        Task<void> second = f.map->animateCamera(LatLng(41, 29), std::nullopt, 1100);
+        f.advance(600);
+        QVERIFY(f.map->compassLocked()); // the second still holds its lock
+        f.cameraIdle();
+        f.advance(10);
+        QVERIFY(first.isDone() && second.isDone());
+        QVERIFY(!f.map->compassLocked());
+        // An idle report from before a move started does not end a wait.
+        Task<void> third = f.map->animateCamera(LatLng(41, 29));
+        f.native.send(QStringLiteral("camera#onIdle"));
+        f.advance(500);
+        QVERIFY(f.map->compassLocked());
+        f.advance(3000); // no idle: 1100 ms, then the settle polling
+        QVERIFY(third.isDone());
+        QVERIFY(!f.map->compassLocked());
+    }
+
+    void modesTouchAndZoomFlag()
+    {
+        MapFixture f;
+        QSignalSpy changed(f.map.get(), &MapManager::changed);
+        f.map->seedMapDisplayMode(MapDisplayMode::satellite);
+        QCOMPARE(changed.count(), 0);
+        f.map->seedMapDisplayMode(MapDisplayMode::normal);
+        QVERIFY(!CacheHelper::instance().getMapDisplayMode());
+        f.map->toggleMapDisplayMode();
+        QCOMPARE(*CacheHelper::instance().getMapDisplayMode(), QStringLiteral("satellite"));
+        QCOMPARE(f.env.offers, 1);
+        f.map->toggleMapDisplayMode();
+        QCOMPARE(*CacheHelper::instance().getMapDisplayMode(), QStringLiteral("normal"));
+
+        f.env.available = false; // a pan under a full-screen ad does not switch modes
+        f.map->gestureRecognizer()->onPanStart();
+        QCOMPARE(f.map->interactionMode(), MapModes::compassMode);
+        f.env.available = true;
+        f.map->gestureRecognizer()->onPanStart();
+        QCOMPARE(f.map->interactionMode(), MapModes::userInteract);
+        f.advance(599);
+        QVERIFY(f.map->isUserTouching());
+        f.advance(1);
+        QVERIFY(!f.map->isUserTouching());
+        f.map->gestureRecognizer()->onPanEnd();
+        QCOMPARE(f.map->interactionMode(), MapModes::compassMode);
+
+        auto move = [&](double zoom) {
+            QCborMap pos;
+            pos.insert(QStringLiteral("target"), QCborArray{41.0, 29.0});
+            pos.insert(QStringLiteral("heading"), 0.0);
+            pos.insert(QStringLiteral("pitch"), 0.0);
+            pos.insert(QStringLiteral("zoom"), zoom);
+            QCborMap m;
+            m.insert(QStringLiteral("position"), pos);
+            f.native.send(QStringLiteral("camera#onMove"), m);
+        };
+        move(9);
+        QVERIFY(!f.map->zoomedIn());
+        f.advance(100);
+        move(12);
+        QVERIFY(!f.map->zoomedIn()); // within the 500 ms
+        f.advance(500);
+        move(12);
+        QVERIFY(f.map->zoomedIn());
+        // Moves every 10 ms notify at most once per 51 ms.
+        changed.clear();
+        for (int i = 0; i < 10; ++i) {
+            f.advance(10);
+            move(12);
+        }
+        QVERIFY(changed.count() <= 2);
+    }
+
+    void markersAndLine()
+    {
+        // 50 km from the Kaaba.
+        MapFixture f(true, Position{21.422522, 40.31});
+        auto mid = f.map->getMiddleQiblaIcon(true, 14);
+        QVERIFY(mid->visible);
+        QCOMPARE(f.map->getMiddleQiblaIcon(true, 14), mid); // cached
+        QVERIFY(!f.map->getMiddleQiblaIcon(true, 6)->visible);
+        QVERIFY(!f.map->getMiddleQiblaIcon(false, 14)->visible);
+
+        const auto lines = f.map->getPolylines(LatLng(21.4, 40.31), 0);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0]->polylineId, QStringLiteral("QiblaLine1"));
+        QCOMPARE(lines[0]->width, 7);
+        QCOMPARE(lines[1]->points.size(), 65);
+        QCOMPARE(f.map->getPolylines(LatLng(21.4, 40.31), 0), lines); // same objects
+        const auto greener = f.map->getPolylines(LatLng(21.4, 40.31), 64);
+        QCOMPARE(greener[0], lines[0]);  // level alone keeps the outer line
+        QVERIFY(greener[1] != lines[1]);
+        QCOMPARE(greener[1]->color, qiblaLineColorForLevel(64));
+
+        // Rotation of the user marker: sent from 0.5 degrees on.
+        f.map->beginUserTouch();
+        f.map->getUserAnnotation(false, 0, 10.0);
+        f.map->applyUserAnnotationRotation();
+        f.map->getUserAnnotation(false, 0, 10.4);
+        f.map->applyUserAnnotationRotation();
+        QCOMPARE(f.native.count(QStringLiteral("annotation#rotate")), 1);
+        f.map->getUserAnnotation(false, 0, 10.5);
+        f.map->applyUserAnnotationRotation();
+        QCOMPARE(f.native.count(QStringLiteral("annotation#rotate")), 2);
+        f.map->getUserAnnotation(false, 0, 359.8);
+        f.map->applyUserAnnotationRotation();
+        f.map->getUserAnnotation(false, 0, 0.1);
+        f.map->applyUserAnnotationRotation();
+        QCOMPARE(f.native.count(QStringLiteral("annotation#rotate")), 3);
+
+        // The Kaaba marker opens the live page.
+        f.map->kaabaAnnotation()->onTap();
+        QCOMPARE(f.env.liveOpens, 1);
+        QCOMPARE(f.analytics.count(QStringLiteral("kabaa_icon_map")), 1);
+    }
+
+    void newestMarkerStyleWins()
+    {
+        MapFixture f;
+        f.map->changeAvatar(4);
+        f.map->changeAvatar(7);
+        QTRY_VERIFY(f.map->iconsLoaded());
+        f.advance(10);
+        QCOMPARE(f.map->markerStyle(), 7);
+        QCOMPARE(CacheHelper::instance().getSelectedAvatar(), 7);
+        const QByteArray found = MapManagerApple::composeFoundMarker(QByteArray("not a png"), QByteArray());
+        QCOMPARE(found, QByteArray("not a png"));
+    }
+
+    void recenterKeepingZoom()
+    {
+        MapFixture f;
+        QVERIFY(f.map->recenterKeepingZoom().result());
+        const QCborMap args = f.native.named(QStringLiteral("camera#setHeading")).first().arguments.toMap();
+        QVERIFY(!args.value(QStringLiteral("animated")).toBool());
+        QVERIFY(args.contains(QStringLiteral("target")));
+        MapFixture none(false);
+        QVERIFY(!none.map->recenterKeepingZoom().result());
+    }
+
+    void fallbackWatchdog_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("reason"); // empty: no fallback
+        QTest::newRow("offline 3 s") << "offline@0" << "offline";
+        QTest::newRow("back online within 3 s") << "offline@0,online@2000" << "";
+        QTest::newRow("two failed probes 12 s apart") << "probe-fail@0,probe-fail@12000" << "weak_net";
+        QTest::newRow("fail, success, fail") << "probe-fail@0,probe-ok@12000,probe-fail@24000" << "";
+        QTest::newRow("idles 5 s apart probe once") << "probe-fail@0,probe-fail@5000" << "";
+        QTest::newRow("normal map: nothing counted") << "normal@0,offline@0,probe-fail@0,probe-fail@12000" << "";
+    }
+    void fallbackWatchdog()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, reason);
+        MapFixture f;
+        FakeConnectivity net;
+        ConnectivityManager::resetForTests();
+        ConnectivityManager conn(&net);
+        f.advance(1500);
+        FakeLookup lookup;
+        MapFallbackWatchdog dog(&conn, f.map.get(), &lookup);
+        dog.start();
+        qint64 at = 0;
+        for (const QString& step : script.split(QLatin1Char(','))) {
+            const QStringList sw = step.split(QLatin1Char('@'));
+            f.advance(sw[1].toLongLong() - at);
+            at = sw[1].toLongLong();
+            if (sw[0] == QLatin1String("offline"))
+                net.changes.add({ConnectivityKind::none});
+            else if (sw[0] == QLatin1String("online"))
+                net.changes.add({ConnectivityKind::wifi});
+            else if (sw[0] == QLatin1String("normal"))
+                f.map->seedMapDisplayMode(MapDisplayMode::normal);
+            else {
+                lookup.answers = {sw[0] == QLatin1String("probe-ok")};
+                dog.onCameraIdle();
+            }
+        }
+        f.advance(5000);
+        QCOMPARE(dog.fallenBack(), !reason.isEmpty());
+        const auto events = f.analytics.named(QStringLiteral("ob_fallback_triggered"));
+        QCOMPARE(events.size(), reason.isEmpty() ? 0 : 1);
+        if (!reason.isEmpty()) {
+            QCOMPARE(events.first().params.value(QStringLiteral("reason")).toString(), reason);
+            QCOMPARE(f.map->displayMode(), MapDisplayMode::normal);
+            QVERIFY(!CacheHelper::instance().getMapDisplayMode()); // not stored
+        }
+        ConnectivityManager::resetForTests();
+    }
+
+    void probeFinishingAfterDisposeDoesNothing()
+    {
+        MapFixture f;
+        FakeConnectivity net;
+        ConnectivityManager::resetForTests();
+        ConnectivityManager conn(&net);
+        f.advance(1500);
+        class SlowLookup : public HostLookupPlatform {
+        public:
+            Task<bool> lookupHost(const QString&, qint64) override { return pending.task(); }
+            Completer<bool> pending;
+        } slow;
+        auto dog = std::make_unique<MapFallbackWatchdog>(&conn, f.map.get(), &slow);
+        dog->start();
+        dog->onCameraIdle();
+        dog.reset();
+        slow.pending.complete(false);
+        f.advance(2000);
+        QCOMPARE(f.map->displayMode(), MapDisplayMode::satellite);
+        ConnectivityManager::resetForTests();
+    }
+};
+
+QTEST_MAIN(TestMapManager)
+#include "tst_map_manager.moc"
