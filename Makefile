@@ -19,8 +19,10 @@ run-watch: build
 test: build
 	@QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software ctest --preset default
 
-bench: build
-	@scripts/bench
+bench: bootstrap
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release
+	@python3 scripts/bench.py
 
 clean:
 	rm -rf build build-release out
