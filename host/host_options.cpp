@@ -113,8 +113,10 @@ void HostOptions::loadConfigFile()
             text = v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
         else if (v.isDouble())
             text = QString::number(v.toDouble(), 'g', 15);
+        else if (v.isObject())
+            text = QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
         else {
-            error = QStringLiteral("config file %1: %2 must be a text, number or bool").arg(configFile, it.key());
+            error = QStringLiteral("config file %1: %2 must be a text, number, bool or object").arg(configFile, it.key());
             return;
         }
         extra << it.key() + QLatin1Char('=') + text;

@@ -3,10 +3,17 @@
 //   --set backend=ok|fail|hang|delay:MS   backend initialisation
 //   --set appcheck=ok|fail|none           attestation activation and token
 //   --set firestore_base=URL              document store base (a local double)
+//   --set remote_values={"force_update_enabled":true,"min_required_version_ios":"9.0"}
+//                                         remote values served as already synced (a JSON
+//                                         object; in the config file an object; objects
+//                                         inside become JSON texts)
 #include "host/simulated_platform.h"
 #include "lib/platform/cloud_platform.h"
 #include "runtime/log.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <stdexcept>
 
 namespace zenvoro::host {
@@ -20,6 +27,25 @@ public:
           _appCheck(o.value(QStringLiteral("appcheck")).trimmed().toLower()),
           _base(o.value(QStringLiteral("firestore_base")).trimmed())
     {
+        const QString remote = o.value(QStringLiteral("remote_values")).trimmed();
+        if (!remote.isEmpty()) {
+            const QJsonDocument doc = QJsonDocument::fromJson(remote.toUtf8());
+            if (!doc.isObject())
+                log::console(QStringLiteral("[Host] remote_values is not a JSON object; ignored"));
+            const QJsonObject obj = doc.object();
+            for (auto it = obj.begin(); it != obj.end(); ++it) {
+                const QJsonValue v = it.value();
+                if (v.isBool())
+                    _remote.insert(it.key(), v.toBool());
+                else if (v.isDouble() && v.toDouble() == double(qint64(v.toDouble())))
+                    _remote.insert(it.key(), qint64(v.toDouble()));
+                else if (v.isString())
+                    _remote.insert(it.key(), v.toString());
+                else if (v.isObject() || v.isArray())
+                    _remote.insert(it.key(), QString::fromUtf8(v.isObject() ? QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact)
+                                                                            : QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact)));
+            }
+        }
         if (_backend.isEmpty())
             _backend = QStringLiteral("ok");
         if (_appCheck.isEmpty())
@@ -59,6 +85,7 @@ public:
     }
 
     QString documentStoreBaseUrl() const override { return _base; }
+    QVariantMap simulatedRemoteValues() const override { return _remote; }
 
 private:
     static Task<void> delayed(qint64 ms) { co_await delay(ms); }
@@ -66,6 +93,7 @@ private:
     QString _backend;
     QString _appCheck;
     QString _base;
+    QVariantMap _remote;
     Completer<void> _never; // a backend that never answers
 };
 

@@ -2,6 +2,7 @@
 //
 // Options: --set device_model=iPhone15,2   model identifier (default iPhone14,5)
 //          --set system_version=17.5
+//          --set app_version=2.0.1         installed app version (default 3.4.0)
 //          --set vendor_id=none            the platform gives no vendor id
 //          --set languages=tr-TR,en        preferred languages (default: system locale)
 //          --set region=TR                 region code (default: from the first language)
@@ -87,6 +88,8 @@ public:
     {
         const QString model = options.value(QStringLiteral("device_model"));
         _device.machine = model.isEmpty() ? QStringLiteral("iPhone14,5") : model;
+        const QString appVersion = options.value(QStringLiteral("app_version")).trimmed();
+        _appVersion = appVersion.isEmpty() ? QStringLiteral("3.4.0") : appVersion;
         const QString sys = options.value(QStringLiteral("system_version"));
         _device.systemVersion = sys.isEmpty() ? QStringLiteral("17.5") : sys;
         _device.isPhysicalDevice = true;
@@ -117,7 +120,7 @@ public:
     // --- device information
     Task<PackageInfo> packageInfo() override
     {
-        return Task<PackageInfo>::fromValue(PackageInfo{QStringLiteral("3.4.0"), QStringLiteral("112")});
+        return Task<PackageInfo>::fromValue(PackageInfo{_appVersion, QStringLiteral("112")});
     }
     Task<DeviceInfo> deviceInfo() override { return Task<DeviceInfo>::fromValue(_device); }
     QStringList preferredLanguages() override { return _languages; }
@@ -228,6 +231,7 @@ private:
     DeviceInfo _device;
     QStringList _languages;
     QString _region;
+    QString _appVersion;
     QString _timeZone;
     bool _dark = false;
     bool _hasVibrator = true;

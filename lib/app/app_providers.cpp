@@ -1,4 +1,5 @@
 #include "lib/app/app_providers.h"
+#include "lib/app/engage_wiring.h"
 #include "lib/ui/organisms/ar/istiwa_ghost_guide_painter.h"
 #include "lib/ui/organisms/ar/istiwa_views.h"
 #include "lib/ui/pages/istiwa_page_controllers.h"
@@ -545,6 +546,8 @@ void AppProviders::_wireHooks()
             co_await loc->requestLocationPermission(true);
         co_await loc->getLocation();
     });
+
+    EngageWiring::wire(location);
 
     AppManager::instance().setHooks(std::move(app));
     AppScreenController::setDefaultHooks(std::move(screen));

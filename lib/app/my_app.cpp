@@ -1,4 +1,5 @@
 #include "lib/app/my_app.h"
+#include "lib/managers/force_update_manager.h"
 #include "lib/managers/language_manager.h"
 #include "lib/routing/navigation_service.h"
 #include "runtime/log.h"
@@ -74,6 +75,8 @@ void MyApp::startNavigator(QObject* navigatorView)
 Task<void> MyApp::_leavePlaceholderSplash()
 {
     co_await bindTo(this);
+    // The version gate comes before anything else of the splash.
+    co_await ForceUpdateManager::instance().runSplashGate();
     if (_placeholderSplashStep) {
         try {
             co_await _placeholderSplashStep();
@@ -83,6 +86,7 @@ Task<void> MyApp::_leavePlaceholderSplash()
             log::d(QStringLiteral("[Splash] location checks failed: ") + describeException(std::current_exception()));
         }
     }
+    co_await ForceUpdateManager::instance().softGateClosed();
     detach(NavigationService::instance().navigateToPageClear(QString::fromLatin1(NavigationRoute::home)),
            QStringLiteral("[Navigation]"));
 }

@@ -1,5 +1,10 @@
 #include "lib/managers/banner_manager.h"
+#include "lib/managers/analytics_manager.h"
 #include "lib/managers/firebase/remote_config_helper.h"
+#include "lib/models/in_app_event_model.h"
+#include "lib/platform/host.h"
+#include "lib/platform/links_platform.h"
+#include "lib/ui/organisms/in_app_event_modal_controller.h"
 #include "runtime/log.h"
 
 #include <QJsonDocument>
@@ -90,6 +95,30 @@ std::optional<BannerModel> BannerManager::createBannerModelFrom(const QString& t
         log::d(QStringLiteral("[Banner] banner_card unreadable: ") + QString::fromUtf8(e.what()));
     }
     return _model;
+}
+
+bool BannerManager::cardVisible() const { return _model && _model->visibility && !imageLink().isEmpty(); }
+
+QString BannerManager::imageLink() const
+{
+    if (!_model)
+        return {};
+    return isSafePictureUrl(QUrl(_model->imageLink.trimmed(), QUrl::StrictMode)) ? _model->imageLink.trimmed() : QString();
+}
+
+void BannerManager::tapCard()
+{
+    if (!_model)
+        return;
+    const BannerModel m = *_model;
+    const QUrl url(m.targetLink.trimmed(), QUrl::StrictMode);
+    auto* links = platform<LinksPlatform>();
+    if (links && InAppEventModalController::isAllowedLink(url))
+        detach(links->openUrl(url), QStringLiteral("[Banner] link"));
+    else if (!m.targetLink.isEmpty())
+        log::d(QStringLiteral("[Banner] link refused (not https): ") + url.scheme());
+    if (!m.eventKey.isEmpty())
+        detach(AnalyticsManager::sendAnalyticsEvent(m.eventKey), QStringLiteral("[Banner] event"));
 }
 
 } // namespace zenvoro

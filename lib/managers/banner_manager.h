@@ -23,6 +23,9 @@ struct BannerModel {
 
 class BannerManager : public QObject {
     Q_OBJECT
+    // For the settings page's card.
+    Q_PROPERTY(bool cardVisible READ cardVisible NOTIFY changed)
+    Q_PROPERTY(QString imageLink READ imageLink NOTIFY changed)
 public:
     static BannerManager& instance();
     static void resetForTests();
@@ -34,6 +37,15 @@ public:
     std::optional<BannerModel> createBannerModel();
     // The same from a given text (the remote value's content).
     std::optional<BannerModel> createBannerModelFrom(const QString& text);
+
+    // The card shows while the model is visible and has a picture that may
+    // be loaded (https only).
+    bool cardVisible() const;
+    QString imageLink() const;
+    // The card's tap: opens the target link when it is https (or the store's
+    // own link) and the system takes it, then sends the event named by
+    // event_key, whether or not the link opened.
+    Q_INVOKABLE void tapCard();
 
 signals:
     void changed();

@@ -1,7 +1,11 @@
 #include "lib/managers/force_update_manager.h"
 #include "lib/managers/analytics_manager.h"
 #include "lib/managers/firebase/remote_config_helper.h"
+#include "lib/platform/connectivity_platform.h"
 #include "lib/platform/device_platform.h"
+#include "lib/platform/links_platform.h"
+#include "lib/routing/navigation_service.h"
+#include "lib/utils/store_links.h"
 #include "lib/platform/host.h"
 #include "lib/utils/cache_helper.h"
 #include "runtime/log.h"
@@ -22,6 +26,23 @@ Task<QString> packageVersion()
         co_return QString();
     const PackageInfo info = co_await d->packageInfo();
     co_return info.version;
+}
+
+// Online unless every current connection kind is none or Bluetooth.
+Task<bool> connectivityOnline()
+{
+    auto* c = platform<ConnectivityPlatform>();
+    if (!c)
+        co_return true;
+    try {
+        const ConnectivityKinds kinds = co_await c->checkConnectivity();
+        for (ConnectivityKind k : kinds)
+            if (k != ConnectivityKind::none && k != ConnectivityKind::bluetooth)
+                co_return true;
+        co_return false;
+    } catch (...) {
+        co_return true;
+    }
 }
 } // namespace
 
@@ -89,7 +110,7 @@ QString updateGateReasonText(UpdateGateSkipReason reason)
 
 ForceUpdateManager::ForceUpdateManager()
     : _readInstalledVersion(&packageVersion),
-      _checkOnline([] { return Task<bool>::fromValue(true); }),
+      _checkOnline(&connectivityOnline),
       _remote{[](const QString& k) { return RemoteConfigHelper::instance().getBool(k); },
               [](const QString& k) { return RemoteConfigHelper::instance().getString(k); }}
 {
@@ -186,6 +207,71 @@ Task<std::optional<UpdateGateResult>> ForceUpdateManager::onResumedWhileGateOpen
     if (again.mode == UpdateGateMode::none && !again.skipReason)
         co_return UpdateGateResult::cleared;
     co_return std::nullopt;
+}
+
+Task<bool> ForceUpdateManager::openStore(const UpdateGateDecision& decision)
+{
+    co_await bindTo(this);
+    const QString mode = updateGateModeText(decision.mode);
+    _send(QStringLiteral("update_cta_clicked"), decision.installedVersion, {{QStringLiteral("mode"), mode}});
+    _storeOpened = true;
+    auto* links = platform<LinksPlatform>();
+    for (const QUrl& url : StoreLinks::all()) {
+        if (!links)
+            break;
+        try {
+            if (co_await links->openUrl(url))
+                co_return true;
+        } catch (...) {
+            log::d(QStringLiteral("[UpdateGate] store link failed: ") + describeException(std::current_exception()));
+        }
+    }
+    _send(QStringLiteral("update_store_open_failed"), decision.installedVersion, {{QStringLiteral("mode"), mode}});
+    co_return false;
+}
+
+Task<UpdateGateResult> ForceUpdateManager::showGatePage(const UpdateGateDecision& decision)
+{
+    if (decision.mode == UpdateGateMode::none)
+        co_return UpdateGateResult::cleared;
+    RouteSettings settings;
+    settings.name = QString::fromLatin1(NavigationRoute::updateGate);
+    settings.arguments = QVariant::fromValue(decision);
+    const QVariant result = co_await NavigationService::instance().push(settings);
+    if (result.canConvert<int>() && result.isValid())
+        co_return UpdateGateResult(result.toInt());
+    co_return UpdateGateResult::cleared;
+}
+
+Task<void> ForceUpdateManager::runSplashGate()
+{
+    co_await bindTo(this);
+    UpdateGateDecision decision;
+    try {
+        decision = co_await evaluate();
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (...) {
+        log::d(QStringLiteral("[UpdateGate] evaluation failed: ") + describeException(std::current_exception()));
+        co_return;
+    }
+    if (decision.mode == UpdateGateMode::force) {
+        // Only a cleared page lets the splash go on.
+        for (;;) {
+            const UpdateGateResult result = co_await showGatePage(decision);
+            if (result == UpdateGateResult::cleared)
+                break;
+        }
+    } else if (decision.mode == UpdateGateMode::soft) {
+        _softGate = showGatePage(decision);
+    }
+}
+
+Task<void> ForceUpdateManager::softGateClosed()
+{
+    co_await bindTo(this);
+    if (auto gate = std::exchange(_softGate, std::nullopt))
+        co_await *gate;
 }
 
 ForceUpdateManager& ForceUpdateManager::instance()

@@ -4,6 +4,7 @@
 // ad it holds back after a return from the store.
 #include "runtime/task.h"
 
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -56,8 +57,21 @@ public:
     void onPostponed(const UpdateGateDecision& decision, const QString& dismissMethod);
     // The app came back with the gate open: a result closes the page.
     Task<std::optional<UpdateGateResult>> onResumedWhileGateOpen(const UpdateGateDecision& decision);
-    // The update button opened the store (the store link itself is the page's).
-    void markStoreOpened() { _storeOpened = true; }
+    // The update button: tries the store application's link, then the web
+    // page; true when one opened (update_store_open_failed otherwise).
+    Task<bool> openStore(const UpdateGateDecision& decision);
+    bool storeOpened() const { return _storeOpened; }
+
+    // The splash's part: pushes the gate page for a soft or force decision and
+    // completes with the result it closes with (cleared for a none decision).
+    static Task<UpdateGateResult> showGatePage(const UpdateGateDecision& decision);
+    // What the splash runs before anything else: evaluates the gate (a failure
+    // counts as none); a force gate holds the splash until its page closes
+    // with cleared; a soft gate's page is shown without waiting.
+    Task<void> runSplashGate();
+    // What the splash awaits before it navigates on: the soft gate's page has
+    // closed (at once when none is open).
+    Task<void> softGateClosed();
 
     // Kept for the start-up order; has no effect.
     void loadTestOverrideFromCache() {}
@@ -72,8 +86,8 @@ public:
     // The installed version text (empty when it cannot be read).
     using VersionReader = std::function<Task<QString>()>;
     void setInstalledVersionReader(VersionReader reader) { _readInstalledVersion = std::move(reader); }
-    // Whether the device is online; a failure counts as online. Connectivity
-    // installs its check; until then the device counts as online.
+    // Whether the device is online: any connection kind other than none and
+    // Bluetooth; a failure (or no connectivity service) counts as online.
     using OnlineCheck = std::function<Task<bool>()>;
     void setOnlineCheck(OnlineCheck check) { _checkOnline = std::move(check); }
     // Remote values (RemoteConfigHelper unless replaced).
@@ -95,9 +109,12 @@ private:
     QSet<UpdateGateMode> _shownModes;
     bool _storeOpened = false;
     bool _suppressNextAppOpen = false;
+    std::optional<Task<UpdateGateResult>> _softGate;
     VersionReader _readInstalledVersion;
     OnlineCheck _checkOnline;
     RemoteReader _remote;
 };
 
 } // namespace zenvoro
+
+Q_DECLARE_METATYPE(zenvoro::UpdateGateDecision)

@@ -3,11 +3,15 @@
 #include "lib/managers/force_update_manager.h"
 #include "lib/platform/device_platform.h"
 #include "lib/platform/host.h"
+#include "lib/platform/links_platform.h"
+#include "lib/platform/store_platform.h"
+#include "lib/utils/store_links.h"
 #include "runtime/log.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 
 namespace zenvoro {
 
@@ -18,26 +22,31 @@ std::unique_ptr<InAppUpdate>& holder()
     return p;
 }
 
-Task<std::optional<QString>> packageVersion()
+Task<void> openStoreListing()
 {
-    auto* d = platform<DeviceInfoPlatform>();
-    if (!d)
-        co_return std::nullopt;
-    const PackageInfo info = co_await d->packageInfo();
-    co_return info.version;
+    auto* links = platform<LinksPlatform>();
+    if (!links)
+        co_return;
+    for (const QUrl& url : StoreLinks::all()) {
+        try {
+            if (co_await links->openUrl(url))
+                co_return;
+        } catch (...) {
+        }
+    }
+    log::d(QStringLiteral("[InAppUpdate] no store link opened"));
 }
-
-// No store is reachable from this build; the store check answers nothing.
-Task<std::optional<QString>> noStoreVersion() { return Task<std::optional<QString>>::fromValue(std::nullopt); }
 } // namespace
 
-InAppUpdate::InAppUpdate() : _readInstalled(&packageVersion), _readStore(&noStoreVersion)
+InAppUpdate::InAppUpdate()
 {
     StateDump::add(
         QStringLiteral("inAppUpdate"),
         [this] {
             return QJsonValue(QJsonObject{{QStringLiteral("installedVersion"), _installedVersion},
-                                          {QStringLiteral("upgradeAlertEnabled"), _upgradeAlertEnabled},
+                                          {QStringLiteral("storeVersion"), storeVersionText()},
+                                          {QStringLiteral("upgradeAlertEnabled"), _forceUpgrade},
+                                          {QStringLiteral("alertShown"), alertShown()},
                                           {QStringLiteral("updateAvailable"), checkUpdateAvailability()}});
         },
         this);
@@ -57,12 +66,16 @@ Task<void> InAppUpdate::init()
 {
     co_await bindTo(this);
     try {
-        _installedVersion = (co_await _readInstalled()).value_or(QString());
-        emit changed();
-        _storeVersion = co_await _readStore();
+        auto* store = platform<StoreVersionPlatform>();
+        if (!store)
+            throw std::runtime_error("no store version check on this device");
+        const StoreVersionInfo info = co_await store->check();
+        _installedVersion = info.installedVersion.trimmed();
+        _storeVersion = info.storeVersion;
+        _releaseNotes = info.releaseNotes;
         emit changed();
     } catch (...) {
-        log::d(QStringLiteral("[InAppUpdate] version check failed: ") + describeException(std::current_exception()));
+        log::d(QStringLiteral("Error on In App Update: ") + describeException(std::current_exception()));
     }
 }
 
@@ -72,13 +85,18 @@ void InAppUpdate::setUpgradeStatus(const QString& forceUpgradeVersions)
     const QJsonDocument doc = QJsonDocument::fromJson(forceUpgradeVersions.toUtf8());
     if (doc.isObject()) {
         const QJsonValue list = doc.object().value(QStringLiteral("versions"));
-        if (list.isArray())
-            for (const QJsonValue& v : list.toArray())
-                if (v.isString())
-                    versions << v.toString();
+        if (list.isArray()) {
+            for (const QJsonValue& v : list.toArray()) {
+                if (!v.isString()) {
+                    versions.clear();
+                    break;
+                }
+                versions << v.toString();
+            }
+        }
     }
-    if (!_installedVersion.isEmpty() && versions.contains(_installedVersion) && !_upgradeAlertEnabled) {
-        _upgradeAlertEnabled = true;
+    if (!_installedVersion.isEmpty() && versions.contains(_installedVersion) && !_forceUpgrade) {
+        _forceUpgrade = true;
         emit changed();
     }
 }
@@ -87,5 +105,21 @@ bool InAppUpdate::checkUpdateAvailability() const
 {
     return _storeVersion && VersionCompare::isBelow(_installedVersion, *_storeVersion);
 }
+
+void InAppUpdate::alertUpdateTapped()
+{
+    _alertResting = true;
+    emit changed();
+    QPointer<InAppUpdate> self(this);
+    _alertTimer.start(kAlertAgainAfterMs, [self] {
+        if (!self)
+            return;
+        self->_alertResting = false;
+        emit self->changed();
+    });
+    openStore();
+}
+
+void InAppUpdate::openStore() { detach(openStoreListing(), QStringLiteral("[InAppUpdate] store")); }
 
 } // namespace zenvoro

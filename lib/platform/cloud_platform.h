@@ -5,6 +5,7 @@
 // callers bound their waits and fall back.
 #include "runtime/task.h"
 #include <QString>
+#include <QVariantMap>
 #include <optional>
 
 namespace zenvoro {
@@ -22,6 +23,9 @@ public:
     // Base address of the document store's REST interface when the host
     // points it elsewhere (a local double); empty for the real service.
     virtual QString documentStoreBaseUrl() const { return {}; }
+    // Remote values a simulated backend serves as already synced (bool, whole
+    // number or text by key); empty for the real service.
+    virtual QVariantMap simulatedRemoteValues() const { return {}; }
     // Likewise for the object storage's upload interface.
     virtual QString objectStorageBaseUrl() const { return {}; }
 };

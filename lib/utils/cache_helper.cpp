@@ -74,6 +74,19 @@ QString isoLocal(const QDateTime& dt)
     return local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
+// Local time as ISO-8601 text with its UTC offset ("2026-07-16T12:27:00.000+03:00"):
+// the instant stays exact across daylight-saving and time-zone changes, so
+// cool-downs and caps measured from it are measured in UTC.
+QString isoLocalWithOffset(const QDateTime& dt)
+{
+    const QDateTime local = dt.toTimeZone(Clock::instance().timeZone());
+    const int offset = local.offsetFromUtc();
+    const QString sign = offset < 0 ? QStringLiteral("-") : QStringLiteral("+");
+    const int a = std::abs(offset) / 60;
+    return local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + sign
+        + QStringLiteral("%1:%2").arg(a / 60, 2, 10, QLatin1Char('0')).arg(a % 60, 2, 10, QLatin1Char('0'));
+}
+
 // Lenient: ISO-8601 with or without milliseconds or a zone; text without a
 // zone is local time. Anything else reads as absent.
 std::optional<QDateTime> parseLenient(const QVariant& v)
@@ -585,12 +598,12 @@ int CacheHelper::bumpAndGetDailyOpenCount()
 bool CacheHelper::hasRatedOrSharedReview() const { return d->mark(QStringLiteral("hasRatedOrSharedReview")); }
 void CacheHelper::setRatedOrSharedReview() { write(QStringLiteral("hasRatedOrSharedReview"), true); }
 std::optional<QDateTime> CacheHelper::getLastRatingPromptDate() const { return d->date(QStringLiteral("lastRatingPromptDate")); }
-void CacheHelper::setLastRatingPromptDate(const QDateTime& dt) { write(QStringLiteral("lastRatingPromptDate"), isoLocal(dt)); }
+void CacheHelper::setLastRatingPromptDate(const QDateTime& dt) { write(QStringLiteral("lastRatingPromptDate"), isoLocalWithOffset(dt)); }
 int CacheHelper::getRatingPromptCount() const { return d->integer(QStringLiteral("generalBox"), QStringLiteral("ratingPromptCount"), 0); }
 void CacheHelper::incrementRatingPromptCount() { write(QStringLiteral("ratingPromptCount"), getRatingPromptCount() + 1); }
 std::optional<QDateTime> CacheHelper::getLastAdDismissedAt() const { return d->date(QStringLiteral("lastAdDismissedAt")); }
-void CacheHelper::setLastAdDismissedAt(const QDateTime& dt) { write(QStringLiteral("lastAdDismissedAt"), isoLocal(dt)); }
-void CacheHelper::setLastCrashAt(const QDateTime& dt) { write(QStringLiteral("lastCrashAt"), isoLocal(dt)); }
+void CacheHelper::setLastAdDismissedAt(const QDateTime& dt) { write(QStringLiteral("lastAdDismissedAt"), isoLocalWithOffset(dt)); }
+void CacheHelper::setLastCrashAt(const QDateTime& dt) { write(QStringLiteral("lastCrashAt"), isoLocalWithOffset(dt)); }
 
 // --- onboarding, map, device, AR ------------------------------------------------
 
@@ -631,7 +644,7 @@ void CacheHelper::setIstiwaCaptureUploaded() { write(QStringLiteral("istiwaCaptu
 std::optional<QString> CacheHelper::pushTokenLastSent() const { return d->text(QStringLiteral("pushTokenLastSent")); }
 void CacheHelper::setPushTokenLastSent(const QString& v) { write(QStringLiteral("pushTokenLastSent"), v); }
 std::optional<QDateTime> CacheHelper::pushTokenLastSentAt() const { return d->date(QStringLiteral("pushTokenLastSentAt")); }
-void CacheHelper::setPushTokenLastSentAt(const QDateTime& v) { write(QStringLiteral("pushTokenLastSentAt"), isoLocal(v)); }
+void CacheHelper::setPushTokenLastSentAt(const QDateTime& v) { write(QStringLiteral("pushTokenLastSentAt"), isoLocalWithOffset(v)); }
 std::optional<QString> CacheHelper::pushTokenLastSignature() const { return d->text(QStringLiteral("pushTokenLastSignature")); }
 void CacheHelper::setPushTokenLastSignature(const QString& v) { write(QStringLiteral("pushTokenLastSignature"), v); }
 std::optional<QString> CacheHelper::lastPushOpenMessageId() const { return d->text(QStringLiteral("lastPushOpenMessageId")); }
@@ -655,7 +668,7 @@ std::optional<QString> CacheHelper::updateGateTestScenario() const { return d->t
 std::optional<QDateTime> CacheHelper::getIaeLastShown(const QString& ns) const { return d->date(ns + QStringLiteral("_last")); }
 Task<void> CacheHelper::setIaeLastShown(const QString& ns, const QDateTime& dt)
 {
-    write(ns + QStringLiteral("_last"), isoLocal(dt));
+    write(ns + QStringLiteral("_last"), isoLocalWithOffset(dt));
     co_return;
 }
 int CacheHelper::getIaeImpressionCount(const QString& ns) const

@@ -2,6 +2,8 @@
 // Runs the built desktop host (or watch) as a person or a tour would, and
 // reads back its events file and state dump.
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -58,7 +60,8 @@ struct HostRun {
 };
 
 // Runs `binary` offscreen with a data dir and events file under `workDir`.
-inline HostRun runHost(const QString& binary, const QString& workDir, const QStringList& extraArgs, int timeoutMs = 60000)
+inline HostRun runHost(const QString& binary, const QString& workDir, const QStringList& extraArgs, int timeoutMs = 60000,
+                       const QStringList& extraEnv = {}, bool serveEventLoop = false)
 {
     HostRun run;
     const QString events = workDir + QStringLiteral("/events.jsonl");
@@ -67,12 +70,23 @@ inline HostRun runHost(const QString& binary, const QString& workDir, const QStr
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    for (const QString& kv : extraEnv)
+        env.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     QStringList args{QStringLiteral("--offscreen"), QStringLiteral("--data-dir"), workDir + QStringLiteral("/data"),
                      QStringLiteral("--events"), events, QStringLiteral("--dump-state"), state};
     args << extraArgs;
     p.start(binary, args);
+    if (serveEventLoop) {
+        // Keeps this process's event loop running (a loopback server the host
+        // talks to) while the host runs.
+        QEventLoop loop;
+        QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        if (p.state() != QProcess::NotRunning)
+            loop.exec();
+    }
     if (!p.waitForFinished(timeoutMs)) {
         p.kill();
         p.waitForFinished();

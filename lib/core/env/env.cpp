@@ -26,6 +26,7 @@ constexpr Entry kEntries[] = {
     {"privateKeyBody1", "ZENVORO_SEARCH_ADS_PRIVATE_KEY_BODY_1"},
     {"privateKeyBody2", "ZENVORO_SEARCH_ADS_PRIVATE_KEY_BODY_2"},
     {"privateKeyBody3", "ZENVORO_SEARCH_ADS_PRIVATE_KEY_BODY_3"},
+    {"pushFunctionsBaseUrl", "ZENVORO_PUSH_FUNCTIONS_URL"},
 };
 
 QMutex g_mutex;
@@ -66,6 +67,7 @@ QString Env::clientId() { return kept("clientId"); }
 QString Env::privateKeyBody1() { return kept("privateKeyBody1"); }
 QString Env::privateKeyBody2() { return kept("privateKeyBody2"); }
 QString Env::privateKeyBody3() { return kept("privateKeyBody3"); }
+QString Env::pushFunctionsBaseUrl() { return kept("pushFunctionsBaseUrl"); }
 
 int Env::builtCountForTests()
 {

@@ -28,6 +28,9 @@ public:
     static QString privateKeyBody2();
     static QString privateKeyBody3();
 
+    // Base address of the maker's cloud functions (push token registration).
+    static QString pushFunctionsBaseUrl();
+
     // The configuration key each value is read from (ZENVORO_...).
     static QString configKey(const char* getterName);
 

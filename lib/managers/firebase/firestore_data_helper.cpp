@@ -1,6 +1,8 @@
 #include "lib/managers/firebase/firestore_data_helper.h"
 #include "lib/managers/firebase/firestore_cache_helper.h"
 #include "lib/managers/firebase/firestore_constants.h"
+#include "lib/platform/cloud_platform.h"
+#include "lib/platform/host.h"
 #include "runtime/log.h"
 
 #include <QVariant>
@@ -35,6 +37,12 @@ const QVariantMap& defaults()
 
 std::optional<QVariant> lookup(const QString& key, Kind k, const char* getter)
 {
+    // A simulated backend's values stand for a sync that always happened.
+    if (auto* cloud = platform<CloudPlatform>()) {
+        const QVariant served = cloud->simulatedRemoteValues().value(key);
+        if (isKind(served, k))
+            return served;
+    }
     const QVariant synced = FirestoreCacheHelper::values().value(key);
     if (isKind(synced, k))
         return synced;

@@ -58,4 +58,6 @@ Item {
             BannerAdWidget { id: bannerRow; anchors.bottom: parent.bottom; width: parent.width; landscape: !screen.portrait }
         }
     }
+    // The store-update alert for installed versions the remote list names.
+    UpgradeAlertSection { anchors.fill: parent }
 }

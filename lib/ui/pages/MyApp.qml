@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import "../atoms"
+import "../organisms"
 
 // The app view: scaling frame, navigator (a mirror of NavigationService's
 // route stack), toast overlay, theme and text direction.
@@ -64,6 +65,9 @@ Rectangle {
             }
         }
     }
+
+    // The in-app event modal, over every page.
+    InAppEventModalHost {}
 
     // Toast overlay: white text, size 16.
     Rectangle {

@@ -26,6 +26,7 @@
 #include "lib/platform/cloud_platform.h"
 #include "lib/platform/connectivity_platform.h"
 #include "lib/platform/device_platform.h"
+#include "tests/support/engage_fakes.h"
 #include "tests/support/startup_fixture.h"
 
 #include <stdexcept>
@@ -241,6 +242,7 @@ struct ServicesFixture : StartupFixture {
     ScriptedCloud cloud;
     ScriptedConnectivity connectivity;
     ScriptedLifecycle lifecycle;
+    FakeStore store;
     ScriptedConsent consent;
     ScriptedAds ads;
     ScriptedAttribution attribution;
@@ -266,10 +268,7 @@ struct ServicesFixture : StartupFixture {
         host.provide<ConnectivityPlatform>(&connectivity);
         host.provide<LifecyclePlatform>(&lifecycle);
         // The version checks of the fire-and-forget tasks answer at once.
-        InAppUpdate::instance().setInstalledVersionReader(
-            [] { return Task<std::optional<QString>>::fromValue(std::optional<QString>(QStringLiteral("3.4.0"))); });
-        InAppUpdate::instance().setStoreVersionReader(
-            [] { return Task<std::optional<QString>>::fromValue(std::optional<QString>()); });
+        host.provide<StoreVersionPlatform>(&store);
     }
     ~ServicesFixture()
     {

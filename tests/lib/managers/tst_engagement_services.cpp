@@ -4,8 +4,11 @@
 #include "lib/managers/force_update_manager.h"
 #include "lib/managers/in_app_update.h"
 #include "lib/managers/notification_service.h"
+#include "lib/managers/push_optin_manager.h"
+#include "lib/managers/push_token_registrar.h"
 #include "runtime/testing/test_support.h"
 #include "tests/support/analytics_fakes.h"
+#include "tests/support/engage_fakes.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -15,7 +18,16 @@ using namespace zenvoro::testing;
 
 namespace {
 struct EngagementFixture : AnalyticsFixture {
-    EngagementFixture() { resetAll(); }
+    FakeStore store;
+    FakeLinks links;
+    FakePush push;
+    EngagementFixture()
+    {
+        host.provide<PushMessagingPlatform>(&push);
+        host.provide<StoreVersionPlatform>(&store);
+        host.provide<LinksPlatform>(&links);
+        resetAll();
+    }
     ~EngagementFixture() { resetAll(); }
     static void resetAll()
     {
@@ -23,6 +35,8 @@ struct EngagementFixture : AnalyticsFixture {
         ForceUpdateManager::resetForTests();
         InAppUpdate::resetForTests();
         NotificationService::resetForTests();
+        PushOptinManager::resetForTests();
+        PushTokenRegistrar::resetForTests();
     }
 };
 
@@ -226,7 +240,8 @@ private slots:
         EngagementFixture f;
         auto& m = ForceUpdateManager::instance();
         const UpdateGateDecision soft{UpdateGateMode::soft, QStringLiteral("1.0"), {}, QStringLiteral("1.1"), std::nullopt};
-        m.markStoreOpened();
+        QVERIFY(m.openStore(soft).result());
+        QCOMPARE(f.links.opened.size(), 1);
         auto r = m.onResumedWhileGateOpen(soft);
         QCOMPARE(r.result(), std::optional(UpdateGateResult::ctaReturned));
         QVERIFY(m.consumeAppOpenSuppression());
@@ -300,6 +315,8 @@ private slots:
         QTest::newRow("empty text") << "" << false;
         QTest::newRow("not JSON") << "3.4.0" << false;
         QTest::newRow("versions not a list") << "{\"versions\":\"3.4.0\"}" << false;
+        QTest::newRow("a number in the list") << "{\"versions\":[2,\"3.4.0\"]}" << false;
+        QTest::newRow("no version comparison") << "{\"versions\":[\"3.4\"]}" << false;
     }
     void upgradeAlertForListedVersions()
     {
@@ -320,18 +337,19 @@ private slots:
         EngagementFixture f;
         auto& u = InAppUpdate::instance();
         QVERIFY(!u.checkUpdateAvailability());
-        u.setStoreVersionReader([] { return Task<std::optional<QString>>::fromValue(std::optional<QString>(QStringLiteral("3.5.0"))); });
+        f.store.info.storeVersion = QStringLiteral("3.5.0");
         (void)u.init();
         QVERIFY(u.checkUpdateAvailability());
 
         InAppUpdate::resetForTests();
         auto& again = InAppUpdate::instance();
-        again.setStoreVersionReader(
-            [] { return Task<std::optional<QString>>::fromError(std::make_exception_ptr(std::runtime_error("store down"))); });
+        f.store.checkFails = true;
         auto t = again.init();
         QVERIFY(t.isDone() && !t.hasError());
         QVERIFY(!again.checkUpdateAvailability());
-        QCOMPARE(again.getCurrentVersionCode(), QStringLiteral("3.4.0"));
+        QCOMPARE(again.getCurrentVersionCode(), QString());
+        again.setUpgradeStatus(QStringLiteral("{\"versions\":[\"3.4.0\"]}"));
+        QVERIFY(!again.upgradeAlertEnabled()); // no installed version known: no alert
     }
 
     void notificationInitEndsAndRecencyFallsBack()

@@ -1,0 +1,51 @@
+import QtQuick
+import QtQuick.Controls
+import Zenvoro.Engage 1.0
+
+// The settings page's banner card: a remote picture on a black rounded card,
+// a white progress ring while it loads, the built-in banner when it fails.
+// A tap opens its link and reports its event.
+Item {
+    id: root
+    objectName: "bannerCard"
+    visible: BannerCards.cardVisible
+    implicitWidth: parent ? parent.width : 360
+    implicitHeight: visible ? Math.max(screenUtil.h(200), card.width * 0.42) + 40 : 0
+
+    Rectangle {
+        id: card
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 20
+        width: Math.min(root.width - 30, screenUtil.w(760))
+        height: root.implicitHeight - 40
+        radius: 18
+        color: "black"
+        clip: true
+
+        Image {
+            id: picture
+            objectName: "bannerPicture"
+            anchors.fill: parent
+            source: BannerCards.imageLink
+            fillMode: Image.PreserveAspectCrop
+            asynchronous: true
+            visible: status === Image.Ready
+        }
+        Image {
+            objectName: "bannerFallback"
+            anchors.fill: parent
+            source: "image://asset/asset/image/banner_en.png"
+            fillMode: Image.PreserveAspectCrop
+            visible: picture.status === Image.Error
+        }
+        ProgressBar {
+            anchors.centerIn: parent
+            visible: picture.status === Image.Loading
+            from: 0; to: 1
+            value: picture.progress
+            indeterminate: picture.progress <= 0
+            width: 48
+        }
+        MouseArea { anchors.fill: parent; onClicked: BannerCards.tapCard() }
+    }
+}

@@ -1,0 +1,229 @@
+import QtQuick
+import QtQuick.Controls
+import Zenvoro.Engage 1.0
+
+// The in-app event modal over the whole app: a card on a screen dimmed to 72%
+// black (tapping outside does nothing), fading in while it grows from 0.92.
+// Every text comes from the remote event and is shown as plain text.
+Item {
+    id: host
+    objectName: "inAppEventModalHost"
+    anchors.fill: parent
+    z: 900
+    visible: InAppEvents.modalOpen && InAppEvents.modal !== null
+    readonly property var m: InAppEvents.modal
+    readonly property bool dark: themeViewModel ? themeViewModel.isDarkMode : false
+    readonly property color accent: "#4E9F75"
+
+    Rectangle {
+        anchors.fill: parent
+        color: Qt.rgba(0, 0, 0, 0.72)
+        MouseArea { anchors.fill: parent; preventStealing: true }
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: Math.max(height, card.height + 48)
+        boundsBehavior: Flickable.StopAtBounds
+
+        Rectangle {
+            id: card
+            objectName: "inAppEventCard"
+            width: Math.min(host.width - 40, screenUtil.w(760))
+            height: column.implicitHeight + 24
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: Math.max(24, (host.height - height) / 2)
+            radius: 24
+            clip: true
+            color: host.dark ? "#1A1D21" : "white"
+            opacity: host.visible ? 1 : 0
+            scale: host.visible ? 1 : 0.92
+            Behavior on opacity { NumberAnimation { duration: 220 } }
+            Behavior on scale { NumberAnimation { duration: 320; easing.type: Easing.OutBack } }
+
+            Column {
+                id: column
+                width: parent.width
+                spacing: 14
+
+                // Header: the picture, a spinner while it loads, a green
+                // gradient when there is none or it fails.
+                Item {
+                    width: parent.width
+                    height: screenUtil.h(360)
+                    Rectangle {
+                        anchors.fill: parent
+                        visible: picture.status !== Image.Ready
+                        gradient: Gradient {
+                            orientation: Gradient.Horizontal
+                            GradientStop { position: 0; color: picture.status === Image.Loading ? "#202326" : "#57A77D" }
+                            GradientStop { position: 1; color: picture.status === Image.Loading ? "#202326" : "#2F6B4F" }
+                        }
+                    }
+                    Image {
+                        id: picture
+                        objectName: "inAppEventPicture"
+                        anchors.fill: parent
+                        source: host.m ? host.m.image : ""
+                        fillMode: Image.PreserveAspectCrop
+                        asynchronous: true
+                        cache: true
+                    }
+                    BusyIndicator {
+                        anchors.centerIn: parent
+                        running: picture.status === Image.Loading
+                        visible: running
+                        palette.dark: "white"
+                    }
+                    Rectangle {
+                        anchors.fill: parent
+                        gradient: Gradient {
+                            GradientStop { position: 0; color: "transparent" }
+                            GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.28) }
+                        }
+                    }
+                    // "Live" badge with a fading dot.
+                    Rectangle {
+                        objectName: "inAppEventLiveBadge"
+                        visible: host.m ? host.m.live : false
+                        x: 14; y: 14
+                        height: 28; width: badgeRow.implicitWidth + 20; radius: 14
+                        color: Qt.rgba(0, 0, 0, 0.45)
+                        Row {
+                            id: badgeRow
+                            anchors.centerIn: parent
+                            spacing: 6
+                            Rectangle {
+                                width: 8; height: 8; radius: 4; color: host.accent
+                                anchors.verticalCenter: parent.verticalCenter
+                                SequentialAnimation on opacity {
+                                    running: host.visible && host.m && host.m.live
+                                    loops: Animation.Infinite
+                                    NumberAnimation { from: 1; to: 0.35; duration: 1100 }
+                                    NumberAnimation { from: 0.35; to: 1; duration: 1100 }
+                                }
+                            }
+                            Text { text: "Live"; color: "white"; font.bold: true; font.pixelSize: 13; textFormat: Text.PlainText }
+                        }
+                    }
+                }
+
+                Text {
+                    objectName: "inAppEventTitle"
+                    visible: text !== ""
+                    x: 20; width: parent.width - 40
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    textFormat: Text.PlainText
+                    text: host.m ? host.m.title : ""
+                    font.family: "Montserrat"
+                    font.pixelSize: 22; font.bold: true
+                    color: host.dark ? "white" : "#1A1D21"
+                }
+                Text {
+                    objectName: "inAppEventBody"
+                    visible: text !== ""
+                    x: 20; width: parent.width - 40
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    textFormat: Text.PlainText
+                    lineHeight: 1.35
+                    text: host.m ? host.m.body : ""
+                    font.pixelSize: 15
+                    color: "#8A9099"
+                }
+
+                // Countdown band: days, hours, minutes, seconds.
+                Rectangle {
+                    objectName: "inAppEventCountdown"
+                    visible: host.m ? host.m.showCountdown : false
+                    x: 20; width: parent.width - 40; height: 72; radius: 14
+                    color: host.accent
+                    Row {
+                        anchors.fill: parent
+                        Repeater {
+                            model: 4
+                            Item {
+                                width: parent.width / 4; height: parent.height
+                                Rectangle { visible: index > 0; width: 1; height: parent.height * 0.5; anchors.verticalCenter: parent.verticalCenter; color: Qt.rgba(1, 1, 1, 0.35) }
+                                Column {
+                                    anchors.centerIn: parent
+                                    Text {
+                                        anchors.horizontalCenter: parent.horizontalCenter
+                                        textFormat: Text.PlainText
+                                        text: host.m ? host.m.countdownParts[index] : ""
+                                        font.pixelSize: 24; font.bold: true
+                                        color: "white"
+                                    }
+                                    Text {
+                                        anchors.horizontalCenter: parent.horizontalCenter
+                                        textFormat: Text.PlainText
+                                        text: host.m ? host.m.countdownLabels[index] : ""
+                                        font.pixelSize: 11
+                                        color: Qt.rgba(1, 1, 1, 0.85)
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+
+                // The action, pulsing with halo rings while live.
+                Item {
+                    objectName: "inAppEventCta"
+                    visible: host.m ? host.m.hasCta : false
+                    x: 20; width: parent.width - 40; height: 52
+                    property real pulse: 0
+                    property real ripple: 0
+                    SequentialAnimation on pulse {
+                        running: host.visible && host.m && host.m.live
+                        loops: Animation.Infinite
+                        NumberAnimation { from: 0; to: 1; duration: 1100; easing.type: Easing.InOutSine }
+                        NumberAnimation { from: 1; to: 0; duration: 1100; easing.type: Easing.InOutSine }
+                    }
+                    NumberAnimation on ripple { running: host.visible && host.m && host.m.live; loops: Animation.Infinite; from: 0; to: 1; duration: 1600 }
+                    Repeater {
+                        model: (host.m && host.m.live) ? [2 / 3, 1 / 3, 0] : []
+                        Rectangle {
+                            readonly property real t: (parent.ripple + modelData) % 1
+                            anchors.centerIn: parent
+                            width: parent.width * (1 + 0.12 * t); height: parent.height * (1 + 0.85 * t)
+                            radius: 14; color: host.accent
+                            opacity: (1 - t) * (1 - t) * 0.3
+                        }
+                    }
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 14
+                        color: host.accent
+                        scale: 1 + 0.035 * (host.m && host.m.live ? parent.pulse : 0)
+                        Text {
+                            anchors.centerIn: parent
+                            width: parent.width - 24
+                            horizontalAlignment: Text.AlignHCenter
+                            elide: Text.ElideRight
+                            textFormat: Text.PlainText
+                            text: host.m ? host.m.ctaText : ""
+                            font.family: "Montserrat"; font.bold: true; font.pixelSize: 16
+                            color: "white"
+                        }
+                        MouseArea { anchors.fill: parent; onClicked: host.m.ctaTapped() }
+                    }
+                }
+
+                Item {
+                    objectName: "inAppEventClose"
+                    width: parent.width; height: 40
+                    Text {
+                        anchors.centerIn: parent
+                        textFormat: Text.PlainText
+                        text: host.m ? host.m.closeText : ""
+                        font.pixelSize: 15
+                        color: "#8A9099"
+                    }
+                    MouseArea { anchors.fill: parent; onClicked: host.m.closeTapped() }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,117 @@
+// Engagement in the running app: the version gate in the splash, push
+// messages from each app state with their token registered at a loopback
+// backend, and the notification page.
+#include "runtime/testing/loopback_http_server.h"
+#include "tests/support/host_process.h"
+
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zenvoro::testing;
+
+namespace {
+QStringList routesOf(const HostRun& run)
+{
+    QStringList out;
+    for (const QJsonValue& v : run.state.value(QStringLiteral("shell")).toObject().value(QStringLiteral("routes")).toArray())
+        out << v.toString();
+    return out;
+}
+int pageOf(const HostRun& run) { return run.state.value(QStringLiteral("shell")).toObject().value(QStringLiteral("currentIndex")).toInt(-1); }
+} // namespace
+
+class TestEngageRun : public QObject {
+    Q_OBJECT
+private slots:
+    void versionGateInTheSplash_data()
+    {
+        QTest::addColumn<QString>("remote");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<bool>("home");
+        QTest::newRow("force holds the splash")
+            << "{\"force_update_enabled\":true,\"min_required_version_ios\":\"9.0\"}" << "force_update_shown" << false;
+        QTest::newRow("soft waits over the splash")
+            << "{\"force_update_enabled\":true,\"min_recommended_version_ios\":\"9.0\"}" << "soft_update_shown" << false;
+        QTest::newRow("kill switch off") << "{\"force_update_enabled\":false,\"min_required_version_ios\":\"9.0\"}"
+                                         << "update_gate_skipped" << true;
+    }
+    void versionGateInTheSplash()
+    {
+        QFETCH(QString, remote);
+        QFETCH(QString, event);
+        QFETCH(bool, home);
+        const QString bin = builtBinary();
+        if (bin.isEmpty())
+            QSKIP("host binary not built");
+        QTemporaryDir dir;
+        const HostRun run = runHost(bin, dir.path(),
+                                    {QStringLiteral("--set"), QStringLiteral("remote_values=") + remote,
+                                     QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-eg-%1").arg(QCoreApplication::applicationPid()),
+                                     QStringLiteral("--exit-after"), QStringLiteral("4000")});
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QCOMPARE(run.ofType(QStringLiteral("event"), event).size(), 1);
+        const QStringList routes = routesOf(run);
+        QCOMPARE(routes.contains(QStringLiteral("/home")), home);
+        QCOMPARE(routes.contains(QStringLiteral("/update_gate")), !home);
+    }
+
+    void pushOpensTheArPageFromEachState_data()
+    {
+        QTest::addColumn<QStringList>("sets");
+        QTest::addColumn<QString>("openType");
+        QTest::newRow("cold start") << QStringList{QStringLiteral("push_cold=type=istiwa_reminder;id=c1")} << "cold";
+        QTest::newRow("warm, in the background")
+            << QStringList{QStringLiteral("lifecycle=pause@2500,resume@3000"),
+                           QStringLiteral("push_script=warm@3000:type=istiwa_reminder;id=w1")} << "warm";
+        QTest::newRow("warm, in front") << QStringList{QStringLiteral("push_script=warm@3000:type=istiwa_reminder;id=w2")} << "warm";
+    }
+    void pushOpensTheArPageFromEachState()
+    {
+        QFETCH(QStringList, sets);
+        QFETCH(QString, openType);
+        const QString bin = builtBinary();
+        if (bin.isEmpty())
+            QSKIP("host binary not built");
+        LoopbackHttpServer backend([](const HttpRequestRecord&) { return HttpAnswer::json("{}"); });
+        QVERIFY(backend.start());
+        QTemporaryDir dir;
+        QStringList args{QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-ep-%1").arg(QCoreApplication::applicationPid()),
+                         QStringLiteral("--exit-after"), QStringLiteral("5000")};
+        for (const QString& s : sets)
+            args << QStringLiteral("--set") << s;
+        const HostRun run = runHost(bin, dir.path(), args, 60000,
+                                    {QStringLiteral("ZENVORO_PUSH_FUNCTIONS_URL=") + backend.baseUrl().toString()}, true);
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        const auto opens = run.ofType(QStringLiteral("event"), QStringLiteral("push_open"));
+        QCOMPARE(opens.size(), 1);
+        QCOMPARE(opens.first().value(QStringLiteral("params")).toObject().value(QStringLiteral("open_type")).toString(), openType);
+        QCOMPARE(pageOf(run), 4);
+        // The token was registered, and no token reaches the events file.
+        QVERIFY(!backend.requests().isEmpty());
+        const QByteArray token = QJsonDocument::fromJson(backend.requests().first().body).object().value(QStringLiteral("token")).toString().toUtf8();
+        QVERIFY(!token.isEmpty());
+        QFile events(dir.path() + QStringLiteral("/events.jsonl"));
+        QVERIFY(events.open(QIODevice::ReadOnly));
+        QVERIFY(!events.readAll().contains(token));
+    }
+
+    void notificationPageAllowRegisters()
+    {
+        const QString bin = builtBinary();
+        if (bin.isEmpty())
+            QSKIP("host binary not built");
+        QTemporaryDir dir;
+        const HostRun run = runHost(bin, dir.path(),
+                                    {QStringLiteral("--set"), QStringLiteral("route=/notification_permission"),
+                                     QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-en-%1").arg(QCoreApplication::applicationPid()),
+                                     QStringLiteral("--exit-after"), QStringLiteral("3500")});
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        const QStringList routes = routesOf(run);
+        QVERIFY2(!routes.isEmpty() && routes.last() == QStringLiteral("/notification_permission"), qPrintable(routes.join(QLatin1Char(' '))));
+        QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("push_prompt_shown")).size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEngageRun)
+#include "tst_engage_run.moc"
