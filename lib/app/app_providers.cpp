@@ -30,6 +30,8 @@
 #include "lib/apple_map/apple_map.h"
 #include "lib/utils/qibla_line_color.h"
 #include "lib/managers/orientation_manager.h"
+#include "lib/managers/in_app_event_manager.h"
+#include "lib/managers/quick_actions_helper.h"
 #include "lib/managers/rating_manager.h"
 #include "lib/managers/start_experience_resolver.h"
 #include "lib/managers/theme_view_model.h"
@@ -142,8 +144,8 @@ public:
         // the app state.
         AppManager::instance().notifyListeners();
     }
-    // Quick actions do not open the app on this host.
-    bool launchedFromQuickAction() const override { return false; }
+    // A run started from a home-screen quick action shows no app-open ad.
+    bool launchedFromQuickAction() const override { return QuickActionsHelper::isLaunchedFromQuickAction(); }
     bool hasMountedScreen() const override { return NavigationService::instance().hasNavigator(); }
     int screenWidth() const override
     {
@@ -378,6 +380,12 @@ void AppProviders::_wireHooks()
     LiveKaabaManagerApple::setEnvironment({[] { return AppManager::instance().currentIndex() == AppManager::Live; },
                                            [] { return !AppManager::isAvailable() && !AppManager::isOnReview(); }});
     screen.onColdStartAppOpen = [] { RatingManager::instance().onColdStartAppOpen(); };
+    screen.showInAppEventModal = [] { InAppEventManager::instance().maybeShowOnAppOpen(); };
+    screen.setQuickActions = [] { QuickActionsHelper::instance().setQuickActionsShortCuts(); };
+    app.isReviewAvailable = [] { return EngageWiring::isReviewAvailable(); };
+    app.requestReview = [] { return EngageWiring::requestReview(); };
+    app.createBannerModel = [] { return EngageWiring::bannerCardModel(); };
+    app.createInAppEventModel = [] { return EngageWiring::inAppEventModel(); };
 
     if (auto* life = platform<LifecyclePlatform>())
         screen.listenLifecycle = [life](std::function<void(AppLifecycleState)> f) { return life->changes().listen(std::move(f)); };

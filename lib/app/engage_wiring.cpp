@@ -1,5 +1,19 @@
 #include "lib/app/engage_wiring.h"
+#include "lib/managers/interstitial_ads.h"
+#include "lib/managers/analytics_manager.h"
 #include "lib/managers/app_manager.h"
+#include "lib/managers/app_open_ad_manager.h"
+#include "lib/managers/banner_manager.h"
+#include "lib/managers/firebase/remote_config_helper.h"
+#include "lib/managers/in_app_event_manager.h"
+#include "lib/managers/quick_actions_helper.h"
+#include "lib/managers/rating_manager.h"
+#include "lib/platform/device_platform.h"
+#include "lib/platform/host.h"
+#include "lib/platform/links_platform.h"
+#include "lib/platform/store_platform.h"
+#include "lib/routing/navigation_service.h"
+#include "lib/utils/store_links.h"
 #include "lib/managers/location_manager.h"
 #include "lib/managers/notification_service.h"
 #include "lib/managers/push_optin_manager.h"
@@ -52,12 +66,120 @@ private:
     }
 };
 
+// What the in-app event's automatic offer looks at.
+class EventSurroundings : public InAppEventSurroundings {
+public:
+    bool hasNavigator() override { return NavigationService::instance().hasNavigator(); }
+    // The main screen's notification prompt belongs to the first-run flow;
+    // until it is part of the app no prompt is ever up.
+    bool notificationPromptShowing() override { return false; }
+    bool interstitialShowing() override { return InterstitialAds::isInterstitialShowing(); }
+    bool appOpenAdShown() override { return AppOpenAdManager::appOpenAdShown(); }
+    bool onReview() override { return AppManager::isOnReview(); }
+    int currentPage() override { return AppManager::instance().currentIndex(); }
+    QString localeName() override
+    {
+        auto* d = platform<DeviceInfoPlatform>();
+        const QStringList langs = d ? d->preferredLanguages() : QStringList();
+        return langs.isEmpty() ? QString() : langs.first();
+    }
+};
+
+Task<bool> openFirst(const QList<QUrl>& urls)
+{
+    auto* links = platform<LinksPlatform>();
+    if (!links)
+        co_return false;
+    for (const QUrl& url : urls) {
+        try {
+            if (co_await links->openUrl(url))
+                co_return true;
+        } catch (...) {
+        }
+    }
+    co_return false;
+}
+
+// The quick actions' targets: the feedback mail, the rate flow (the review
+// sheet, else the store listing) and the store listing.
+class QuickTargets : public QuickActionTargets {
+public:
+    bool isAppOpenCycleFinished() override { return AppManager::instance().isAppOpenCycleFinished(); }
+    void openFeedbackMail() override
+    {
+        detach(AnalyticsManager::sendAnalyticsEvent(QStringLiteral("feedback")), QStringLiteral("[QuickActions]"));
+        const QString to = RemoteConfigHelper::instance().getString(QStringLiteral("feedback_mail")).trimmed();
+        if (to.isEmpty() || to.contains(QLatin1Char('?')) || to.contains(QLatin1Char('/')))
+            return;
+        detach(openFirst({QUrl(QStringLiteral("mailto:") + to)}), QStringLiteral("[QuickActions] mail"));
+    }
+    Task<RateOutcome> rateApp() override
+    {
+        if (RemoteConfigHelper::instance().getBool(QStringLiteral("review_mode")))
+            co_return RateOutcome::nothing;
+        auto shown = std::make_shared<bool>(false);
+        co_await AppManager::reviewApp([shown] { *shown = true; });
+        if (*shown)
+            co_return RateOutcome::sheetRequested;
+        const bool opened = co_await openFirst(StoreLinks::all());
+        co_return opened ? RateOutcome::storeOpened : RateOutcome::nothing;
+    }
+    void launchStore() override { detach(openFirst(StoreLinks::all()), QStringLiteral("[QuickActions] store")); }
+};
+
 } // namespace
 
 void EngageWiring::wire(LocationManager* location)
 {
     NotificationPermissionController::setDefaultSteps(std::make_shared<NotificationSteps>(location));
     NotificationService::instance().setRouteTarget(std::make_shared<ArFromPush>());
+    InAppEventManager::instance().setSurroundings(std::make_shared<EventSurroundings>());
+    QuickActionsHelper::instance().setTargets(std::make_shared<QuickTargets>());
+    // A launch from a quick action is handled from the start (the splash's
+    // part while the stand-in splash has none).
+    QuickActionsHelper::instance().initializeQuickActions();
+    // The review prompts' surroundings and the store review call.
+    RatingManager::Environment env;
+    env.isInterstitialShowing = [] { return InterstitialAds::isInterstitialShowing(); };
+    env.appOpenAdShown = [] { return AppOpenAdManager::appOpenAdShown(); };
+    env.isOnReview = [] { return AppManager::isOnReview(); };
+    env.appOpenAdLoading = [] { return AppOpenAdManager::isLoadingOrAboutToShow(); };
+    env.inAppEventModalOpen = [] { return InAppEventManager::instance().modalOpen(); };
+    env.reviewApp = [](std::function<void()> onShown) { return AppManager::reviewApp(std::move(onShown)); };
+    if (location) {
+        QPointer<LocationManager> loc(location);
+        env.isAccuracyUnreliable = [loc] { return loc && loc->isAccuracyUnreliable(); };
+    }
+    RatingManager::instance().setEnvironment(std::move(env));
+}
+
+Task<bool> EngageWiring::isReviewAvailable()
+{
+    auto* store = platform<StoreReviewPlatform>();
+    if (!store)
+        co_return false;
+    co_return co_await store->isAvailable();
+}
+
+Task<void> EngageWiring::requestReview()
+{
+    if (auto* store = platform<StoreReviewPlatform>())
+        co_await store->requestReview();
+}
+
+QVariant EngageWiring::bannerCardModel()
+{
+    const auto m = BannerManager::instance().createBannerModel();
+    return m ? QVariant(m->toJson().toVariantMap()) : QVariant();
+}
+
+QVariant EngageWiring::inAppEventModel()
+{
+    const InAppEventModel m = InAppEventManager::instance().createEventModel();
+    return m.eventId.isEmpty() ? QVariant()
+                               : QVariant(QVariantMap{{QStringLiteral("eventId"), m.eventId},
+                                                      {QStringLiteral("revision"), m.revision},
+                                                      {QStringLiteral("enabled"), m.enabled}});
 }
 
 } // namespace zenvoro

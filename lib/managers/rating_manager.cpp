@@ -77,7 +77,8 @@ std::optional<QString> RatingManager::_baseGateBlocker() const
         return QStringLiteral("alreadyRated");
     if (_crashCooldownActive)
         return QStringLiteral("crashCooldown");
-    if (const auto last = store.getLastAdDismissedAt()) {
+    // A time stored in the future (the clock went back) counts as absent.
+    if (const auto last = store.getLastAdDismissedAt(); last && *last <= Clock::instance().now()) {
         const qint64 elapsedMs = last->msecsTo(Clock::instance().now());
         if (elapsedMs < adDismissCooldownMs)
             return QStringLiteral("adDismissedCooldown remain=%1s").arg((adDismissCooldownMs - elapsedMs) / 1000);
@@ -126,8 +127,8 @@ bool RatingManager::_passesPromptThrottle() const
     if (count <= 0)
         return true;
     const auto last = store.getLastRatingPromptDate();
-    if (!last)
-        return true;
+    if (!last || *last > Clock::instance().now())
+        return true; // absent, unreadable or in the future (the clock went back)
     const qint64 gap = count == 1 ? firstGapSecs : secondGapSecs;
     return last->secsTo(Clock::instance().now()) >= gap;
 }

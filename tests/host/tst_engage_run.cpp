@@ -96,6 +96,30 @@ private slots:
         QVERIFY(!events.readAll().contains(token));
     }
 
+    void quickActionAndInAppEventInTheRunningApp()
+    {
+        const QString bin = builtBinary();
+        if (bin.isEmpty())
+            QSKIP("host binary not built");
+        QTemporaryDir dir;
+        const QString remote = QStringLiteral(
+            "{\"in_app_event_meta\":{\"event_id\":\"run_check\",\"revision\":1,\"enabled\":true,"
+            "\"schedule\":{\"teaser_start\":\"2000-01-01T00:00:00Z\",\"end\":\"2100-01-01T00:00:00Z\"}},"
+            "\"in_app_event_content\":{\"teaser\":{\"title\":\"Check\"}}}");
+        const HostRun run = runHost(bin, dir.path(),
+                                    {QStringLiteral("--set"), QStringLiteral("remote_values=") + remote,
+                                     QStringLiteral("--set"), QStringLiteral("quick_action=quickactions_rate"),
+                                     QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-eq-%1").arg(QCoreApplication::applicationPid()),
+                                     QStringLiteral("--exit-after"), QStringLiteral("9000")});
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        // The rate action asked for the review sheet once, then sent its event.
+        QCOMPARE(run.ofType(QStringLiteral("review_requested")).size(), 1);
+        QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("quickactions_rate")).size(), 1);
+        QCOMPARE(run.state.value(QStringLiteral("quickActions")).toArray().size(), 2);
+        // The event modal was offered on the map page.
+        QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("iae_impression")).size(), 1);
+    }
+
     void notificationPageAllowRegisters()
     {
         const QString bin = builtBinary();

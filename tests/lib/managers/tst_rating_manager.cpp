@@ -2,6 +2,7 @@
 #include "tests/support/analytics_fakes.h"
 
 #include <QTest>
+#include <QTimeZone>
 
 using namespace zenvoro;
 using namespace zenvoro::testing;
@@ -93,6 +94,30 @@ private slots:
         QCOMPARE(*f.rating()._baseGateBlocker(), QStringLiteral("ratingDisabled"));
         f.reviewMode = true;
         QCOMPARE(*f.rating()._baseGateBlocker(), QStringLiteral("reviewMode"));
+    }
+
+    void coolDownsSurviveClockChanges()
+    {
+        RatingFixture f;
+        // Dismissed at 02:59:30 summer time on the night clocks go back; 60 s
+        // later the wall clock reads 02:00:30 winter time.
+        const QTimeZone berlin("Europe/Berlin");
+        f.clock.clock.setTimeZone(berlin);
+        f.clock.clock.setNow(QDateTime(QDate(2026, 10, 25), QTime(0, 59, 30), Qt::UTC).toTimeZone(berlin));
+        f.rating().markAdDismissed();
+        QVERIFY(CacheHelper::instance().read(QStringLiteral("lastAdDismissedAt")).toString().endsWith(QStringLiteral("+02:00")));
+        f.clock.clock.advance(30000);
+        QCOMPARE(*f.rating()._baseGateBlocker(), QStringLiteral("adDismissedCooldown remain=30s"));
+        f.clock.clock.advance(30000);
+        QVERIFY(!f.rating()._baseGateBlocker()); // exactly 60 s in UTC
+        // A dismissal stored in the future (the clock was set back) does not block.
+        f.rating().markAdDismissed();
+        f.clock.clock.setNow(f.clock.clock.now().addSecs(-3600));
+        QVERIFY(!f.rating()._baseGateBlocker());
+        // Likewise a prompt date in the future does not hold back the next prompt.
+        CacheHelper::instance().incrementRatingPromptCount();
+        CacheHelper::instance().setLastRatingPromptDate(f.clock.clock.now().addDays(2));
+        QVERIFY(f.rating()._passesPromptThrottle());
     }
 
     void firstSessionNeverPrompts()
