@@ -1,7 +1,9 @@
 #include "host/host_options.h"
+#include "runtime/numbers.h"
 #include "runtime/program_setup.h"
 
 #include <QFile>
+#include <cmath>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -58,15 +60,16 @@ HostOptions HostOptions::parse(const QStringList& args)
             o.configFile = need(i);
         else if (a == QLatin1String("--location")) {
             const auto latLon = parseLatLon(need(i));
-            ok = latLon.has_value();
-            if (ok) {
+            if (latLon) {
                 o.latitude = latLon->first;
                 o.longitude = latLon->second;
+            } else if (o.error.isEmpty()) {
+                o.error = kLatLonError.arg(a);
             }
         } else if (a == QLatin1String("--heading")) {
-            o.heading = need(i).toDouble(&ok);
-            if (!ok)
-                o.heading.reset();
+            o.heading = parseHeading(need(i));
+            if (!o.heading && o.error.isEmpty())
+                o.error = kHeadingError.arg(a);
         } else if (a == QLatin1String("--set")) {
             const QString kv = need(i);
             ok = kv.contains(QLatin1Char('='));
@@ -95,15 +98,27 @@ void HostOptions::loadConfigFile()
         error = QStringLiteral("cannot read config file %1").arg(configFile);
         return;
     }
+    loadConfig(f.readAll());
+}
+
+void HostOptions::loadConfig(const QByteArray& json)
+{
     QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
-    if (err.error != QJsonParseError::NoError || !doc.isObject()) {
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &err);
+    if (err.error != QJsonParseError::NoError) {
+        // A number too large for a double (1e400) is refused here too.
+        error = QStringLiteral("config file %1: %2 at byte %3").arg(configFile, err.errorString()).arg(err.offset);
+        return;
+    }
+    if (!doc.isObject()) {
         error = QStringLiteral("config file %1 is not a JSON object").arg(configFile);
         return;
     }
     const QJsonObject obj = doc.object();
+    const QHash<QString, QString> given = index(); // --set wins over the file
+    extra.reserve(extra.size() + obj.size());
     for (auto it = obj.begin(); it != obj.end(); ++it) {
-        if (!value(it.key()).isEmpty())
+        if (!given.value(it.key()).isEmpty())
             continue;
         const QJsonValue v = it.value();
         QString text;
@@ -111,9 +126,14 @@ void HostOptions::loadConfigFile()
             text = v.toString();
         else if (v.isBool())
             text = v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-        else if (v.isDouble())
+        else if (v.isDouble()) {
+            // A number too large for a double reads as infinity: no setting means that.
+            if (!std::isfinite(v.toDouble())) {
+                error = QStringLiteral("config file %1: %2 must be a finite number").arg(configFile, it.key());
+                return;
+            }
             text = QString::number(v.toDouble(), 'g', 15);
-        else if (v.isObject())
+        } else if (v.isObject())
             text = QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
         else {
             error = QStringLiteral("config file %1: %2 must be a text, number, bool or object").arg(configFile, it.key());
@@ -123,13 +143,23 @@ void HostOptions::loadConfigFile()
     }
 }
 
-QString HostOptions::value(const QString& name) const
+const QHash<QString, QString>& HostOptions::index() const
 {
-    for (const QString& kv : extra)
-        if (kv.section(QLatin1Char('='), 0, 0) == name)
-            return kv.section(QLatin1Char('='), 1);
-    return {};
+    if (_indexed != extra.size()) {
+        _index.clear();
+        _index.reserve(extra.size());
+        for (const QString& kv : extra) {
+            const qsizetype eq = kv.indexOf(QLatin1Char('='));
+            const QString name = eq < 0 ? kv : kv.left(eq);
+            if (!_index.contains(name))
+                _index.insert(name, eq < 0 ? QString() : kv.mid(eq + 1));
+        }
+        _indexed = extra.size();
+    }
+    return _index;
 }
+
+QString HostOptions::value(const QString& name) const { return index().value(name); }
 
 bool HostOptions::flag(const QString& name) const
 {

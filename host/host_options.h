@@ -1,6 +1,7 @@
 #pragma once
 // Command-line options of the desktop host. Keep them stable: tours, checks
 // and CI depend on them.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -26,7 +27,16 @@ struct HostOptions {
     // Value of an extra option "--name VALUE" (simulations use these).
     QString value(const QString& name) const;
     void loadConfigFile();
+    // The config file's content; sets `error` when it is not usable.
+    void loadConfig(const QByteArray& json);
     bool flag(const QString& name) const;
+
+private:
+    // name -> value of `extra` (the first entry of a name wins), rebuilt when
+    // `extra` has grown, so a config file of many settings stays linear.
+    const QHash<QString, QString>& index() const;
+    mutable QHash<QString, QString> _index;
+    mutable qsizetype _indexed = -1;
 };
 
 } // namespace zenvoro::host

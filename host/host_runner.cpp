@@ -1,9 +1,11 @@
 #include "host/host_runner.h"
 #include "host/events_log.h"
 #include "lib/app/state_dump.h"
+#include "lib/managers/app_manager.h"
 #include "lib/main.h"
 #include "runtime/clock.h"
 #include "runtime/log.h"
+#include "runtime/private_files.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -61,7 +63,7 @@ bool HostRunner::start()
     loadFonts();
     if (_options.dataDir.isEmpty())
         _options.dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (!QDir().mkpath(_options.dataDir)) {
+    if (!privatefiles::ensurePrivateDir(_options.dataDir)) {
         log::console(QStringLiteral("zenvoro: cannot create data dir %1").arg(_options.dataDir));
         return false;
     }
@@ -119,6 +121,12 @@ void HostRunner::runTour()
         if (saveScreenshot(path))
             std::fprintf(stdout, "screenshot: %s\n", qPrintable(path));
     };
+    // The tour walks the main screen: a first run reaches it through the
+    // onboarding pages first (their pictures are taken on the way).
+    QElapsedTimer waited;
+    waited.start();
+    while (!AppManager::instance().isHomeMounted() && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     shoot(QStringLiteral("start"));
     for (auto& [key, step] : tourSteps()) {
         step(*this);
@@ -140,8 +148,10 @@ void HostRunner::finish()
     _finished = true;
     if (!_options.dumpStateFile.isEmpty()) {
         QFile f(_options.dumpStateFile);
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            privatefiles::restrictFile(_options.dumpStateFile);
             f.write(QJsonDocument(StateDump::dump()).toJson(QJsonDocument::Indented));
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "host/host_options.h"
 #include "host/host_runner.h"
 #include "lib/core/env/env_config.h"
+#include "runtime/private_files.h"
 #include "runtime/program_setup.h"
 
 #include <QGuiApplication>
@@ -13,6 +14,8 @@
 
 int main(int argc, char** argv)
 {
+    // Every file the host makes holds the user's data: private from the start.
+    zenvoro::privatefiles::restrictNewFiles();
     auto options = zenvoro::host::HostOptions::parse(zenvoro::argumentsOf(argc, argv));
     if (!options.error.isEmpty())
         return zenvoro::reportOptionError("zenvoro", options.error, zenvoro::host::HostOptions::usage());

@@ -4,6 +4,7 @@
 //   --set heading_script="0@0,90@2000,..."
 //                                 a path for tours: heading@milliseconds after
 //                                 start, interpolated the short way round
+//   --set compass=none            a device without a compass (K toggles it)
 //   --set magnet=quiet|magnet|drift
 //                                 the magnetic field: steady ~48 uT; a magnet
 //                                 brought close after 8 s; a slow upward drift
@@ -11,6 +12,8 @@
 #include "lib/platform/compass_platform.h"
 #include "lib/utils/sensor_extension.h"
 #include "runtime/clock.h"
+#include "runtime/log.h"
+#include "runtime/numbers.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -36,13 +39,14 @@ std::vector<ScriptPoint> parseScript(const QString& text)
     std::vector<ScriptPoint> points;
     for (const QString& item : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QStringList hm = item.trimmed().split(QLatin1Char('@'));
-        bool ok1 = false, ok2 = false;
-        if (hm.size() != 2)
-            continue;
-        const double h = hm[0].toDouble(&ok1);
-        const qint64 t = hm[1].toLongLong(&ok2);
-        if (ok1 && ok2 && t >= 0)
-            points.push_back({t, h});
+        bool ok2 = false;
+        const auto h = hm.size() == 2 ? numbers::parseFinite(hm[0]) : std::nullopt;
+        const qint64 t = hm.size() == 2 ? hm[1].toLongLong(&ok2) : -1;
+        if (h && ok2 && t >= 0)
+            points.push_back({t, *h});
+        else
+            log::console(QStringLiteral("heading_script: \"%1\" skipped: each step is DEG@MS, a finite heading "
+                                        "and a time of at least 0 ms").arg(item.trimmed().left(40)));
     }
     std::sort(points.begin(), points.end(), [](const ScriptPoint& a, const ScriptPoint& b) { return a.atMs < b.atMs; });
     return points;
@@ -54,18 +58,23 @@ public:
     {
         _heading = positiveModulo(o.heading.value_or(0), 360);
         _script = parseScript(o.value(QStringLiteral("heading_script")));
+        _present = o.value(QStringLiteral("compass")) != QLatin1String("none");
         _profile = o.value(QStringLiteral("magnet"));
         if (_profile.isEmpty())
             _profile = QStringLiteral("quiet");
         _startedAt = Clock::instance().monotonicMs();
 
         _compass.setOnListen([this] {
-            _compassTimer.startPeriodic(kCompassPeriodMs, [this] { _compass.add(_reading()); });
+            _compassTimer.startPeriodic(kCompassPeriodMs, [this] {
+                if (_present)
+                    _compass.add(_reading());
+            });
         });
         _compass.setOnCancel([this] { _compassTimer.cancel(); });
         _field.setOnCancel([this] { _fieldTimer.cancel(); });
     }
 
+    bool hasCompass() const override { return _present; }
     Stream<CompassEvent> compassEvents() override { return _compass.stream(); }
 
     Stream<MagnetometerEvent> magnetometerEvents(qint64 samplingPeriodUs) override
@@ -87,6 +96,11 @@ public:
             }
             if (key == Qt::Key_Right || key == Qt::Key_D) {
                 turn(kTurnStepDeg);
+                return true;
+            }
+            if (key == Qt::Key_K) {
+                _present = !_present;
+                log::console(_present ? QStringLiteral("[Host] compass present") : QStringLiteral("[Host] no compass"));
                 return true;
             }
         }
@@ -150,6 +164,7 @@ private:
     }
 
     double _heading = 0;
+    bool _present = true;
     std::vector<ScriptPoint> _script;
     QString _profile;
     qint64 _startedAt = 0;

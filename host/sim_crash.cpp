@@ -35,7 +35,7 @@ bool g_handlersInstalled = false;
 void onFatalSignal(int sig)
 {
     if (g_markerPath[0]) {
-        const int fd = ::open(g_markerPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int fd = ::open(g_markerPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (fd >= 0) {
             const char text[] = "crashed\n";
             [[maybe_unused]] const ssize_t n = ::write(fd, text, sizeof(text) - 1);

@@ -14,10 +14,12 @@
 // back (resumed), I makes it inactive. The vendor id is stable per data dir.
 // Lifecycle changes and haptics are written to the events file.
 #include "host/events_log.h"
+#include "host/sim_permission_state.h"
 #include "host/simulated_platform.h"
 #include "lib/platform/device_platform.h"
 #include "runtime/clock.h"
 #include "runtime/log.h"
+#include "runtime/private_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,6 +71,7 @@ std::optional<AppLifecycleState> parseState(const QString& word)
 QString vendorIdFor(const QString& dataDir)
 {
     const QString path = QDir(dataDir).filePath(QStringLiteral("device_vendor_id"));
+    privatefiles::restrictFile(path);
     QFile f(path);
     if (f.open(QIODevice::ReadOnly)) {
         const QString kept = QString::fromLatin1(f.readAll()).trimmed();
@@ -77,12 +80,18 @@ QString vendorIdFor(const QString& dataDir)
         f.close();
     }
     const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        privatefiles::restrictFile(path);
         f.write(made.toLatin1());
+    }
     return made;
 }
 
-class SimDevice : public QObject, public DeviceInfoPlatform, public LifecyclePlatform, public HapticsPlatform {
+class SimDevice : public QObject,
+                  public DeviceInfoPlatform,
+                  public LifecyclePlatform,
+                  public HapticsPlatform,
+                  public SimLifecycleDriver {
 public:
     SimDevice(const HostOptions& options, Host& host) : _window(host.window), _engine(host.engine)
     {
@@ -141,6 +150,8 @@ public:
         EventsLog::instance().write(QStringLiteral("lifecycle"), {{QStringLiteral("state"), stateName(s)}});
         _changes.add(s);
     }
+
+    void driveLifecycle(AppLifecycleState s) override { setState(s); }
 
     // --- haptics
     Task<bool> hasVibrator() override { return Task<bool>::fromValue(_hasVibrator); }
@@ -246,6 +257,7 @@ const bool registered = SimulatedPlatform::registerInstaller("device", [](Simula
     host.provide<DeviceInfoPlatform>(dev);
     host.provide<LifecyclePlatform>(dev);
     host.provide<HapticsPlatform>(dev);
+    host.provide<SimLifecycleDriver>(dev);
 });
 
 } // namespace

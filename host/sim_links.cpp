@@ -4,9 +4,12 @@
 //   {"type":"mail","to":...,"subject":...,"body":...}   a composed mail (mailto:)
 //   {"type":"open_settings","page":"app"|"location_service"|"notifications"|"network"}
 // and a line on the console, so a person sees what the phone would have opened.
+// A scripted change in the system settings (--set after_settings=...) follows
+// an opened settings page (host/sim_permission_state.h).
 //
 // Options: --set links=ok|fail   fail: the system refuses every call
 #include "host/events_log.h"
+#include "host/sim_permission_state.h"
 #include "host/simulated_platform.h"
 #include "lib/platform/links_platform.h"
 #include "runtime/log.h"
@@ -31,8 +34,8 @@ QString pageName(SettingsPage page)
 
 class SimLinks : public LinksPlatform {
 public:
-    explicit SimLinks(const HostOptions& options)
-        : _fail(options.value(QStringLiteral("links")) == QLatin1String("fail"))
+    SimLinks(const HostOptions& options, SimPermissionState& state)
+        : _fail(options.value(QStringLiteral("links")) == QLatin1String("fail")), _state(state)
     {
     }
 
@@ -63,15 +66,17 @@ public:
             return Task<bool>::fromValue(false);
         EventsLog::instance().write(QStringLiteral("open_settings"), {{QStringLiteral("page"), pageName(page)}});
         log::console(QStringLiteral("[Host] opened the system settings (%1)").arg(pageName(page)));
+        _state.settingsOpened(page);
         return Task<bool>::fromValue(true);
     }
 
 private:
     bool _fail;
+    SimPermissionState& _state;
 };
 
 const bool registered = SimulatedPlatform::registerInstaller("links", [](SimulatedPlatform& p, Host& host) {
-    host.provide<LinksPlatform>(p.keep(std::make_unique<SimLinks>(p.options())));
+    host.provide<LinksPlatform>(p.keep(std::make_unique<SimLinks>(p.options(), SimPermissionState::of(p, host))));
 });
 
 } // namespace

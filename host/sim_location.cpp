@@ -1,9 +1,9 @@
-// Simulated position, location permission and location service.
+// Simulated position and location service.
 //   --location LAT,LON                 where the device stands (default Istanbul)
-//   --set location_permission=granted|denied|denied_forever|ask
-//                                      "ask" answers not determined until the
-//                                      app asks, then grants
-//   --set location_service=on|off
+// The permission and the service switch are the shared simulated state
+// (host/sim_permission_state.h: location_permission, location_service,
+// after_settings); the permission prompt is sim_permissions.cpp.
+#include "host/sim_permission_state.h"
 #include "host/simulated_platform.h"
 #include "lib/platform/location_platform.h"
 #include "runtime/clock.h"
@@ -20,59 +20,50 @@ constexpr qint64 kFixDelayMs = 150;
 
 class SimLocation : public QObject, public LocationPlatform {
 public:
-    explicit SimLocation(const HostOptions& o)
+    SimLocation(const HostOptions& o, SimPermissionState& state) : _state(state)
     {
         if (o.latitude && o.longitude)
             _position = Position{*o.latitude, *o.longitude};
-        const QString perm = o.value(QStringLiteral("location_permission"));
-        if (perm == QLatin1String("denied"))
-            _permission = LocationPermission::denied;
-        else if (perm == QLatin1String("denied_forever"))
-            _permission = LocationPermission::deniedForever;
-        else if (perm == QLatin1String("ask"))
-            _permission = LocationPermission::denied, _askGrants = true;
-        else
-            _permission = LocationPermission::whileInUse;
-        _serviceOn = o.value(QStringLiteral("location_service")) != QLatin1String("off");
-
-        _positions.setOnListen([this] {
-            // A fresh subscriber gets the current fix shortly after it listens.
-            _streamTimer.start(kFixDelayMs, [this] {
-                if (_serviceOn && isLocationPermissionGranted(_permission))
-                    _positions.add(_position);
-            });
+        QObject::connect(&_state, &SimPermissionState::serviceChanged, this, [this](bool on) {
+            _status.add(on ? LocationServiceStatus::enabled : LocationServiceStatus::disabled);
+            if (on)
+                deliverSoon();
         });
+        QObject::connect(&_state, &SimPermissionState::locationChanged, this, [this] {
+            // Access taken away while fixes are being delivered: the stream
+            // reports it, as the phone's does.
+            if (!isLocationPermissionGranted(_state.location()) && _positions.hasListener())
+                _positions.addError(StreamError{QStringLiteral("PERMISSION_DENIED"), QStringLiteral("location permission revoked")});
+            deliverSoon();
+        });
+
+        // A fresh subscriber gets the current fix shortly after it listens.
+        _positions.setOnListen([this] { deliverSoon(); });
         _positions.setOnCancel([this] { _streamTimer.cancel(); });
     }
 
-    Task<bool> isLocationServiceEnabled() override { return Task<bool>::fromValue(_serviceOn); }
+    Task<bool> isLocationServiceEnabled() override { return Task<bool>::fromValue(_state.serviceOn()); }
     Stream<LocationServiceStatus> serviceStatusStream() override { return _status.stream(); }
 
-    Task<LocationPermission> checkPermission() override { return Task<LocationPermission>::fromValue(_permission); }
+    Task<LocationPermission> checkPermission() override { return Task<LocationPermission>::fromValue(_state.location()); }
 
-    Task<LocationPermission> requestPermission() override
-    {
-        if (_askGrants && _permission == LocationPermission::denied) {
-            _permission = LocationPermission::whileInUse;
-            _askGrants = false;
-        }
-        return Task<LocationPermission>::fromValue(_permission);
-    }
+    // Without the prompt (that is the permissions platform's): the state as it is.
+    Task<LocationPermission> requestPermission() override { return Task<LocationPermission>::fromValue(_state.location()); }
 
     Task<Position> getCurrentPosition() override
     {
         co_await bindTo(this);
         co_await delay(kFixDelayMs);
-        if (!_serviceOn)
+        if (!_state.serviceOn())
             throw std::runtime_error("location service disabled");
-        if (!isLocationPermissionGranted(_permission))
+        if (!isLocationPermissionGranted(_state.location()))
             throw std::runtime_error("location permission denied");
         co_return _position;
     }
 
     Task<std::optional<Position>> getLastKnownPosition() override
     {
-        if (!_serviceOn || !isLocationPermissionGranted(_permission))
+        if (!_state.serviceOn() || !isLocationPermissionGranted(_state.location()))
             return Task<std::optional<Position>>::fromValue(std::nullopt);
         return Task<std::optional<Position>>::fromValue(_position);
     }
@@ -80,17 +71,25 @@ public:
     Stream<Position> positionStream(const LocationSettings&) override { return _positions.stream(); }
 
 private:
+    void deliverSoon()
+    {
+        if (!_positions.hasListener())
+            return;
+        _streamTimer.start(kFixDelayMs, [this] {
+            if (_state.serviceOn() && isLocationPermissionGranted(_state.location()))
+                _positions.add(_position);
+        });
+    }
+
+    SimPermissionState& _state;
     Position _position{41.0082, 28.9784};
-    LocationPermission _permission = LocationPermission::whileInUse;
-    bool _askGrants = false;
-    bool _serviceOn = true;
     StreamController<LocationServiceStatus> _status;
     StreamController<Position> _positions;
     Timer _streamTimer;
 };
 
 const bool registered = SimulatedPlatform::registerInstaller("location", [](SimulatedPlatform& p, Host& host) {
-    auto* sim = p.keep(std::make_unique<SimLocation>(p.options()));
+    auto* sim = p.keep(std::make_unique<SimLocation>(p.options(), SimPermissionState::of(p, host)));
     host.provide<LocationPlatform>(sim);
 });
 

@@ -2,10 +2,13 @@
 #include "host/sim_map_view.h"
 #include "host/events_log.h"
 #include "runtime/log.h"
+#include "runtime/numbers.h"
+#include "runtime/private_files.h"
 
 #include <QCborArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,6 +46,7 @@ WatchRelay::WatchRelay(BinaryMessenger* hostMessenger, BinaryMessenger* appMesse
 
 WatchRelay::~WatchRelay()
 {
+    flush();
     if (_hostMessenger)
         _channel.setMethodCallHandler(nullptr);
 }
@@ -57,7 +61,8 @@ bool WatchRelay::start()
 
 bool WatchRelay::isValidEventName(const QString& name)
 {
-    static const QRegularExpression re(QStringLiteral("^watch_[a-z0-9_]+$"));
+    // Anchored on the whole text: "$" alone would also match before a final newline.
+    static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral("watch_[a-z0-9_]+")));
     return name.size() <= kMaxEventNameLength && re.match(name).hasMatch();
 }
 
@@ -90,7 +95,7 @@ Task<MethodResult> WatchRelay::handleCall(MethodCall call)
         _appRunning = true;
         _appCheck.cancel();
         _designIndex = int(call.arguments.toInteger());
-        save();
+        scheduleSave();
         auto& ep = _server.endpoint();
         if (ep.isConnected()) {
             sendReachable();
@@ -148,9 +153,10 @@ Task<QStringList> WatchRelay::takeEventsForApp()
     co_await pulling;
     const QStringList out = _pending;
     for (const QString& n : out)
-        _delivered.insert(n);
+        markDelivered(n);
     _pending.clear();
-    save();
+    _pendingSet.clear();
+    scheduleSave();
     co_return out;
 }
 
@@ -220,9 +226,10 @@ Task<void> WatchRelay::deliverWatchEvent(QString name)
     const Task<MethodResult> delivering = _channel.invokeMethod(method, argument);
     const MethodResult r = co_await delivering;
     if (r.isSuccess()) {
-        _delivered.insert(name);
-        _pending.removeAll(name);
-        save();
+        markDelivered(name);
+        if (_pendingSet.remove(name))
+            _pending.removeAll(name);
+        scheduleSave();
     } else {
         // Kept for the next pull by the app library.
         storeNames({name});
@@ -233,17 +240,55 @@ void WatchRelay::storeNames(const QStringList& names)
 {
     bool changedStore = false;
     for (const QString& n : names) {
-        if (_delivered.contains(n) || _pending.contains(n))
+        if (_delivered.contains(n) || _pendingSet.contains(n))
             continue;
         if (_pending.size() >= kMaxStoredNames) {
             log::console(kTag + QStringLiteral("watch event store full; newer names dropped"));
             break;
         }
         _pending.append(n);
+        _pendingSet.insert(n);
         changedStore = true;
     }
     if (changedStore)
-        save();
+        scheduleSave();
+}
+
+void WatchRelay::markDelivered(const QString& name)
+{
+    _delivered.insert(name, Delivered{Clock::instance().nowUtc().toMSecsSinceEpoch(), ++_deliveredSeq});
+    trimDelivered();
+}
+
+void WatchRelay::trimDelivered()
+{
+    if (_delivered.size() <= kMaxDeliveredNames)
+        return;
+    // Over the cap: forget the names delivered longest ago (a tenth at once,
+    // so the sort is not paid for every name).
+    QList<std::pair<Delivered, QString>> byAge;
+    byAge.reserve(_delivered.size());
+    for (auto it = _delivered.cbegin(); it != _delivered.cend(); ++it)
+        byAge.append({it.value(), it.key()});
+    std::sort(byAge.begin(), byAge.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const qsizetype drop = _delivered.size() - kMaxDeliveredNames + kMaxDeliveredNames / 10;
+    for (qsizetype i = 0; i < drop && i < byAge.size(); ++i)
+        _delivered.remove(byAge[i].second);
+}
+
+void WatchRelay::scheduleSave()
+{
+    if (_dataDir.isEmpty() || _saveTimer.isActive())
+        return;
+    _saveTimer.start(kSaveDelayMs, [this] { save(); });
+}
+
+void WatchRelay::flush()
+{
+    if (!_saveTimer.isActive())
+        return;
+    _saveTimer.cancel();
+    save();
 }
 
 // --- the store --------------------------------------------------------------
@@ -254,36 +299,92 @@ void WatchRelay::load()
 {
     if (_dataDir.isEmpty())
         return;
-    QFile f(storePath());
+    const QString path = storePath();
+    privatefiles::restrictFile(path);
+    QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return;
-    const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+    const QByteArray bytes = f.readAll();
+    f.close();
+    const qint64 now = Clock::instance().nowUtc().toMSecsSinceEpoch();
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject()) {
+        // Never deliver again what the broken file still shows: every name
+        // left readable in it counts as delivered. The file is kept aside.
+        static const QRegularExpression names(QStringLiteral("watch_[a-z0-9_]+"));
+        for (auto it = names.globalMatch(QString::fromUtf8(bytes)); it.hasNext();) {
+            const QString n = it.next().captured(0);
+            if (isValidEventName(n))
+                markDelivered(n);
+        }
+        const QString aside = path + QStringLiteral(".corrupt-") + QString::number(now);
+        const bool moved = QFile::rename(path, aside);
+        log::console(kTag + QStringLiteral("the watch event store could not be read (%1); %2; %3 names in it count as "
+                                           "delivered")
+                                .arg(err.error != QJsonParseError::NoError ? err.errorString() : QStringLiteral("not an object"),
+                                     moved ? QStringLiteral("moved aside to ") + QFileInfo(aside).fileName()
+                                           : QStringLiteral("it could not be moved aside"))
+                                .arg(_delivered.size()));
+        if (!_delivered.isEmpty())
+            scheduleSave();
+        return;
+    }
+    const QJsonObject o = doc.object();
     const QJsonValue design = o.value(QStringLiteral("designIndex"));
     if (design.isDouble() && isDesign(design.toInt(-1)))
         _designIndex = design.toInt();
     for (const QJsonValue& v : o.value(QStringLiteral("pendingEvents")).toArray())
-        if (isValidEventName(v.toString()) && !_pending.contains(v.toString()))
+        if (isValidEventName(v.toString()) && !_pendingSet.contains(v.toString())) {
             _pending << v.toString();
-    for (const QJsonValue& v : o.value(QStringLiteral("deliveredEvents")).toArray())
-        if (isValidEventName(v.toString()))
-            _delivered.insert(v.toString());
+            _pendingSet.insert(v.toString());
+        }
+    const qint64 oldest = now - qint64(kDeliveredKeepDays) * 24 * 3600 * 1000;
+    for (const QJsonValue& v : o.value(QStringLiteral("deliveredEvents")).toArray()) {
+        // {"name", "at"}; a plain name (older files) counts as delivered now.
+        const QString n = v.isObject() ? v.toObject().value(QStringLiteral("name")).toString() : v.toString();
+        const double at = v.isObject() ? v.toObject().value(QStringLiteral("at")).toDouble(double(now)) : double(now);
+        const auto atMs = numbers::toInt64(at);
+        if (!isValidEventName(n) || !atMs || *atMs < oldest)
+            continue;
+        _delivered.insert(n, Delivered{std::min(*atMs, now), ++_deliveredSeq});
+    }
+    trimDelivered();
 }
 
-void WatchRelay::save() const
+void WatchRelay::save()
 {
+    _saveTimer.cancel();
     if (_dataDir.isEmpty())
         return;
-    QDir().mkpath(_dataDir);
+    privatefiles::ensurePrivateDir(_dataDir);
+    // Names delivered longer ago than the keep time are let go here too.
+    const qint64 oldest = Clock::instance().nowUtc().toMSecsSinceEpoch() - qint64(kDeliveredKeepDays) * 24 * 3600 * 1000;
+    QList<std::pair<Delivered, QString>> byAge;
+    byAge.reserve(_delivered.size());
+    for (auto it = _delivered.begin(); it != _delivered.end();) {
+        if (it.value().atMs < oldest) {
+            it = _delivered.erase(it);
+            continue;
+        }
+        byAge.append({it.value(), it.key()});
+        ++it;
+    }
+    std::sort(byAge.begin(), byAge.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     QJsonObject o;
     if (_designIndex)
         o.insert(QStringLiteral("designIndex"), *_designIndex);
     o.insert(QStringLiteral("pendingEvents"), QJsonArray::fromStringList(_pending));
-    QStringList delivered(_delivered.begin(), _delivered.end());
-    std::sort(delivered.begin(), delivered.end());
-    o.insert(QStringLiteral("deliveredEvents"), QJsonArray::fromStringList(delivered));
-    QSaveFile f(storePath());
-    if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(o).toJson()) < 0 || !f.commit())
+    QJsonArray delivered;
+    for (const auto& [d, name] : byAge)
+        delivered.append(QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("at"), double(d.atMs)}});
+    o.insert(QStringLiteral("deliveredEvents"), delivered);
+    const QString path = storePath();
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(o).toJson(QJsonDocument::Compact)) < 0 || !f.commit())
         log::console(kTag + QStringLiteral("cannot write the watch event store"));
+    else
+        privatefiles::restrictFile(path);
 }
 
 } // namespace zenvoro::host

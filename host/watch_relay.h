@@ -10,6 +10,11 @@
 //   when asked with "getAllEvents") fills a store that `getAllEventsFromAppGroup`
 //   hands over once. Names already handed over or delivered are remembered, so
 //   neither a restart nor the watch re-sending its list delivers them again.
+//   What is remembered is bounded (the newest kMaxDeliveredNames names, none
+//   older than kDeliveredKeepDays) and written in batches, at most once per
+//   kSaveDelayMs, so a busy watch costs neither memory nor main-thread time.
+//   A store file that cannot be read is logged and moved aside, and the names
+//   it still shows count as delivered.
 // - The watch is told its phone is reachable while the app library is running
 //   (it has its compass channel handler in place).
 #include "runtime/channel.h"
@@ -18,6 +23,7 @@
 
 #include <QCborMap>
 #include <QObject>
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 #include <optional>
@@ -32,6 +38,9 @@ public:
     static constexpr int kMaxStoredNames = 2000;
     static constexpr qint64 kPullTimeoutMs = 2000;
     static constexpr qint64 kAppCheckMs = 500;
+    static constexpr int kMaxDeliveredNames = 2000;
+    static constexpr int kDeliveredKeepDays = 90;
+    static constexpr qint64 kSaveDelayMs = 1000;
 
     // hostMessenger: the host's end of the app library's channels;
     // appMessenger: the library's end (only asked whether its handler is in
@@ -47,6 +56,10 @@ public:
     static bool isValidEventName(const QString& name);
 
     std::optional<int> designIndex() const { return _designIndex; }
+    bool wasDelivered(const QString& name) const { return _delivered.contains(name); }
+    int deliveredCount() const { return int(_delivered.size()); }
+    // Writes a batched change now (also done on destruction).
+    void flush();
     QStringList pendingEvents() const { return _pending; }
     bool appRunning() const { return _appRunning; }
     // Pulls the watch's list ("getAllEvents"); finishes when the watch answered
@@ -62,10 +75,13 @@ private:
     Task<void> answerCurrentCompass(watchsession::SessionEndpoint::ReplyHandler reply);
     Task<void> deliverWatchEvent(QString name);
     void storeNames(const QStringList& names);
+    void markDelivered(const QString& name);
+    void trimDelivered();
+    void scheduleSave();
     void checkAppRunning();
     void sendReachable();
     void load();
-    void save() const;
+    void save();
     QString storePath() const;
 
     BinaryMessenger* _hostMessenger;
@@ -76,8 +92,16 @@ private:
     Timer _appCheck;
     bool _appRunning = false;
     std::optional<int> _designIndex;
-    QStringList _pending;   // to hand to the app library
-    QSet<QString> _delivered; // already reached the app library
+    QStringList _pending;   // to hand to the app library, in arrival order
+    QSet<QString> _pendingSet;
+    struct Delivered {
+        qint64 atMs = 0; // UTC
+        quint64 seq = 0; // order of delivery among names of the same millisecond
+        bool operator<(const Delivered& o) const { return atMs != o.atMs ? atMs < o.atMs : seq < o.seq; }
+    };
+    QHash<QString, Delivered> _delivered; // already reached the app library
+    quint64 _deliveredSeq = 0;
+    Timer _saveTimer;
 };
 
 } // namespace zenvoro::host

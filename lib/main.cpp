@@ -50,6 +50,8 @@ QQuickItem* showItem(Host& host, const QUrl& url, QQuickItem* replace)
         return nullptr;
     }
     QQuickItem* content = host.window->contentItem();
+    // Owned by the window: it goes with it, before the engine that made it.
+    item->setParent(host.window);
     item->setParentItem(content);
     item->setSize(content->size());
     QObject::connect(content, &QQuickItem::widthChanged, item, [item, content] { item->setWidth(content->width()); });

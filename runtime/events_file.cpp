@@ -1,5 +1,6 @@
 #include "runtime/events_file.h"
 #include "runtime/clock.h"
+#include "runtime/private_files.h"
 
 #include <QJsonDocument>
 
@@ -9,7 +10,11 @@ bool EventsFile::open(const QString& path)
 {
     _file.close();
     _file.setFileName(path);
-    return _file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
+    if (!_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return false;
+    // What the app did is the user's business: an older, wider file is narrowed.
+    privatefiles::restrictFile(path);
+    return true;
 }
 
 void EventsFile::write(const QString& type, QJsonObject fields)

@@ -66,7 +66,8 @@ Task<HttpResponse> HttpClient::send(const QByteArray& verb, const QUrl& url, con
         reply->abort();
     });
     const QString tag = _tag;
-    const QString safeUrl = log::redactUrl(url.toString());
+    // Paths carry identifiers (a project, a device): the line names the host only.
+    const QString safeUrl = log::hostOnly(url.toString());
     QObject::connect(reply, &QNetworkReply::finished, reply, [=]() mutable {
         if (clock == &Clock::instance())
             clock->cancel(timer);

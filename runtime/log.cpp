@@ -51,4 +51,12 @@ QString redactUrl(const QString& url)
     return u.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
 }
 
+QString hostOnly(const QString& url)
+{
+    const QUrl u(url);
+    if (!u.isValid() || u.host().isEmpty())
+        return QStringLiteral("<invalid url>");
+    return u.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+}
+
 } // namespace zenvoro::log

@@ -24,5 +24,8 @@ bool developerLogEnabled();
 // A URL fit for a log line: scheme, host and path only (keys and tokens travel
 // in queries and user info).
 QString redactUrl(const QString& url);
+// Scheme and host (and port) only: for lines about calls whose paths carry
+// identifiers of a project, a user or a device.
+QString hostOnly(const QString& url);
 
 } // namespace zenvoro::log

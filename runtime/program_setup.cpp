@@ -1,5 +1,7 @@
 #include "runtime/program_setup.h"
 
+#include "runtime/numbers.h"
+
 #include <QtGlobal>
 #include <cstdio>
 
@@ -39,12 +41,14 @@ std::optional<std::pair<double, double>> parseLatLon(const QString& text)
     const QStringList parts = text.split(QLatin1Char(','));
     if (parts.size() != 2)
         return std::nullopt;
-    bool okLat = false, okLon = false;
-    const double lat = parts[0].trimmed().toDouble(&okLat);
-    const double lon = parts[1].trimmed().toDouble(&okLon);
-    if (!okLat || !okLon || lat < -90 || lat > 90 || lon < -180 || lon > 180)
+    // NaN would pass the range test below (every comparison with it is false).
+    const auto lat = numbers::parseFinite(parts[0]);
+    const auto lon = numbers::parseFinite(parts[1]);
+    if (!lat || !lon || *lat < -90 || *lat > 90 || *lon < -180 || *lon > 180)
         return std::nullopt;
-    return std::make_pair(lat, lon);
+    return std::make_pair(*lat, *lon);
 }
+
+std::optional<double> parseHeading(const QString& text) { return numbers::parseFinite(text); }
 
 } // namespace zenvoro

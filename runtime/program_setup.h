@@ -18,7 +18,13 @@ int reportOptionError(const char* program, const QString& error, const QString& 
 // program runs offscreen.
 bool prepareDisplay(bool offscreenAsked);
 
-// "LAT,LON" in degrees, inside -90..90 and -180..180; nothing otherwise.
+// "LAT,LON" in degrees, finite and inside -90..90 and -180..180; nothing
+// otherwise.
 std::optional<std::pair<double, double>> parseLatLon(const QString& text);
+inline const QString kLatLonError =
+    QStringLiteral("%1 needs LAT,LON: finite numbers, latitude -90..90, longitude -180..180");
+// A heading in degrees: any finite number (it is taken modulo 360).
+std::optional<double> parseHeading(const QString& text);
+inline const QString kHeadingError = QStringLiteral("%1 needs a finite number of degrees");
 
 } // namespace zenvoro

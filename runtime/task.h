@@ -371,10 +371,14 @@ template <typename T> Task<T> timeout(Task<T> inner, qint64 ms)
         }
     });
     auto in = inner.state();
-    in->addCallback([out, in, timerId, clock] {
+    // The callback lives in `in`: it must not own `in`, or a task that never
+    // finishes would keep itself alive for ever. `in` calls it, so it is alive then.
+    std::weak_ptr<detail::TaskState<T>> weakIn = in;
+    in->addCallback([out, weakIn, timerId, clock] {
         if (clock == &Clock::instance())
             clock->cancel(*timerId);
-        if (out->done)
+        const auto in = weakIn.lock();
+        if (out->done || !in)
             return;
         out->error = in->error;
         if (in->value)
@@ -391,9 +395,12 @@ QString describeException(std::exception_ptr e);
 // the console with its tag. A cancelled task is only noted on the developer log.
 template <typename T> void detach(const Task<T>& task, const QString& tag)
 {
-    auto st = task.state();
-    st->addCallback([st, tag] {
-        if (!st->error)
+    // Not owning: a detached task that never finishes is freed with whatever
+    // holds it (its frame, its completer) instead of holding itself.
+    std::weak_ptr<detail::TaskState<T>> weak = task.state();
+    task.state()->addCallback([weak, tag] {
+        const auto st = weak.lock();
+        if (!st || !st->error)
             return;
         try {
             std::rethrow_exception(st->error);

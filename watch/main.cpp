@@ -3,6 +3,7 @@
 #include "watch/platform/watch_options.h"
 #include "watch/zenvoro_watch_app_app.h"
 
+#include "runtime/private_files.h"
 #include "runtime/program_setup.h"
 
 #include <QGuiApplication>
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv)
 {
+    zenvoro::privatefiles::restrictNewFiles();
     auto options = zenvoro::watch::WatchOptions::parse(zenvoro::argumentsOf(argc, argv));
     if (!options.error.isEmpty())
         return zenvoro::reportOptionError("zenvoro-watch", options.error, zenvoro::watch::WatchOptions::usage());

@@ -1,5 +1,6 @@
 #include "watch/zenvoro_watch_app_app.h"
 #include "runtime/log.h"
+#include "runtime/private_files.h"
 #include "runtime/watch_session/session_server.h"
 #include "watch/dial/dial_image_provider.h"
 #include "watch/platform/local_socket_watch_session.h"
@@ -32,7 +33,7 @@ Zenvoro_Watch_AppApp::~Zenvoro_Watch_AppApp()
 
 bool Zenvoro_Watch_AppApp::start()
 {
-    if (!QDir().mkpath(_options.dataDir)) {
+    if (!privatefiles::ensurePrivateDir(_options.dataDir)) {
         log::console(QStringLiteral("zenvoro-watch: cannot create data dir %1").arg(_options.dataDir));
         return false;
     }
@@ -82,6 +83,9 @@ bool Zenvoro_Watch_AppApp::start()
         return false;
     }
     QQuickItem* content = _window->contentItem();
+    // The window owns the root item (and the dial images it holds), so it
+    // goes with the window, before the engine that made it.
+    item->setParent(_window.get());
     item->setParentItem(content);
     item->setSize(content->size());
     connect(content, &QQuickItem::widthChanged, item, [item, content] { item->setWidth(content->width()); });

@@ -1,6 +1,10 @@
 #include "lib/app/app_providers.h"
+#include "lib/app/app_wiring.h"
+#include "lib/app/ar_wiring.h"
 #include "lib/app/engage_wiring.h"
+#include "lib/app/first_run_wiring.h"
 #include "lib/ui/organisms/ar/istiwa_ghost_guide_painter.h"
+#include "lib/ui/organisms/ar/istiwa_banner_state.h"
 #include "lib/ui/organisms/ar/istiwa_views.h"
 #include "lib/ui/pages/istiwa_page_controllers.h"
 #include "lib/app/my_app.h"
@@ -49,6 +53,7 @@
 #include "lib/ui/pages/app_screen_controller.h"
 #include "lib/ui/pages/compass_view_controller.h"
 #include "lib/utils/cache_helper.h"
+#include "lib/utils/permission_util.h"
 #include "lib/utils/qibla_found_gate.h"
 #include "lib/utils/screen_util.h"
 #include "lib/utils/vibration_service.h"
@@ -128,35 +133,6 @@ public:
 };
 } // namespace
 
-// What the ads need of the screen: the live video, the orientation lock and
-// the navigator's screen.
-class ScreenLinkForAds : public AdScreenLink {
-public:
-    explicit ScreenLinkForAds(std::function<LiveKaabaManagerApple*()> live) : _live(std::move(live)) {}
-    void pauseLiveVideo() override
-    {
-        if (auto* m = _live())
-            m->pauseLiveVideo(true);
-    }
-    void lockPortraitAndNotify() override
-    {
-        // The phone app runs in portrait only; the views are told to re-read
-        // the app state.
-        AppManager::instance().notifyListeners();
-    }
-    // A run started from a home-screen quick action shows no app-open ad.
-    bool launchedFromQuickAction() const override { return QuickActionsHelper::isLaunchedFromQuickAction(); }
-    bool hasMountedScreen() const override { return NavigationService::instance().hasNavigator(); }
-    int screenWidth() const override
-    {
-        Host* host = Host::current();
-        return host && host->window ? int(host->window->width()) : 0;
-    }
-
-private:
-    std::function<LiveKaabaManagerApple*()> _live;
-};
-
 namespace {
 
 // The root view's bootstrap: making it makes the providers.
@@ -186,6 +162,7 @@ void registerShellTypes()
     qmlRegisterType<IstiwaRoundedAsset>("Zenvoro.Shell", 1, 0, "IstiwaRoundedAsset");
     qmlRegisterType<IstiwaShareCard>("Zenvoro.Shell", 1, 0, "IstiwaShareCard");
     qmlRegisterType<IstiwaGhostGuide>("Zenvoro.Shell", 1, 0, "IstiwaGhostGuide");
+    qmlRegisterType<IstiwaBannerState>("Zenvoro.Shell", 1, 0, "IstiwaBannerState");
     qmlRegisterSingletonType<ShellRoot>("Zenvoro.Shell", 1, 0, "ShellRoot", [](QQmlEngine* engine, QJSEngine*) -> QObject* {
         return new ShellRoot(*engine);
     });
@@ -261,7 +238,9 @@ AppProviders::AppProviders(QQmlEngine& engine) : QObject(&engine), _engine(engin
     _provide("bannerAds", &BannerAds::instance());
 
     NavigationService::instance().addObserver(std::make_shared<RouteObserverBridge>());
-    _wireHooks();
+    FirstRunWiring::install(_engine, location, this);
+    _wire();
+    installArServices(location);
 
     StateDump::add(QStringLiteral("shell"), [] {
         auto& app = AppManager::instance();
@@ -277,11 +256,28 @@ AppProviders::AppProviders(QQmlEngine& engine) : QObject(&engine), _engine(engin
 
 AppProviders::~AppProviders()
 {
-    if (FullScreenAds::screenLink() == _adScreenLink.get())
-        FullScreenAds::setScreenLink(nullptr);
     // The map manager reads its environment until it goes.
     delete _mapFallbackWatchdog.data();
     delete _mapManager.data();
+}
+
+void AppProviders::startMapFallbackWatchdog()
+{
+    if (_mapFallbackWatchdog)
+        return;
+    auto* map = qobject_cast<MapManagerApple*>(_mapManager.data());
+    _mapFallbackWatchdog = new MapFallbackWatchdog(qobject_cast<ConnectivityManager*>(_connectivityManager), map,
+                                                   platform<HostLookupPlatform>(), this);
+    _mapFallbackWatchdog->start();
+}
+
+void AppProviders::disposeMapFallbackWatchdog()
+{
+    if (_mapFallbackWatchdog) {
+        _mapFallbackWatchdog->dispose();
+        _mapFallbackWatchdog->deleteLater();
+    }
+    _mapFallbackWatchdog = nullptr;
 }
 
 void AppProviders::firstBuild()
@@ -289,6 +285,7 @@ void AppProviders::firstBuild()
     if (_built)
         return;
     _built = true;
+    FirstRunWiring::instance()->firstBuild();
     auto* compass = new CompassManager(static_cast<LocationManager*>(_locationManager), nullptr, this);
     _compassManager = compass;
     _provide("compassManager", compass);
@@ -345,206 +342,27 @@ void AppProviders::firstBuild()
     }, map);
 }
 
-void AppProviders::_wireHooks()
+void AppProviders::_wire()
 {
     LinkLauncher::instance().setToaster([p = QPointer<MyApp>(_myApp)](const QString& text) {
         if (p)
             p->showToast(text);
     });
 
-    AppManager::Hooks app;
-    AppScreenController::Hooks screen;
-    CompassViewController::Hooks page;
+    _wiring = new AppWiring(*this);
+    _wiring->install();
+    // A collaborator left unset is a wiring fault of this build, not a state
+    // to skip in silence.
+    for (const QString& name : _wiring->errors())
+        log::e(QStringLiteral("collaborator not wired: ") + name);
 
-    // The live-stream manager is made at the root's first build.
-    auto live = [this] { return qobject_cast<LiveKaabaManagerApple*>(_liveKaabaManager.data()); };
-    app.getLiveViewDuration = [live]() -> std::optional<QVariantMap> {
-        auto* m = live();
-        return m ? m->getLiveViewDuration() : std::nullopt;
-    };
-    app.pauseLiveVideo = [live](bool mute) {
-        if (auto* m = live())
-            m->pauseLiveVideo(mute);
-    };
-    app.startLiveViewTracking = [live](const QString& contentType) {
-        if (auto* m = live())
-            m->startLiveViewTracking(contentType);
-    };
-    app.liveStreamPosition = [live] { return live() ? live()->selectedStoryIndex() : 0; };
-    app.currentStreamId = [live] { return live() ? live()->currentStreamId().value_or(QString()) : QString(); };
-    app.resumeLiveVideo = [live] {
-        if (auto* m = live())
-            m->resumeLiveVideo();
-    };
-    screen.pauseLiveVideo = app.pauseLiveVideo;
-    LiveKaabaManagerApple::setEnvironment({[] { return AppManager::instance().currentIndex() == AppManager::Live; },
-                                           [] { return !AppManager::isAvailable() && !AppManager::isOnReview(); }});
-    screen.onColdStartAppOpen = [] { RatingManager::instance().onColdStartAppOpen(); };
-    screen.showInAppEventModal = [] { InAppEventManager::instance().maybeShowOnAppOpen(); };
-    screen.setQuickActions = [] { QuickActionsHelper::instance().setQuickActionsShortCuts(); };
-    app.isReviewAvailable = [] { return EngageWiring::isReviewAvailable(); };
-    app.requestReview = [] { return EngageWiring::requestReview(); };
-    app.createBannerModel = [] { return EngageWiring::bannerCardModel(); };
-    app.createInAppEventModel = [] { return EngageWiring::inAppEventModel(); };
+    connect(static_cast<MaccaFound*>(_maccaFound), &MaccaFound::changed, this, [] { CompassViewController::notifyExternalChange(); });
+    connect(static_cast<LocationManager*>(_locationManager), &LocationManager::changed, this,
+            [] { CompassViewController::notifyExternalChange(); });
 
-    if (auto* life = platform<LifecyclePlatform>())
-        screen.listenLifecycle = [life](std::function<void(AppLifecycleState)> f) { return life->changes().listen(std::move(f)); };
-    screen.resolveStartExperience = [this, conn = QPointer<QObject>(_connectivityManager), tier = QPointer<QObject>(_deviceTierManager)] {
-        ExperienceResolver::Context ctx;
-        ctx.connectivity = qobject_cast<ConnectivityManager*>(conn.data());
-        ctx.tier = qobject_cast<DeviceTierManager*>(tier.data());
-        ctx.seedMapDisplayMode = [this](const QString& mode) {
-            auto* map = qobject_cast<MapManagerApple*>(_mapManager.data());
-            const std::optional<MapDisplayMode> m = parseMapDisplayMode(mode);
-            if (map && m)
-                map->seedMapDisplayMode(*m);
-        };
-        ctx.modeSelected = [conn = ctx.connectivity, tier = ctx.tier](const QString& experience, const QString&, const QString&,
-                                                                       const QString& reason) {
-            ObAnalytics::modeSelected(conn ? conn->band() : NetworkBand::offline, experience, reason,
-                                      tier ? tier->tier() : DeviceTier::mid);
-        };
-        ctx.setCurrentIndex = [](int index) { AppManager::instance().seedCurrentIndex(index); };
-        ExperienceResolver::resolveOnce(ctx);
-    };
-    screen.startMapFallbackWatchdog = [this] {
-        if (_mapFallbackWatchdog)
-            return;
-        auto* map = qobject_cast<MapManagerApple*>(_mapManager.data());
-        _mapFallbackWatchdog = new MapFallbackWatchdog(qobject_cast<ConnectivityManager*>(_connectivityManager), map,
-                                                       platform<HostLookupPlatform>(), this);
-        _mapFallbackWatchdog->start();
-    };
-    screen.disposeMapFallbackWatchdog = [this] {
-        if (_mapFallbackWatchdog) {
-            _mapFallbackWatchdog->dispose();
-            _mapFallbackWatchdog->deleteLater();
-        }
-        _mapFallbackWatchdog = nullptr;
-    };
-    screen.isDynamicObEnabled = [] { return RemoteConfigHelper::instance().getBool(QStringLiteral("dynamic_ob_enabled")); };
-    screen.isAppOpenEnabled = [] { return RemoteConfigHelper::instance().getBool(QStringLiteral("app_open")); };
-    screen.interstitialFrequencyCapS = [] { return RemoteConfigHelper::instance().getInt(QStringLiteral("interstitial_frequency_cap")); };
+    EngageWiring::wire(static_cast<LocationManager*>(_locationManager));
 
-    // Ads: the screens reach the full-screen ads through their interface and
-    // the banner through its controller; the ads reach the screen through
-    // the screen link.
-    FullScreenAds& ads = FullScreenAds::app();
-    _adScreenLink = std::make_unique<ScreenLinkForAds>(live);
-    FullScreenAds::setScreenLink(_adScreenLink.get());
-    app.loadInterstitialAd = [&ads](const QString& key) { ads.loadInterstitialAd(key); };
-    app.ensureInterstitialPreloaded = [&ads](const QString& key) { ads.ensureInterstitialPreloaded(key); };
-    app.refreshStaleInterstitials = [&ads] { ads.refreshStaleInterstitials(); };
-    app.resumeBanner = [](const QString& reason) { BannerAds::instance().resumeBanner(reason); };
-    app.isInterstitialShowing = [&ads] { return ads.isInterstitialShowing(); };
-    app.resumeAllAdSlots = [](const QString& reason) { AdLoadSlots::resumeAll(reason); };
-    app.showInterstitialIfReady = [&ads](const QString& key) { ads.showTransitionInterstitial(key); };
-    app.showAppOpenAd = [&ads](std::function<void()> onDone) { ads.showAppOpenAd(std::move(onDone)); };
-    app.createBannerAd = [] { BannerAds::instance().createBannerAd(); };
-    screen.fullScreenAdUp = [&ads] {
-        return ads.appOpenAdShown() || AppOpenAdManager::appOpenAboutToShow() || ads.isInterstitialShowing();
-    };
-    screen.takeLastBannerClickAtMs = [] { return BannerAds::instance().takeLastBannerClickAt(); };
-    screen.consumePendingArDeepLink = [] { DeepLinkRouter::instance().consumePendingArDeepLink(); };
-    // The ads SDK's foreground/background stream follows the app's life cycle.
-    if (auto* life = platform<LifecyclePlatform>())
-        screen.listenAppState = [life](std::function<void(bool)> f) {
-            return life->changes().listen([f = std::move(f)](const AppLifecycleState& st) {
-                if (st == AppLifecycleState::Resumed)
-                    f(true);
-                else if (st == AppLifecycleState::Paused)
-                    f(false);
-            });
-        };
-
-    auto* location = static_cast<LocationManager*>(_locationManager);
-    auto* macca = static_cast<MaccaFound*>(_maccaFound);
-    QPointer<LocationManager> loc(location);
-    auto& magnet = MagnetismController::instance();
-
-    app.setMagnetismPageIndex = [](int i) { MagnetismController::instance().setPageIndex(i); };
-    app.magnetometerRunningUnpaused = [] {
-        auto& m = MagnetismController::instance();
-        return m.isRunning && !m.isPaused;
-    };
-    app.startMagnetometer = [] { MagnetismController::instance().startMagnetometer(); };
-    app.refreshOnMapEntry = [loc] {
-        if (loc)
-            detach(loc->refreshOnMapEntry(), QStringLiteral("[AppManager] map entry"));
-    };
-
-    screen.startMagnetometer = [&magnet] { magnet.startMagnetometer(); };
-    screen.pauseMagnetometer = [&magnet] { magnet.pause(); };
-    screen.stopMagnetometer = [&magnet] { magnet.stop(); };
-    screen.cancelMagnetometerCheckTimer = [&magnet] { magnet.cancelCheckTimer(); };
-    screen.startCompassWatchdog = [loc] {
-        if (loc)
-            detach(loc->isCompassAvailable(), QStringLiteral("[AppScreen] compass watchdog"));
-    };
-    screen.refreshOnMapEntry = app.refreshOnMapEntry;
-    screen.sendWatchEvents = [] { detach(WatchManager::instance().sendWatchEvent(), QStringLiteral("[AppScreen] watch events")); };
-    screen.checkPermission = [loc]() -> Task<void> {
-        if (loc)
-            co_await loc->checkPermission();
-    };
-    screen.requestLocationPermission = [loc]() -> Task<void> {
-        if (loc)
-            co_await loc->requestLocationPermission(false);
-    };
-    screen.updateLocation = [loc]() -> Task<void> {
-        if (loc)
-            co_await loc->updateLocation();
-    };
-    screen.permissionGranted = [loc] { return loc && loc->permissionGranted(); };
-    screen.serviceEnabled = [loc] { return loc && loc->serviceEnabled(); };
-    screen.position = [loc]() -> std::optional<std::pair<double, double>> {
-        if (!loc)
-            return std::nullopt;
-        return std::make_pair(loc->position().latitude, loc->position().longitude);
-    };
-
-    auto gate = std::make_shared<QiblaFoundGate>();
-    page.listenCompass = [loc](std::function<void(const CompassViewController::HeadingEvent&)> onEvent,
-                               std::function<void(const QString&)> onError) -> Subscription {
-        if (!loc)
-            return Subscription();
-        return loc->compassEvents().listen(
-            [loc, onEvent](const CompassEvent& e) {
-                CompassViewController::HeadingEvent he;
-                he.heading = e.heading;
-                he.trackAnomalies = [loc, e] {
-                    if (loc)
-                        loc->trackCompassAnomalies(e);
-                };
-                onEvent(he);
-            },
-            [onError](const StreamError& err) { onError(err.message.isEmpty() ? err.code : err.message); });
-    };
-    page.filterHeading = [loc](double h) { return loc ? loc->filterHeading(h) : h; };
-    page.resetHeadingFilter = [loc] {
-        if (loc)
-            loc->resetHeadingFilter();
-    };
-    page.declination = [loc] { return loc ? loc->declination() : 0.0; };
-    page.degreeOfQibla = [loc] { return loc ? loc->degreeOfQibla() : 0.0; };
-    page.evaluateGate = [gate](double bearing, double heading) { return gate->evaluate(QStringLiteral("compass"), bearing, heading); };
-    page.gatePeakDelta = [gate] { return gate->peakDelta; };
-    page.gateNoteVibrated = [gate] { gate->noteVibrated(); };
-    QPointer<MaccaFound> found(macca);
-    page.maccaIsFound = [found](bool f, double peak) { return found && found->isFound(f, peak); };
-    page.maccaFound = [found] { return found && found->found(); };
-    connect(macca, &MaccaFound::changed, this, [] { CompassViewController::notifyExternalChange(); });
-    connect(location, &LocationManager::changed, this, [] { CompassViewController::notifyExternalChange(); });
-    page.compassStyle = [this] {
-        auto* cm = qobject_cast<CompassManager*>(_compassManager);
-        return cm ? cm->style() : CacheHelper::instance().getSelectedCompass();
-    };
-    page.changeCompassUi = [this](int index) -> Task<void> {
-        QPointer<QObject> cm = _compassManager;
-        if (auto* m = qobject_cast<CompassManager*>(cm.data()))
-            co_await m->changeCompassUi(index);
-    };
-
+    QPointer<LocationManager> loc(static_cast<LocationManager*>(_locationManager));
     _myApp->setPlaceholderSplashStep([loc]() -> Task<void> {
         if (!loc)
             co_return;
@@ -554,12 +372,6 @@ void AppProviders::_wireHooks()
             co_await loc->requestLocationPermission(true);
         co_await loc->getLocation();
     });
-
-    EngageWiring::wire(location);
-
-    AppManager::instance().setHooks(std::move(app));
-    AppScreenController::setDefaultHooks(std::move(screen));
-    CompassViewController::setDefaultHooks(std::move(page));
 }
 
 } // namespace zenvoro

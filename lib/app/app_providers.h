@@ -8,18 +8,17 @@
 // creates it on first use, so loading AppRoot alone is enough.
 #include <QObject>
 #include <QPointer>
-#include <memory>
 
 class QQmlEngine;
 
 namespace zenvoro {
 
+class AppWiring;
 class MyApp;
 class MapEnvironment;
 class MapFallbackWatchdog;
 class ScreenUtil;
 class ShellRules;
-class ScreenLinkForAds;
 
 class AppProviders : public QObject {
     Q_OBJECT
@@ -36,7 +35,17 @@ public:
     QObject* themeViewModel() const { return _themeViewModel; }
     QObject* locationManager() const { return _locationManager; }
     QObject* compassManager() const { return _compassManager; }
+    QObject* connectivityManager() const { return _connectivityManager; }
+    QObject* deviceTierManager() const { return _deviceTierManager; }
+    QObject* maccaFound() const { return _maccaFound; }
+    QObject* liveKaabaManager() const { return _liveKaabaManager.data(); }
+    // The collaborators handed to the managers.
+    AppWiring* wiring() const { return _wiring; }
     QObject* mapManager() const { return _mapManager; }
+    // The map style's fallback watchdog of the main screen (made on start,
+    // disposed with the screen).
+    void startMapFallbackWatchdog();
+    void disposeMapFallbackWatchdog();
     MyApp* myApp() const { return _myApp; }
     ScreenUtil* screenUtil() const { return _screenUtil; }
 
@@ -46,7 +55,7 @@ public:
 private:
     explicit AppProviders(QQmlEngine& engine);
     ~AppProviders() override;
-    void _wireHooks();
+    void _wire();
     void _provide(const char* name, QObject* object);
 
     QQmlEngine& _engine;
@@ -67,7 +76,7 @@ private:
     MyApp* _myApp = nullptr;
     ScreenUtil* _screenUtil = nullptr;
     ShellRules* _shellRules = nullptr;
-    std::unique_ptr<ScreenLinkForAds> _adScreenLink;
+    AppWiring* _wiring = nullptr;
 };
 
 } // namespace zenvoro

@@ -135,22 +135,7 @@ void EngageWiring::wire(LocationManager* location)
     NotificationService::instance().setRouteTarget(std::make_shared<ArFromPush>());
     InAppEventManager::instance().setSurroundings(std::make_shared<EventSurroundings>());
     QuickActionsHelper::instance().setTargets(std::make_shared<QuickTargets>());
-    // A launch from a quick action is handled from the start (the splash's
-    // part while the stand-in splash has none).
-    QuickActionsHelper::instance().initializeQuickActions();
-    // The review prompts' surroundings and the store review call.
-    RatingManager::Environment env;
-    env.isInterstitialShowing = [] { return InterstitialAds::isInterstitialShowing(); };
-    env.appOpenAdShown = [] { return AppOpenAdManager::appOpenAdShown(); };
-    env.isOnReview = [] { return AppManager::isOnReview(); };
-    env.appOpenAdLoading = [] { return AppOpenAdManager::isLoadingOrAboutToShow(); };
-    env.inAppEventModalOpen = [] { return InAppEventManager::instance().modalOpen(); };
-    env.reviewApp = [](std::function<void()> onShown) { return AppManager::reviewApp(std::move(onShown)); };
-    if (location) {
-        QPointer<LocationManager> loc(location);
-        env.isAccuracyUnreliable = [loc] { return loc && loc->isAccuracyUnreliable(); };
-    }
-    RatingManager::instance().setEnvironment(std::move(env));
+    // The review prompts' surroundings are handed over by the root wiring.
 }
 
 Task<bool> EngageWiring::isReviewAvailable()
@@ -166,6 +151,8 @@ Task<void> EngageWiring::requestReview()
     if (auto* store = platform<StoreReviewPlatform>())
         co_await store->requestReview();
 }
+
+Task<bool> EngageWiring::openStoreListing() { return openFirst(StoreLinks::all()); }
 
 QVariant EngageWiring::bannerCardModel()
 {

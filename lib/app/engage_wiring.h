@@ -15,6 +15,8 @@ struct EngageWiring {
     // The store's review sheet (the screen state's review call).
     static Task<bool> isReviewAvailable();
     static Task<void> requestReview();
+    // The app's store listing (the store app, else the web page).
+    static Task<bool> openStoreListing();
     // The screen state's banner card and in-app event, rebuilt from the
     // remote values (null when there is none).
     static QVariant bannerCardModel();

@@ -1,4 +1,5 @@
 #include "lib/apple_search_ads/campaign_data.h"
+#include "runtime/numbers.h"
 
 #include <QJsonArray>
 #include <cmath>
@@ -19,11 +20,17 @@ QJsonValue need(const QJsonObject& o, const char* key)
     return v;
 }
 
+// A server number as a whole number: 1e300 or 2.5 are not ids or counts, and
+// a double outside the integer's range must never be converted.
 qint64 toInteger(const QJsonValue& v, const char* key)
 {
-    if (!v.isDouble() || !std::isfinite(v.toDouble()))
+    if (!v.isDouble())
         throw ParseError(key);
-    return qint64(v.toDouble());
+    const double d = v.toDouble();
+    const auto n = numbers::toInt64(d);
+    if (!n || double(*n) != d)
+        throw ParseError(key);
+    return *n;
 }
 
 qint64 integer(const QJsonObject& o, const char* key) { return toInteger(need(o, key), key); }

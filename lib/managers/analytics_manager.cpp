@@ -19,8 +19,10 @@ QString describe(std::exception_ptr e) { return describeException(std::move(e));
 template <typename T> void logLateFailure(const Task<T>& task, const QString& what)
 {
     auto st = task.state();
-    st->addCallback([st, what] {
-        if (st->error)
+    // Not owning: a call that never answers must not keep itself alive.
+    st->addCallback([weak = std::weak_ptr(st), what] {
+        const auto st = weak.lock();
+        if (st && st->error)
             log::d(kTag + what + QStringLiteral(": ") + describe(st->error));
     });
 }

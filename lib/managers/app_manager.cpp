@@ -1,4 +1,5 @@
 #include "lib/managers/app_manager.h"
+#include "lib/collaborators/missing.h"
 #include "lib/managers/analytics_manager.h"
 #include "lib/managers/firebase/remote_config_helper.h"
 #include "lib/utils/cache_helper.h"
@@ -92,35 +93,34 @@ void AppManager::_sendPageView(int index)
 
 void AppManager::_pauseLive(bool mute)
 {
-    if (_hooks.pauseLiveVideo)
-        _hooks.pauseLiveVideo(mute);
+    if (_c.liveVideo)
+        _c.liveVideo->pauseLiveVideo(mute);
 }
 
 Task<void> AppManager::changeScreen(int index)
 {
     const int previous = _currentIndex;
-    if (_hooks.setMagnetismPageIndex)
-        _hooks.setMagnetismPageIndex(index);
+    if (_c.magnetometer)
+        _c.magnetometer->setPageIndex(index);
 
     if (index != previous)
         _sendPageView(index);
 
     if (index == Map || index == Compass || index == Ar) {
-        const bool runningUnpaused = _hooks.magnetometerRunningUnpaused && _hooks.magnetometerRunningUnpaused();
-        if (!runningUnpaused && _hooks.startMagnetometer) {
-            _hooks.startMagnetometer();
+        if (_c.magnetometer && !_c.magnetometer->isRunningUnpaused()) {
+            _c.magnetometer->startMagnetometer();
             emit changed();
         }
     }
 
-    if (index == Map && previous != Map && _hooks.refreshOnMapEntry)
-        _hooks.refreshOnMapEntry();
+    if (index == Map && previous != Map && _c.location)
+        _c.location->refreshOnMapEntry();
 
     const bool leftLive = previous == Live && index != Live;
     if (leftLive) {
         send(QStringLiteral("live_content_exit"));
-        if (_hooks.getLiveViewDuration)
-            if (auto duration = _hooks.getLiveViewDuration())
+        if (_c.liveVideo)
+            if (auto duration = _c.liveVideo->liveViewDuration())
                 send(QStringLiteral("live_view_duration"), *duration);
         _pauseLive(true);
         Clock::instance().singleShot(this, kLiveRepauseMs, [this] {
@@ -137,16 +137,16 @@ Task<void> AppManager::changeScreen(int index)
     }
 
     if (index == Live && previous != Live) {
-        const int position = _hooks.liveStreamPosition ? _hooks.liveStreamPosition() : 0;
+        const int position = _c.liveVideo ? _c.liveVideo->liveStreamPosition() : 0;
         const QString contentType = QStringLiteral("mecca_%1").arg(position + 1);
-        if (_hooks.startLiveViewTracking)
-            _hooks.startLiveViewTracking(contentType);
+        if (_c.liveVideo)
+            _c.liveVideo->startLiveViewTracking(contentType);
         send(QStringLiteral("live_content_view"),
              {{QStringLiteral("content_type"), contentType},
-              {QStringLiteral("stream_id"), _hooks.currentStreamId ? _hooks.currentStreamId() : QString()}});
+              {QStringLiteral("stream_id"), _c.liveVideo ? _c.liveVideo->currentStreamId() : QString()}});
         Clock::instance().singleShot(this, kLiveResumeMs, [this] {
-            if (isAvailable() && _hooks.resumeLiveVideo)
-                _hooks.resumeLiveVideo();
+            if (isAvailable() && _c.liveVideo)
+                _c.liveVideo->resumeLiveVideo();
         });
     }
 
@@ -154,8 +154,8 @@ Task<void> AppManager::changeScreen(int index)
         showInterstitialIfReady(QStringLiteral("transition_interstitial"));
 
     _currentIndex = index;
-    if (leftLive && _hooks.resumeAllAdSlots)
-        _hooks.resumeAllAdSlots(QStringLiteral("live_exit"));
+    if (leftLive && _c.adSlots)
+        _c.adSlots->resumeAllAdSlots(QStringLiteral("live_exit"));
 
     changeAppBar(index);
     emit changed();
@@ -191,13 +191,13 @@ void AppManager::suppressTutorialForDeeplink()
 
 void AppManager::refreshInAppEvent()
 {
-    _inAppEvent = _hooks.createInAppEventModel ? _hooks.createInAppEventModel() : QVariant();
+    _inAppEvent = _c.engagement ? _c.engagement->inAppEventModel() : QVariant();
     emit changed();
 }
 
 void AppManager::refreshBannerCard()
 {
-    _bannerCard = _hooks.createBannerModel ? _hooks.createBannerModel() : QVariant();
+    _bannerCard = _c.engagement ? _c.engagement->bannerCardModel() : QVariant();
     emit changed();
 }
 
@@ -213,8 +213,8 @@ bool AppManager::isAvailable()
 {
     if (_isOnReview)
         return false;
-    auto& hooks = instance()._hooks;
-    return !(hooks.isInterstitialShowing && hooks.isInterstitialShowing());
+    FullScreenAds* ads = instance()._c.fullScreenAds;
+    return !(ads && ads->isInterstitialShowing());
 }
 
 Task<void> AppManager::reviewApp(std::function<void()> callback)
@@ -225,7 +225,8 @@ Task<void> AppManager::reviewApp(std::function<void()> callback)
     co_await bindTo(&self);
     _isOnReview = true;
     try {
-        const bool available = self._hooks.isReviewAvailable ? co_await self._hooks.isReviewAvailable() : false;
+        ReviewPrompt* prompt = self._c.reviewPrompt;
+        const bool available = prompt ? co_await prompt->isReviewAvailable() : false;
         if (!available) {
             _isOnReview = false;
             co_return;
@@ -233,8 +234,8 @@ Task<void> AppManager::reviewApp(std::function<void()> callback)
         if (callback)
             callback();
         Clock::instance().singleShot(&self, kReviewOnScreenMs, [] { _isOnReview = false; });
-        if (self._hooks.requestReview)
-            co_await self._hooks.requestReview();
+        if (prompt)
+            co_await prompt->requestReview();
         CacheHelper::instance().saveReviewLater();
     } catch (const TaskCancelled&) {
         throw;
@@ -266,46 +267,53 @@ bool AppManager::isArSeccadeCustomizeActive() const
 
 void AppManager::loadInterstitialAd(const QString& key)
 {
-    if (_hooks.loadInterstitialAd)
-        _hooks.loadInterstitialAd(key);
+    if (_c.fullScreenAds)
+        _c.fullScreenAds->loadInterstitialAd(key);
 }
 
 void AppManager::ensureInterstitialPreloaded(const QString& key)
 {
-    if (_hooks.ensureInterstitialPreloaded)
-        _hooks.ensureInterstitialPreloaded(key);
+    if (_c.fullScreenAds)
+        _c.fullScreenAds->ensureInterstitialPreloaded(key);
 }
 
 void AppManager::showInterstitialIfReady(const QString& key)
 {
-    if (_hooks.showInterstitialIfReady)
-        _hooks.showInterstitialIfReady(key);
+    if (_c.fullScreenAds)
+        _c.fullScreenAds->showTransitionInterstitial(key);
 }
 
 void AppManager::refreshStaleInterstitials()
 {
-    if (_hooks.refreshStaleInterstitials)
-        _hooks.refreshStaleInterstitials();
+    if (_c.fullScreenAds)
+        _c.fullScreenAds->refreshStaleInterstitials();
 }
 
 void AppManager::showAppOpenAd(std::function<void()> onComplete)
 {
-    if (_hooks.showAppOpenAd)
-        _hooks.showAppOpenAd(std::move(onComplete));
+    if (_c.fullScreenAds)
+        _c.fullScreenAds->showAppOpenAd(std::move(onComplete));
     else if (onComplete)
         onComplete();
 }
 
 void AppManager::createBannerAd()
 {
-    if (_hooks.createBannerAd)
-        _hooks.createBannerAd();
+    if (_c.adSlots)
+        _c.adSlots->createBannerAd();
 }
 
 void AppManager::resumeBanner(const QString& reason)
 {
-    if (g_instance && g_instance->_hooks.resumeBanner)
-        g_instance->_hooks.resumeBanner(reason);
+    if (g_instance && g_instance->_c.adSlots)
+        g_instance->_c.adSlots->resumeBanner(reason);
+}
+
+QStringList AppManager::Collaborators::missing() const
+{
+    return missingCollaborators({{"magnetometer", magnetometer}, {"location", location},     {"liveVideo", liveVideo},
+                                 {"fullScreenAds", fullScreenAds}, {"adSlots", adSlots},
+                                 {"reviewPrompt", reviewPrompt}, {"engagement", engagement}});
 }
 
 void AppManager::dispose()

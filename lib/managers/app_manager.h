@@ -8,12 +8,19 @@
 // notifies the views.
 //
 // What it needs of other components (magnetometer, live player, ads, review
-// prompt) comes in through Hooks, wired once by AppProviders; an unset hook
-// reads as "nothing there" (no ad on screen, no live tracking, ...).
+// prompt) comes in as Collaborators handed over by the app root.
 #include "runtime/clock.h"
 #include "runtime/task.h"
+#include "lib/collaborators/ad_slots.h"
+#include "lib/collaborators/engagement_content.h"
+#include "lib/collaborators/live_video_control.h"
+#include "lib/collaborators/location_access.h"
+#include "lib/collaborators/magnetometer_control.h"
+#include "lib/collaborators/review_prompt.h"
+#include "lib/managers/full_screen_ads.h"
 
 #include <QObject>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
@@ -42,44 +49,27 @@ public:
     static constexpr qint64 kLiveResumeMs = 500;
     static constexpr qint64 kReviewOnScreenMs = 5000;
 
-    struct Hooks {
-        // Magnetic interference controller.
-        std::function<void(int)> setMagnetismPageIndex;
-        std::function<bool()> magnetometerRunningUnpaused;
-        std::function<void()> startMagnetometer;
-        // Location.
-        std::function<void()> refreshOnMapEntry;
-        // Live streams.
-        std::function<std::optional<QVariantMap>()> getLiveViewDuration;
-        std::function<void(bool mute)> pauseLiveVideo;
-        std::function<void(const QString& contentType)> startLiveViewTracking;
-        std::function<int()> liveStreamPosition;
-        std::function<QString()> currentStreamId;
-        std::function<void()> resumeLiveVideo;
-        // Ads.
-        std::function<void(const QString& key)> showInterstitialIfReady;
-        std::function<void(const QString& key)> loadInterstitialAd;
-        std::function<void(const QString& key)> ensureInterstitialPreloaded;
-        std::function<void()> refreshStaleInterstitials;
-        std::function<void(const QString& reason)> resumeBanner;
-        std::function<void(const QString& reason)> resumeAllAdSlots;
-        std::function<bool()> isInterstitialShowing;
-        std::function<void(std::function<void()> onComplete)> showAppOpenAd;
-        std::function<void()> createBannerAd;
-        // Store review prompt.
-        std::function<Task<bool>()> isReviewAvailable;
-        std::function<Task<void>()> requestReview;
-        // Engagement models.
-        std::function<QVariant()> createBannerModel;
-        std::function<QVariant()> createInAppEventModel;
+    // The parts of the app the screen state reaches, handed over by the app
+    // root. While one is still missing (see AppWiring::waiting) its step is
+    // left out: no ad, no live tracking, no review prompt, no models.
+    struct Collaborators {
+        MagnetometerControl* magnetometer = nullptr;
+        LocationAccess* location = nullptr;
+        LiveVideoControl* liveVideo = nullptr;
+        FullScreenAds* fullScreenAds = nullptr;
+        AdSlots* adSlots = nullptr;
+        ReviewPrompt* reviewPrompt = nullptr;
+        EngagementContent* engagement = nullptr;
+        // Names of the unset ones.
+        QStringList missing() const;
     };
 
     static AppManager& instance();
     // Tests: a fresh instance and fresh statics.
     static void resetForTests();
 
-    void setHooks(Hooks hooks) { _hooks = std::move(hooks); }
-    Hooks& hooks() { return _hooks; }
+    void setCollaborators(const Collaborators& c) { _c = c; }
+    const Collaborators& collaborators() const { return _c; }
 
     int currentIndex() const { return _currentIndex; }
     // The start-experience resolver seeds the start page directly.
@@ -143,7 +133,7 @@ private:
     explicit AppManager(QObject* parent = nullptr);
     void _pauseLive(bool mute);
 
-    Hooks _hooks;
+    Collaborators _c;
     int _currentIndex = 0;
     bool _isHomeMounted = false;
     bool _showTutorial = true;

@@ -1,4 +1,5 @@
 #include "lib/managers/live_kaaba_manager_apple.h"
+#include "lib/collaborators/missing.h"
 #include "lib/managers/analytics_manager.h"
 #include "lib/managers/firebase/remote_config_helper.h"
 #include "runtime/frame.h"
@@ -11,10 +12,10 @@
 namespace zenvoro {
 
 namespace {
-LiveKaabaManagerApple::Environment& environment()
+LiveKaabaManagerApple::Collaborators& environment()
 {
-    static LiveKaabaManagerApple::Environment env;
-    return env;
+    static LiveKaabaManagerApple::Collaborators c;
+    return c;
 }
 QString& currentVideoIdValue()
 {
@@ -43,14 +44,19 @@ LiveKaabaManagerApple::LiveKaabaManagerApple(QObject* parent) : LiveKaabaManager
 
 LiveKaabaManagerApple::~LiveKaabaManagerApple() { stopWatchHeartbeat(); }
 
-void LiveKaabaManagerApple::setEnvironment(Environment env) { environment() = std::move(env); }
+void LiveKaabaManagerApple::setCollaborators(const Collaborators& c) { environment() = c; }
+const LiveKaabaManagerApple::Collaborators& LiveKaabaManagerApple::collaborators() { return environment(); }
+QStringList LiveKaabaManagerApple::Collaborators::missing() const
+{
+    return missingCollaborators({{"currentPage", currentPage}, {"fullScreenAds", fullScreenAds}});
+}
 
 QString LiveKaabaManagerApple::currentVideoId() { return currentVideoIdValue(); }
 
 bool LiveKaabaManagerApple::_onLivePage()
 {
-    const auto& f = environment().isOnLivePage;
-    return f && f();
+    CurrentPage* page = environment().currentPage;
+    return page && page->currentPageIndex() == 2;
 }
 
 void LiveKaabaManagerApple::setStoryVariables()
@@ -123,8 +129,8 @@ void LiveKaabaManagerApple::pauseLiveVideo(bool isMute)
 
 void LiveKaabaManagerApple::resumeLiveVideo(QObject*)
 {
-    const auto& interstitial = environment().isInterstitialShowing;
-    if (interstitial && interstitial()) {
+    FullScreenAds* ads = environment().fullScreenAds;
+    if (ads && ads->isInterstitialShowing()) {
         AnalyticsManager::sendAnalyticsEvent(QStringLiteral("live_play_blocked"), {{QStringLiteral("reason"), QStringLiteral("interstitial")}});
         return;
     }

@@ -2,6 +2,8 @@
 // The live-stream manager in use: the stories from remote values, the embedded
 // player's pause and resume (deferred until the player is ready) and the
 // watch-time heartbeat.
+#include "lib/managers/full_screen_ads.h"
+#include "lib/collaborators/current_page.h"
 #include "lib/managers/live_kaaba_manager.h"
 
 #include <QPointer>
@@ -28,12 +30,16 @@ public:
     explicit LiveKaabaManagerApple(QObject* parent = nullptr);
     ~LiveKaabaManagerApple() override;
 
-    // What the manager reads of the shell and the ads; installed by them.
-    struct Environment {
-        std::function<bool()> isOnLivePage;          // main screen's page is 2
-        std::function<bool()> isInterstitialShowing; // an interstitial is on screen
+    // What the manager reads of the shell (is the live page, 2, current?)
+    // and the ads (is an interstitial on screen?), handed over by the app root.
+    struct Collaborators {
+        CurrentPage* currentPage = nullptr;
+        FullScreenAds* fullScreenAds = nullptr;
+        // Names of the unset ones.
+        QStringList missing() const;
     };
-    static void setEnvironment(Environment env);
+    static void setCollaborators(const Collaborators& c);
+    static const Collaborators& collaborators();
 
     static constexpr const char* defaultVideoId = "MK2nnk0B1bA";
     // The video id the manager chose last.

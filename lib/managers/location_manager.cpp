@@ -1,4 +1,6 @@
 #include "lib/managers/location_manager.h"
+#include "lib/collaborators/missing.h"
+#include "lib/managers/platform_location_permission.h"
 #include "lib/app/state_dump.h"
 #include "lib/managers/analytics_manager.h"
 #include "lib/managers/compass_anomaly_reporter.h"
@@ -141,18 +143,9 @@ Task<bool> LocationManager::_checkPermissionWithUtil()
 {
     co_await bindTo(this);
     PermissionCallback cb = [this](LocationPermission p, bool g) { _onPermissionResult(p, g); };
-    if (_permissionHooks.checkLocationPermission)
-        co_return co_await _permissionHooks.checkLocationPermission(cb);
-    LocationPermission p = LocationPermission::unableToDetermine;
-    if (auto* loc = platform<LocationPlatform>()) {
-        try {
-            p = co_await loc->checkPermission();
-        } catch (...) {
-            log::d(kTag + QStringLiteral("permission check failed: ") + describeException(std::current_exception()));
-        }
-    }
-    cb(p, isLocationPermissionGranted(p));
-    co_return isLocationPermissionGranted(p);
+    if (!_c.permissionHelper)
+        co_return false;
+    co_return co_await _c.permissionHelper->checkLocationPermission(cb);
 }
 
 Task<bool> LocationManager::checkPermission()
@@ -170,18 +163,9 @@ Task<bool> LocationManager::requestLocationPermission(bool kullaniciJesti)
     if (_permissionGranted)
         co_return true;
     PermissionCallback cb = [this](LocationPermission p, bool g) { _onPermissionResult(p, g); };
-    if (_permissionHooks.requestLocationPermission)
-        co_return co_await _permissionHooks.requestLocationPermission(kullaniciJesti, cb);
-    LocationPermission p = LocationPermission::unableToDetermine;
-    if (auto* loc = platform<LocationPlatform>()) {
-        try {
-            p = co_await loc->requestPermission();
-        } catch (...) {
-            log::d(kTag + QStringLiteral("permission request failed: ") + describeException(std::current_exception()));
-        }
-    }
-    cb(p, isLocationPermissionGranted(p));
-    co_return isLocationPermissionGranted(p);
+    if (!_c.permissionHelper)
+        co_return false;
+    co_return co_await _c.permissionHelper->requestLocationPermission(kullaniciJesti, cb);
 }
 
 // --- position ---------------------------------------------------------------
@@ -601,35 +585,37 @@ Task<void> LocationManager::locateMeButton(QObject* page)
     _firstOpenSplashInterstitialStatus =
         RemoteConfigHelper::instance().getInt(QStringLiteral("first_open_splash_interstitial_status"));
     detach(AnalyticsManager::sendAnalyticsEvent(QStringLiteral("location_continue")), QStringLiteral("[Location]"));
-    if (_onboardingHooks.isLaunchedFromQuickAction && _onboardingHooks.isLaunchedFromQuickAction())
+    if (_c.quickActions && _c.quickActions->isLaunchedFromQuickAction())
         detach(AnalyticsManager::sendAnalyticsEvent(QStringLiteral("quick_action_locate_me")),
                QStringLiteral("[Location]"));
-    if (_onboardingHooks.loadInterstitialAd) {
-        _onboardingHooks.loadInterstitialAd(QStringLiteral("first_open_interstitial"));
-        _onboardingHooks.loadInterstitialAd(QStringLiteral("transition_interstitial"));
+    if (_c.fullScreenAds) {
+        _c.fullScreenAds->loadInterstitialAd(QStringLiteral("first_open_interstitial"));
+        _c.fullScreenAds->loadInterstitialAd(QStringLiteral("transition_interstitial"));
     }
     const bool granted = co_await requestLocationPermission(true);
     if (!granted) {
-        if (mounted() && _onboardingHooks.navigateToPageClear)
-            _onboardingHooks.navigateToPageClear(QStringLiteral("/location_rationale"));
+        if (mounted() && _c.navigator)
+            _c.navigator->pushRouteClearingStack(QStringLiteral("/location_rationale"));
         co_return;
     }
     detach(updateLocation(), QStringLiteral("[Location] update"));
-    if (mounted() && _onboardingHooks.navigateToPage)
-        _onboardingHooks.navigateToPage(QStringLiteral("/notification_permission"));
+    if (mounted() && _c.navigator)
+        _c.navigator->pushRoute(QStringLiteral("/notification_permission"));
 }
 
 void LocationManager::continueAfterNotificationPermission(QObject* page)
 {
-    if (_firstOpenSplashInterstitialStatus == 0 || !_onboardingHooks.showInterstitialAdViaKey) {
+    if (_firstOpenSplashInterstitialStatus == 0 || !_c.fullScreenAds) {
         detach(navigateAfterLocateMe(), QStringLiteral("[Location] onboarding"));
         return;
     }
     QPointer<LocationManager> self(this);
-    _onboardingHooks.showInterstitialAdViaKey(QStringLiteral("first_open_interstitial"), page, [self] {
+    // Onboarding moves on however the ad ends.
+    const auto next = [self] {
         if (self)
             detach(self->navigateAfterLocateMe(), QStringLiteral("[Location] onboarding"));
-    });
+    };
+    _c.fullScreenAds->showOnboardingInterstitial(QStringLiteral("first_open_interstitial"), AdShowCallbacks{next, next});
 }
 
 Task<void> LocationManager::navigateAfterLocateMe()
@@ -637,10 +623,8 @@ Task<void> LocationManager::navigateAfterLocateMe()
     co_await bindTo(this);
     co_await delay(kOnboardingNavigationDelayMs);
     const QString route = _onboardingRoute();
-    if (_onboardingHooks.navigateToPage)
-        _onboardingHooks.navigateToPage(route);
-    else
-        log::d(kTag + QStringLiteral("would open ") + route);
+    if (_c.navigator)
+        _c.navigator->pushRoute(route);
 }
 
 Task<void> LocationManager::navigateHomeFromRationale()
@@ -650,10 +634,16 @@ Task<void> LocationManager::navigateHomeFromRationale()
     detach(updateLocation(), QStringLiteral("[Location] update"));
     co_await delay(kOnboardingNavigationDelayMs);
     const QString route = _onboardingRoute();
-    if (_onboardingHooks.navigateToPageClear)
-        _onboardingHooks.navigateToPageClear(route);
-    else
-        log::d(kTag + QStringLiteral("would open ") + route);
+    if (_c.navigator)
+        _c.navigator->pushRouteClearingStack(route);
+}
+
+LocationPermissionHelper* LocationManager::defaultPermissionHelper() { return &PlatformLocationPermissionHelper::instance(); }
+
+QStringList LocationManager::Collaborators::missing() const
+{
+    return missingCollaborators(
+        {{"permissionHelper", permissionHelper}, {"navigator", navigator}, {"fullScreenAds", fullScreenAds}, {"quickActions", quickActions}});
 }
 
 } // namespace zenvoro

@@ -2,6 +2,10 @@
 // The app's position, location permission and service state, the one compass
 // event stream that every heading consumer listens to, the compass page's
 // heading filter, the qibla bearing and the compass sensor's health.
+#include "lib/collaborators/location_permission_helper.h"
+#include "lib/collaborators/navigator.h"
+#include "lib/collaborators/quick_actions.h"
+#include "lib/managers/full_screen_ads.h"
 #include "lib/models/position.h"
 #include "lib/platform/compass_platform.h"
 #include "lib/platform/location_platform.h"
@@ -44,31 +48,27 @@ public:
     static constexpr qint64 kLocateMeCooldownMs = 7000;
     static constexpr qint64 kOnboardingNavigationDelayMs = 200;
 
-    // The permission helper's two calls. Each receives the callback that
-    // stores the new state; unset hooks ask the location platform directly.
-    using PermissionCallback = std::function<void(LocationPermission permission, bool granted)>;
-    struct PermissionHooks {
-        std::function<Task<bool>(PermissionCallback)> checkLocationPermission;
-        std::function<Task<bool>(bool userGesture, PermissionCallback)> requestLocationPermission;
-    };
+    using PermissionCallback = LocationPermissionHelper::Callback;
+    static LocationPermissionHelper* defaultPermissionHelper();
 
-    // What the onboarding steps need of the shell. Unset hooks are skipped
-    // (navigation only logged).
-    struct OnboardingHooks {
-        std::function<void(const QString& route)> navigateToPage;
-        std::function<void(const QString& route)> navigateToPageClear;
-        std::function<void(const QString& key)> loadInterstitialAd;
-        // Shows the interstitial and calls `next` when it is dismissed or
-        // fails to show.
-        std::function<void(const QString& key, QObject* context, std::function<void()> next)> showInterstitialAdViaKey;
-        std::function<bool()> isLaunchedFromQuickAction;
+    // What the manager needs of the rest of the app, handed over by the app
+    // root: the permission helper, the navigator and the ads of the
+    // onboarding steps, and whether a quick action launched the app.
+    struct Collaborators {
+        // Asks the platform directly until the root hands over another.
+        LocationPermissionHelper* permissionHelper = defaultPermissionHelper();
+        Navigator* navigator = nullptr;
+        FullScreenAds* fullScreenAds = nullptr;
+        QuickActions* quickActions = nullptr;
+        // Names of the unset ones.
+        QStringList missing() const;
     };
 
     explicit LocationManager(QObject* parent = nullptr);
     ~LocationManager() override;
 
-    void setPermissionHooks(PermissionHooks hooks) { _permissionHooks = std::move(hooks); }
-    void setOnboardingHooks(OnboardingHooks hooks) { _onboardingHooks = std::move(hooks); }
+    void setCollaborators(const Collaborators& c) { _c = c; }
+    const Collaborators& collaborators() const { return _c; }
 
     // --- position, permission, service -------------------------------------
     void listenLocationService();
@@ -153,8 +153,7 @@ private:
     bool _appResumed() const;
     void _compassWatchdogTick();
 
-    PermissionHooks _permissionHooks;
-    OnboardingHooks _onboardingHooks;
+    Collaborators _c;
 
     LocationPermission _permission = LocationPermission::unableToDetermine;
     bool _hasFix = false;

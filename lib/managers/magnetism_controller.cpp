@@ -1,4 +1,5 @@
 #include "lib/managers/magnetism_controller.h"
+#include "lib/collaborators/missing.h"
 #include "lib/managers/compass_anomaly_reporter.h"
 #include "lib/managers/firebase/remote_config_helper.h"
 #include "lib/platform/host.h"
@@ -34,6 +35,11 @@ void MagnetismController::resetForTests() { holder().reset(); }
 
 MagnetismController::MagnetismController(QObject* parent) : QObject(parent) {}
 
+QStringList MagnetismController::Collaborators::missing() const
+{
+    return missingCollaborators({{"fullScreenAd", fullScreenAd}, {"navigator", navigator}, {"translator", translator}});
+}
+
 MagnetismController::~MagnetismController()
 {
     // Timers and the subscription are members and cancel themselves; nothing
@@ -42,12 +48,12 @@ MagnetismController::~MagnetismController()
 
 bool MagnetismController::_fullScreenAdShowing() const
 {
-    return _hooks.fullScreenAdShowing && _hooks.fullScreenAdShowing();
+    return _c.fullScreenAd && _c.fullScreenAd->fullScreenAdShowing();
 }
 
 bool MagnetismController::_hasNavigatorContext() const
 {
-    return !_hooks.hasNavigatorContext || _hooks.hasNavigatorContext();
+    return _c.navigator && _c.navigator->hasContext();
 }
 
 void MagnetismController::startMagnetometer()
@@ -200,10 +206,7 @@ void MagnetismController::_openCalibrationPage()
     _anomalyScreenShown = true;
     dismissToast();
     const QString route = QStringLiteral("/calibrateinapp");
-    if (_hooks.pushRoute)
-        _hooks.pushRoute(route);
-    else
-        log::d(kTag + QStringLiteral("would open ") + route);
+    _c.navigator->pushRoute(route);
 }
 
 void MagnetismController::_showToast()
@@ -212,11 +215,11 @@ void MagnetismController::_showToast()
         return;
     dismissToast();
     const QString key = QStringLiteral("MagneticToast");
-    QString text = _hooks.translate ? _hooks.translate(key) : QString();
+    QString text = _c.translator ? _c.translator->translate(key) : QString();
     if (text.isEmpty())
         text = QStringLiteral("Magnetic interference detected around you. There may be a deviation in the Qibla "
                               "direction.");
-    _toastRtl = _hooks.isRtl && _hooks.isRtl();
+    _toastRtl = _c.translator && _c.translator->isRtl();
     _toastText = _toastRtl ? QString(kRle) + text : text;
     _toastVisible = true;
     _toastTimer.start(kToastDurationMs, [this] { dismissToast(); });

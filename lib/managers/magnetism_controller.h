@@ -3,6 +3,9 @@
 // baseline, flags interference when the field rises well above it (toast and
 // anomaly report), and opens the in-app calibration page once per run on a
 // strong, sustained rise.
+#include "lib/collaborators/full_screen_ad_state.h"
+#include "lib/collaborators/navigator.h"
+#include "lib/collaborators/translator.h"
 #include "lib/platform/compass_platform.h"
 #include "lib/utils/signal_filters.h"
 #include "runtime/clock.h"
@@ -11,6 +14,7 @@
 #include <algorithm>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -35,15 +39,13 @@ public:
     static constexpr double kAnomalyEnterUt = 98;   // 1.4 x 70
     static constexpr double kAnomalyKeepUt = 73.5;  // 1.05 x 70
 
-    // What the controller needs of the shell; set by the app's start-up.
-    // Unset hooks read as: no full-screen ad, a navigator present, English
-    // text, left-to-right, and routes only logged.
-    struct Hooks {
-        std::function<bool()> fullScreenAdShowing;
-        std::function<bool()> hasNavigatorContext;
-        std::function<void(const QString& route)> pushRoute;
-        std::function<QString(const QString& key)> translate;
-        std::function<bool()> isRtl;
+    // What the controller needs of the shell, handed over by the app root.
+    struct Collaborators {
+        FullScreenAdState* fullScreenAd = nullptr;
+        Navigator* navigator = nullptr;
+        Translator* translator = nullptr;
+        // Names of the unset ones.
+        QStringList missing() const;
     };
 
     static MagnetismController& instance();
@@ -53,7 +55,8 @@ public:
     explicit MagnetismController(QObject* parent = nullptr);
     ~MagnetismController() override;
 
-    void setHooks(Hooks hooks) { _hooks = std::move(hooks); }
+    void setCollaborators(const Collaborators& c) { _c = c; }
+    const Collaborators& collaborators() const { return _c; }
 
     Q_INVOKABLE void startMagnetometer();
     Q_INVOKABLE void pause();
@@ -106,7 +109,7 @@ private:
     bool _fullScreenAdShowing() const;
     bool _hasNavigatorContext() const;
 
-    Hooks _hooks;
+    Collaborators _c;
     Timer _checkTimer;
     bool _checkTimerCreated = false;
     Timer _anomalyTimer;

@@ -1,4 +1,5 @@
 #include "lib/managers/rating_manager.h"
+#include "lib/collaborators/missing.h"
 #include "lib/managers/analytics_manager.h"
 #include "lib/managers/firebase/remote_config_helper.h"
 #include "lib/platform/device_platform.h"
@@ -59,9 +60,7 @@ void RatingManager::resetForTests() { holder().reset(); }
 
 bool RatingManager::_flag(const QString& key) const
 {
-    if (_env.remoteBool)
-        return _env.remoteBool(key);
-    return RemoteConfigHelper::instance().getBool(key);
+    return _c.remoteValues && _c.remoteValues->getBool(key);
 }
 
 std::optional<QString> RatingManager::_baseGateBlocker() const
@@ -83,22 +82,22 @@ std::optional<QString> RatingManager::_baseGateBlocker() const
         if (elapsedMs < adDismissCooldownMs)
             return QStringLiteral("adDismissedCooldown remain=%1s").arg((adDismissCooldownMs - elapsedMs) / 1000);
     }
-    if (_probe(_env.isInterstitialShowing))
+    if (_c.fullScreenAds && _c.fullScreenAds->isInterstitialShowing())
         return QStringLiteral("interstitialShowing");
-    if (_probe(_env.appOpenAdShown))
+    if (_c.fullScreenAds && _c.fullScreenAds->appOpenAdShown())
         return QStringLiteral("appOpenAdShown");
-    if (_probe(_env.isOnReview))
+    if (_c.review && _c.review->isOnReview())
         return QStringLiteral("onReview");
     return std::nullopt;
 }
 
 std::optional<QString> RatingManager::_daily4WaitReason() const
 {
-    if (_probe(_env.appOpenAdLoading))
+    if (_c.fullScreenAds && _c.fullScreenAds->appOpenLoadingOrAboutToShow())
         return QStringLiteral("appOpenAdLoading");
-    if (_probe(_env.inAppEventModalOpen))
+    if (_c.engagement && _c.engagement->inAppEventModalOpen())
         return QStringLiteral("inAppEventModalOpen");
-    if (_probe(_env.notificationPromptShowing))
+    if (_c.notificationPermission && _c.notificationPermission->notificationPromptShowing())
         return QStringLiteral("notificationPromptShowing");
     if (auto* lifecycle = platform<LifecyclePlatform>()) {
         const auto state = lifecycle->state();
@@ -133,7 +132,7 @@ bool RatingManager::_passesPromptThrottle() const
     return last->secsTo(Clock::instance().now()) >= gap;
 }
 
-bool RatingManager::_isCompassReliable() const { return !_probe(_env.isAccuracyUnreliable); }
+bool RatingManager::_isCompassReliable() const { return !(_c.location && _c.location->isAccuracyUnreliable()); }
 
 void RatingManager::onColdStartAppOpen()
 {
@@ -191,9 +190,9 @@ void RatingManager::_attemptDaily4()
 void RatingManager::_triggerNativeDirect()
 {
     AnalyticsManager::sendAnalyticsEvent(QStringLiteral("rating_prompt_shown"), params({{QStringLiteral("trigger"), QStringLiteral("daily_open_4")}}));
-    if (!_env.reviewApp)
+    if (!_c.review)
         return;
-    detach(_env.reviewApp([] {
+    detach(_c.review->reviewApp([] {
                CacheHelper::instance().setRatedOrSharedReview();
                AnalyticsManager::sendAnalyticsEvent(QStringLiteral("rating_prompt_action"),
                                                     params({{QStringLiteral("trigger"), QStringLiteral("daily_open_4")},
@@ -225,11 +224,11 @@ void RatingManager::onQiblaFound()
 
 void RatingManager::_requestQiblaPrompt()
 {
-    if (!_env.reviewApp) {
+    if (!_c.review) {
         _qiblaPromptPending = false;
         return;
     }
-    const Task<void> review = _env.reviewApp([] {
+    const Task<void> review = _c.review->reviewApp([] {
         CacheHelper& store = CacheHelper::instance();
         store.setLastRatingPromptDate(Clock::instance().now());
         store.incrementRatingPromptCount();
@@ -244,6 +243,16 @@ void RatingManager::_requestQiblaPrompt()
             self->_qiblaPromptPending = false;
     });
     detach(review, kTag + QStringLiteral("qibla review"));
+}
+
+QStringList RatingManager::Collaborators::missing() const
+{
+    return missingCollaborators({{"fullScreenAds", fullScreenAds},
+                                 {"engagement", engagement},
+                                 {"notificationPermission", notificationPermission},
+                                 {"location", location},
+                                 {"remoteValues", remoteValues},
+                                 {"review", review}});
 }
 
 void RatingManager::markAdDismissed() { CacheHelper::instance().setLastAdDismissedAt(Clock::instance().now()); }

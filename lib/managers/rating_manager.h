@@ -3,12 +3,19 @@
 // main-screen start of a day, and a qibla held for 1.5 s (at most three times
 // in the installation's life, with growing gaps). A crash in this or the
 // previous run silences every automatic prompt for the run.
+#include "lib/collaborators/engagement_content.h"
+#include "lib/collaborators/location_access.h"
+#include "lib/collaborators/notification_permission.h"
+#include "lib/collaborators/remote_values.h"
+#include "lib/collaborators/review_flow.h"
+#include "lib/managers/full_screen_ads.h"
 #include "runtime/clock.h"
 #include "runtime/task.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,23 +28,20 @@ public:
     static RatingManager& instance();
     static void resetForTests();
 
-    // What the review prompts read of the screen state, the ads and the compass.
-    // Each is installed by its owner; an absent probe answers "no".
-    struct Environment {
-        std::function<bool()> isInterstitialShowing;
-        std::function<bool()> appOpenAdShown;
-        std::function<bool()> isOnReview;
-        std::function<bool()> appOpenAdLoading;
-        std::function<bool()> inAppEventModalOpen;
-        std::function<bool()> notificationPromptShowing;
-        std::function<bool()> isAccuracyUnreliable;
-        // The store review call (AppManager.reviewApp): runs onShown just
-        // before the request when the prompt is available.
-        std::function<Task<void>(std::function<void()> onShown)> reviewApp;
-        // Remote flags (RemoteConfigHelper when absent).
-        std::function<bool(const QString&)> remoteBool;
+    // What the review prompts read of the screen state, the ads and the
+    // compass, and the review flow itself; handed over by the app root.
+    struct Collaborators {
+        FullScreenAds* fullScreenAds = nullptr;
+        EngagementContent* engagement = nullptr;
+        NotificationPermission* notificationPermission = nullptr;
+        LocationAccess* location = nullptr;
+        RemoteValues* remoteValues = nullptr;
+        ReviewFlow* review = nullptr;
+        // Names of the unset ones.
+        QStringList missing() const;
     };
-    void setEnvironment(Environment env) { _env = std::move(env); }
+    void setCollaborators(const Collaborators& c) { _c = c; }
+    const Collaborators& collaborators() const { return _c; }
 
     // Counts the main-screen start; the fourth of a local day schedules the
     // daily attempt.
@@ -79,13 +83,12 @@ signals:
 private:
     RatingManager() = default;
     bool _flag(const QString& key) const;
-    static bool _probe(const std::function<bool()>& f) { return f && f(); }
     void _scheduleDaily4();
     void _attemptDaily4();
     void _triggerNativeDirect();
     void _requestQiblaPrompt();
 
-    Environment _env;
+    Collaborators _c;
     bool _crashCooldownActive = false;
     bool _qiblaPromptPending = false;
     Timer _daily4Timer;

@@ -29,6 +29,8 @@ struct MagnetometerEvent {
 class CompassPlatform {
 public:
     virtual ~CompassPlatform() = default;
+    // False on a device without a compass: its heading stream never delivers.
+    virtual bool hasCompass() const { return true; }
     // Runs while it has listeners.
     virtual Stream<CompassEvent> compassEvents() = 0;
     // Samples about every samplingPeriodUs microseconds while listened to.

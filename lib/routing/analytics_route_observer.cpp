@@ -32,8 +32,10 @@ void AnalyticsRouteObserver::_sendScreenView(const ObservedRoute& route)
         if (!a)
             return;
         auto st = a->logScreenView(route.name).state();
-        st->addCallback([st] {
-            if (st->error)
+        // Not owning: a call that never answers must not keep itself alive.
+        st->addCallback([weak = std::weak_ptr(st)] {
+            const auto st = weak.lock();
+            if (st && st->error)
                 log::d(QStringLiteral("[Analytics] screen view failed: ") + describeException(st->error));
         });
     } catch (...) {

@@ -2,6 +2,7 @@
 
 #include "runtime/clock.h"
 #include "runtime/log.h"
+#include "runtime/private_files.h"
 
 #include <QCborMap>
 #include <QCborValue>
@@ -131,6 +132,8 @@ struct CacheHelper::Impl {
         d.setDatabaseName(path);
         if (!d.open())
             return false;
+        // SQLite gives its journal files the database file's mode.
+        privatefiles::restrictFile(path);
         QSqlQuery q(d);
         if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next() || q.value(0).toString() != QLatin1String("ok"))
             return false;
@@ -139,6 +142,8 @@ struct CacheHelper::Impl {
         if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS entries (box TEXT NOT NULL, key TEXT NOT NULL, "
                                    "value BLOB NOT NULL, PRIMARY KEY (box, key))")))
             return false;
+        for (const char* suffix : {"-wal", "-shm"})
+            privatefiles::restrictFile(path + QLatin1String(suffix));
         return true;
     }
 
@@ -292,12 +297,24 @@ Task<void> CacheHelper::initializeHive()
     if (!d->opened.isEmpty())
         co_return;
     const QString dir = g_dataDir.isEmpty() ? QDir::tempPath() + QStringLiteral("/zenvoro") : g_dataDir;
-    QDir().mkpath(dir);
+    // The store holds the user's position and settings: the user's alone.
+    privatefiles::ensurePrivateDir(dir);
     const QString path = dir + QStringLiteral("/store.sqlite");
-    if (!d->openDatabase(path)) {
+    const QStringList storeFiles{path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")};
+    for (const QString& f : storeFiles)
+        privatefiles::restrictFile(f);
+    // SQLite reads a 0-byte file as a new, empty database; but an install that
+    // has run once always has the header page, so an empty file means the
+    // store was cut short (a full disk, a failed copy) and is treated like
+    // any other store that cannot be read.
+    const QFileInfo existing(path);
+    const bool truncated = existing.exists() && existing.size() == 0;
+    if (truncated || !d->openDatabase(path)) {
         // A corrupt or unreadable store must not stop start-up: keep the bad
         // file for inspection and start with an empty one.
         d->closeDatabase();
+        if (truncated)
+            log::e(QStringLiteral("[CacheHelper] store file is empty (0 bytes)"));
         const QString aside = path + QStringLiteral(".corrupt-") +
                               QString::number(Clock::instance().nowUtc().toSecsSinceEpoch());
         for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
@@ -355,6 +372,11 @@ bool CacheHelper::isFirstSession() { return g_isFirstSession; }
 void CacheHelper::saveLocation(double latitude, double longitude)
 {
     const QString box = QStringLiteral("lastUserLocation");
+    // A position that is not a pair of finite numbers is no position: keep the last good one.
+    if (!std::isfinite(latitude) || !std::isfinite(longitude)) {
+        log::console(QStringLiteral("[CacheHelper] a position that is not finite was not stored"));
+        return;
+    }
     d->put(box, box, QVariantList{latitude, longitude});
 }
 

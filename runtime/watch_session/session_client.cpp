@@ -1,5 +1,9 @@
 #include "runtime/watch_session/session_client.h"
 
+#include "runtime/log.h"
+#include "runtime/watch_session/peer_credentials.h"
+#include "runtime/watch_session/socket_location.h"
+
 #include <QLocalSocket>
 
 namespace zenvoro::watchsession {
@@ -46,11 +50,29 @@ void SessionClient::tryConnect()
 {
     if (!_running || _connecting || _endpoint.isConnected())
         return;
+    QString error;
+    const QString path = socketPath(_name, &error);
+    if (path.isEmpty()) {
+        if (error != _lastError)
+            log::console(QStringLiteral("[WatchSession] no private place for the session socket: ") + error);
+        _lastError = error;
+        scheduleRetry();
+        return;
+    }
     auto* socket = new QLocalSocket(this);
     _connecting = socket;
     connect(socket, &QLocalSocket::connected, this, [this, socket] {
         socket->disconnect(this);
         _connecting = nullptr;
+        // Whoever listens there must be this user's host before a frame of
+        // it is read or one of ours is written.
+        if (!isTrustedPeer(socket)) {
+            log::console(QStringLiteral("[WatchSession] the listener is not run by this user; not talking to it"));
+            socket->abort();
+            socket->deleteLater();
+            scheduleRetry();
+            return;
+        }
         _endpoint.attach(socket);
     });
     connect(socket, &QLocalSocket::errorOccurred, this, [this, socket](QLocalSocket::LocalSocketError) {
@@ -59,7 +81,7 @@ void SessionClient::tryConnect()
         _connecting = nullptr;
         scheduleRetry();
     });
-    socket->connectToServer(_name);
+    socket->connectToServer(path);
 }
 
 } // namespace zenvoro::watchsession

@@ -1,6 +1,8 @@
 #pragma once
 // The watch side of the watch session: connects to the host's server by name
-// and tries again every second while there is no connection.
+// (in the user's private runtime directory) and tries again every second
+// while there is no connection. A listener that does not run as this user is
+// hung up on before anything is exchanged.
 #include "runtime/clock.h"
 #include "runtime/watch_session/session_endpoint.h"
 
@@ -32,6 +34,7 @@ private:
     QLocalSocket* _connecting = nullptr;
     Timer _retry;
     bool _running = false;
+    QString _lastError;
 };
 
 } // namespace zenvoro::watchsession

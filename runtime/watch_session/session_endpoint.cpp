@@ -3,6 +3,7 @@
 #include "runtime/watch_session/session_envelope.h"
 
 #include <QLocalSocket>
+#include <poll.h>
 
 namespace zenvoro::watchsession {
 
@@ -27,8 +28,13 @@ void SessionEndpoint::attach(QLocalSocket* socket)
     _socket->setParent(this);
     _reader = FrameReader();
     ++_generation;
+    const qint64 now = Clock::instance().monotonicMs();
+    _lastReceivedMs = now;
+    _lastSentMs = now;
+    _partialSinceMs = -1;
     connect(_socket, &QLocalSocket::readyRead, this, &SessionEndpoint::onReadyRead);
     connect(_socket, &QLocalSocket::disconnected, this, &SessionEndpoint::onDisconnected);
+    _watchdog.startPeriodic(kWatchdogMs, [this] { watchdog(); });
     emit connectedChanged(true);
     // A listener may have closed the connection already (a peer that only
     // probed the name and hung up).
@@ -47,6 +53,44 @@ void SessionEndpoint::close()
 
 bool SessionEndpoint::isConnected() const { return _socket && _socket->state() == QLocalSocket::ConnectedState; }
 
+bool SessionEndpoint::peerHungUp() const
+{
+    if (!isConnected())
+        return true;
+    const qintptr fd = _socket->socketDescriptor();
+    if (fd < 0)
+        return true;
+    pollfd p{int(fd), short(POLLIN | POLLRDHUP), 0};
+    if (::poll(&p, 1, 0) <= 0)
+        return false;
+    return (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+qint64 SessionEndpoint::queuedBytes() const { return _socket ? _socket->bytesToWrite() : 0; }
+
+void SessionEndpoint::drop(const QString& why)
+{
+    log::console(QStringLiteral("[WatchSession] ") + why + QStringLiteral("; closing the connection"));
+    close();
+}
+
+void SessionEndpoint::watchdog()
+{
+    if (!isConnected())
+        return;
+    const qint64 now = Clock::instance().monotonicMs();
+    if (_partialSinceMs >= 0 && now - _partialSinceMs >= kPartFrameTimeoutMs) {
+        drop(QStringLiteral("peer left a frame unfinished"));
+        return;
+    }
+    if (now - _lastReceivedMs >= kIdleTimeoutMs) {
+        drop(QStringLiteral("peer silent for %1 s").arg(kIdleTimeoutMs / 1000));
+        return;
+    }
+    if (now - _lastSentMs >= kPingIntervalMs)
+        writeEnvelopeBytes(encodeEnvelope(Envelope::ping()));
+}
+
 void SessionEndpoint::onDisconnected()
 {
     if (!_socket)
@@ -54,6 +98,8 @@ void SessionEndpoint::onDisconnected()
     _socket->disconnect(this);
     _socket->deleteLater();
     _socket = nullptr;
+    _watchdog.cancel();
+    _partialSinceMs = -1;
     ++_generation;
     failAllPending(kDisconnected);
     setPeerReachable(false);
@@ -90,8 +136,14 @@ bool SessionEndpoint::writeEnvelopeBytes(const QByteArray& payload)
     auto frame = encodeFrame(payload);
     if (!frame || !isConnected())
         return false;
+    // A peer that does not read would make us hold its replies without end.
+    if (_socket->bytesToWrite() + frame->size() > kMaxQueuedBytes) {
+        drop(QStringLiteral("peer does not read what is sent to it"));
+        return false;
+    }
     _socket->write(*frame);
     _socket->flush();
+    _lastSentMs = Clock::instance().monotonicMs();
     return true;
 }
 
@@ -137,11 +189,20 @@ void SessionEndpoint::onReadyRead()
     if (!_socket)
         return;
     QList<QByteArray> frames;
-    if (!_reader.feed(_socket->readAll(), frames)) {
-        log::console(QStringLiteral("[WatchSession] oversized frame from peer; closing the connection"));
-        close();
+    const QByteArray bytes = _socket->readAll();
+    const qint64 now = Clock::instance().monotonicMs();
+    if (!bytes.isEmpty())
+        _lastReceivedMs = now;
+    if (!_reader.feed(bytes, frames)) {
+        drop(QStringLiteral("oversized frame from peer"));
         return;
     }
+    // A frame that stays unfinished is a peer that stalls mid-frame. The
+    // clock starts when a frame begins and restarts with each new one.
+    if (_reader.buffered() == 0)
+        _partialSinceMs = -1;
+    else if (_partialSinceMs < 0 || !frames.isEmpty())
+        _partialSinceMs = now;
     const quint64 gen = _generation;
     for (const QByteArray& f : frames) {
         if (gen != _generation)
@@ -158,6 +219,8 @@ void SessionEndpoint::handlePayload(const QByteArray& payload)
         return;
     }
     switch (env->kind) {
+    case Envelope::Kind::Ping:
+        return;
     case Envelope::Kind::State:
         setPeerReachable(env->reachable);
         return;

@@ -3,6 +3,12 @@
 // socket, matches replies to the messages that asked for them, and fails a
 // message when there is no peer, when the connection drops before its reply,
 // or when the reply does not come within the reply time-out.
+//
+// A peer cannot hold the connection or this side's memory: what waits to be
+// written to it is bounded (a peer that does not read is dropped), a peer
+// that sends nothing for the idle time-out or leaves half a frame for the
+// part-frame time-out is dropped, and each side pings while it has nothing
+// else to say, so a live but quiet peer is never taken for a dead one.
 #include "runtime/clock.h"
 #include "runtime/task.h"
 #include "runtime/watch_session/frame_codec.h"
@@ -42,6 +48,11 @@ public:
     using MessageHandler = std::function<void(const QCborMap& body, ReplyHandler reply)>;
 
     static constexpr qint64 kDefaultReplyTimeoutMs = 10000;
+    static constexpr qint64 kMaxQueuedBytes = 16 * (kMaxFrameBytes + 4);
+    static constexpr qint64 kPingIntervalMs = 10000;
+    static constexpr qint64 kIdleTimeoutMs = 30000;
+    static constexpr qint64 kPartFrameTimeoutMs = 5000;
+    static constexpr qint64 kWatchdogMs = 1000;
 
     explicit SessionEndpoint(QObject* parent = nullptr);
     ~SessionEndpoint() override;
@@ -51,6 +62,11 @@ public:
     void attach(QLocalSocket* socket);
     void close();
     bool isConnected() const;
+    // The peer has closed its end (or the socket is gone) although this side
+    // has not read to the end yet: a new peer may take its place.
+    bool peerHungUp() const;
+    // Bytes waiting to be written to the peer.
+    qint64 queuedBytes() const;
     // What the far side last said about its app; false while not connected.
     bool isPeerReachable() const { return isConnected() && _peerReachable; }
 
@@ -85,6 +101,8 @@ private:
     void failLater(ErrorHandler onError, const QString& code);
     void failAllPending(const QString& code);
     void setPeerReachable(bool r);
+    void watchdog();
+    void drop(const QString& why);
 
     QLocalSocket* _socket = nullptr;
     FrameReader _reader;
@@ -94,6 +112,10 @@ private:
     quint64 _generation = 0; // bumps per connection so stale replies go nowhere
     qint64 _replyTimeoutMs = kDefaultReplyTimeoutMs;
     bool _peerReachable = false;
+    Timer _watchdog;
+    qint64 _lastReceivedMs = 0;
+    qint64 _lastSentMs = 0;
+    qint64 _partialSinceMs = -1; // when the unfinished frame in the reader began
 };
 
 } // namespace zenvoro::watchsession

@@ -15,6 +15,8 @@ QString kindName(Envelope::Kind k)
         return QStringLiteral("error");
     case Envelope::Kind::State:
         return QStringLiteral("state");
+    case Envelope::Kind::Ping:
+        return QStringLiteral("ping");
     }
     return {};
 }
@@ -37,6 +39,8 @@ QByteArray encodeEnvelope(const Envelope& e)
     case Envelope::Kind::State:
         m.insert(QStringLiteral("reachable"), e.reachable);
         break;
+    case Envelope::Kind::Ping:
+        break;
     }
     return QCborValue(m).toCbor();
 }
@@ -53,6 +57,8 @@ std::optional<Envelope> decodeEnvelope(const QByteArray& payload)
         return std::nullopt;
     const QString k = kind.toString();
     Envelope e;
+    if (k == QLatin1String("ping"))
+        return Envelope::ping();
     if (k == QLatin1String("state")) {
         const QCborValue r = m.value(QStringLiteral("reachable"));
         if (!r.isBool())

@@ -4,6 +4,7 @@
 //   reply:   {"kind": "reply",   "id": int, "body": map}
 //   failure: {"kind": "error",   "id": int, "code": text}   (the receiver could not answer)
 //   state:   {"kind": "state",   "reachable": bool}          (the far side's app is running)
+//   ping:    {"kind": "ping"}                                (I am still here; sent when idle)
 // Bodies are CBOR maps with text keys, so integers and texts stay apart.
 #include <QByteArray>
 #include <QCborMap>
@@ -13,7 +14,7 @@
 namespace zenvoro::watchsession {
 
 struct Envelope {
-    enum class Kind { Message, Reply, Error, State };
+    enum class Kind { Message, Reply, Error, State, Ping };
     Kind kind = Kind::Message;
     qint64 id = 0;
     QCborMap body;
@@ -24,6 +25,7 @@ struct Envelope {
     static Envelope reply(qint64 id, QCborMap body) { return {Kind::Reply, id, std::move(body), {}, false}; }
     static Envelope error(qint64 id, QString code) { return {Kind::Error, id, {}, std::move(code), false}; }
     static Envelope state(bool reachable) { return {Kind::State, 0, {}, {}, reachable}; }
+    static Envelope ping() { return {Kind::Ping, 0, {}, {}, false}; }
 };
 
 QByteArray encodeEnvelope(const Envelope& e);

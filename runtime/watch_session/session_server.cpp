@@ -1,8 +1,13 @@
 #include "runtime/watch_session/session_server.h"
 #include "runtime/log.h"
+#include "runtime/watch_session/peer_credentials.h"
+#include "runtime/watch_session/socket_location.h"
 
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zenvoro::watchsession {
 
@@ -25,37 +30,44 @@ SessionServer::~SessionServer()
 
 bool SessionServer::isListening() const { return _server && _server->isListening(); }
 
-QString SessionServer::fullServerName() const { return _server ? _server->fullServerName() : QString(); }
+QString SessionServer::fullServerName() const { return _server ? _server->fullServerName() : _path; }
 
 bool SessionServer::listen()
 {
     if (isListening())
         return true;
+    QString error;
+    _path = socketPath(_name, &error);
+    if (_path.isEmpty()) {
+        log::console(QStringLiteral("[WatchSession] no private place for the session socket: ") + error);
+        return false;
+    }
     if (!_server) {
         _server = new QLocalServer(this);
         _server->setSocketOptions(QLocalServer::UserAccessOption);
-        _server->setMaxPendingConnections(1);
+        _server->setMaxPendingConnections(4);
         connect(_server, &QLocalServer::newConnection, this, &SessionServer::onNewConnection);
     }
-    // Someone answering on the name is a live server: leave it alone (with
-    // access options Qt would otherwise replace its socket file). A file
+    // Someone answering on the name: another host of this user keeps it (the
+    // host yields only to itself). A listener of any other user is not ours
+    // to respect: its socket is removed and the name taken back. A file
     // nobody answers on is left over from a run that crashed.
     {
         QLocalSocket probe;
-        probe.connectToServer(_name);
+        probe.connectToServer(_path);
         if (probe.waitForConnected(200)) {
+            const bool ours = isTrustedPeer(&probe);
             probe.abort();
-            log::console(QStringLiteral("[WatchSession] another host already serves %1").arg(_name));
-            return false;
+            if (ours) {
+                log::console(QStringLiteral("[WatchSession] another host already serves %1").arg(_name));
+                return false;
+            }
+            log::console(QStringLiteral("[WatchSession] %1 was held by another user; taking it back").arg(_name));
         }
     }
-    if (_server->listen(_name))
+    QLocalServer::removeServer(_path);
+    if (_server->listen(_path))
         return true;
-    if (_server->serverError() == QAbstractSocket::AddressInUseError) {
-        QLocalServer::removeServer(_name);
-        if (_server->listen(_name))
-            return true;
-    }
     log::console(QStringLiteral("[WatchSession] cannot listen on %1: %2").arg(_name, _server->errorString()));
     return false;
 }
@@ -67,12 +79,20 @@ void SessionServer::onNewConnection()
             socket->deleteLater(); // hung up before we got to it
             continue;
         }
-        if (_endpoint.isConnected()) {
+        if (!isTrustedPeer(socket)) {
+            log::console(QStringLiteral("[WatchSession] refused a peer of another user"));
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        if (_endpoint.isConnected() && !_endpoint.peerHungUp()) {
             log::d(QStringLiteral("[WatchSession] a second watch was turned away"));
             socket->abort();
             socket->deleteLater();
             continue;
         }
+        // A watch that went away (killed, restarted) before its end was read
+        // here gives its place to the one now calling.
         _endpoint.attach(socket);
     }
 }

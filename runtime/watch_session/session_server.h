@@ -1,7 +1,9 @@
 #pragma once
-// The phone side of the watch session: a local server that only the current
-// user may reach, serving one peer at a time (a second connection is turned
-// away while one is open).
+// The phone side of the watch session: a local server in the user's private
+// runtime directory that only the current user may reach. It serves one peer
+// at a time: a second live connection is turned away, a peer that has gone
+// (its end closed) is replaced by the next one, and a peer of another user is
+// refused before any frame is read.
 #include "runtime/watch_session/session_endpoint.h"
 
 #include <QObject>
@@ -11,6 +13,7 @@ class QLocalServer;
 
 namespace zenvoro::watchsession {
 
+// Lives in the user's private runtime directory (socket_location.h).
 inline const QString kDefaultSocketName = QStringLiteral("zenvoro-watch-session");
 
 class SessionServer : public QObject {
@@ -20,7 +23,7 @@ public:
     ~SessionServer() override;
 
     // Starts listening; a stale socket left by a crashed run is removed, a live
-    // server of the same name is left alone (false).
+    // server of this user under the same name is left alone (false).
     bool listen();
     bool isListening() const;
     QString name() const { return _name; }
@@ -34,6 +37,7 @@ signals:
 private:
     void onNewConnection();
     QString _name;
+    QString _path;
     QLocalServer* _server = nullptr;
     SessionEndpoint _endpoint;
 };

@@ -53,6 +53,14 @@ double shareOf(const QImage& img, int y0, int y1, QRgb colour)
 
 class TestAdsRun : public QObject {
     Q_OBJECT
+private:
+    // The first-run pages, each looked at only briefly.
+    static QStringList quickOnboarding()
+    {
+        return {QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"), QStringLiteral("prompt_delay=150"),
+                QStringLiteral("--set"), QStringLiteral("calibration_choice=later")};
+    }
+
 private slots:
     void bannerAndTransitionInterstitialOnFirstRun()
     {
@@ -60,10 +68,12 @@ private slots:
         QVERIFY(!bin.isEmpty());
         QTemporaryDir dir;
         const QString shot = dir.filePath(QStringLiteral("shot.png"));
+        // A first run: the simulated person goes quickly through the first-run pages.
         const HostRun run = runHost(bin, dir.path(),
-                                    {QStringLiteral("--set"), QStringLiteral("page=1"), QStringLiteral("--screenshot"), shot,
-                                     QStringLiteral("--after"), QStringLiteral("3500"), QStringLiteral("--exit-after"),
-                                     QStringLiteral("9000")});
+                                    QStringList{QStringLiteral("--set"), QStringLiteral("page=1"), QStringLiteral("--screenshot"), shot,
+                                                QStringLiteral("--after"), QStringLiteral("5500"), QStringLiteral("--exit-after"),
+                                                QStringLiteral("12000")}
+                                        + quickOnboarding());
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         // The banner: made, loaded, seen.
         QVERIFY(calls(run, QStringLiteral("banner")).contains(QStringLiteral("impression")));
@@ -85,7 +95,7 @@ private slots:
     {
         const QString bin = builtBinary();
         QTemporaryDir dir;
-        const HostRun first = runHost(bin, dir.path(), {QStringLiteral("--exit-after"), QStringLiteral("2500")});
+        const HostRun first = runHost(bin, dir.path(), QStringList{QStringLiteral("--exit-after"), QStringLiteral("6000")} + quickOnboarding());
         QVERIFY(!first.crashed);
         // The start's app-open request finds no ad (twice); the return does.
         const QString shot = dir.filePath(QStringLiteral("shot.png"));

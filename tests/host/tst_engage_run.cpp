@@ -48,7 +48,7 @@ private slots:
         const HostRun run = runHost(bin, dir.path(),
                                     {QStringLiteral("--set"), QStringLiteral("remote_values=") + remote,
                                      QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-eg-%1").arg(QCoreApplication::applicationPid()),
-                                     QStringLiteral("--exit-after"), QStringLiteral("4000")});
+                                     QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"), QStringLiteral("prompt_delay=150"), QStringLiteral("--set"), QStringLiteral("calibration_choice=later"), QStringLiteral("--exit-after"), QStringLiteral("8000")});
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QCOMPARE(run.ofType(QStringLiteral("event"), event).size(), 1);
         const QStringList routes = routesOf(run);
@@ -77,7 +77,7 @@ private slots:
         QVERIFY(backend.start());
         QTemporaryDir dir;
         QStringList args{QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-ep-%1").arg(QCoreApplication::applicationPid()),
-                         QStringLiteral("--exit-after"), QStringLiteral("5000")};
+                         QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"), QStringLiteral("prompt_delay=150"), QStringLiteral("--set"), QStringLiteral("calibration_choice=later"), QStringLiteral("--exit-after"), QStringLiteral("9000")};
         for (const QString& s : sets)
             args << QStringLiteral("--set") << s;
         const HostRun run = runHost(bin, dir.path(), args, 60000,
@@ -110,7 +110,9 @@ private slots:
                                     {QStringLiteral("--set"), QStringLiteral("remote_values=") + remote,
                                      QStringLiteral("--set"), QStringLiteral("quick_action=quickactions_rate"),
                                      QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-eq-%1").arg(QCoreApplication::applicationPid()),
-                                     QStringLiteral("--exit-after"), QStringLiteral("9000")});
+                                     QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
+                                     QStringLiteral("prompt_delay=150"), QStringLiteral("--set"), QStringLiteral("calibration_choice=later"),
+                                     QStringLiteral("--exit-after"), QStringLiteral("11000")});
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         // The rate action asked for the review sheet once, then sent its event.
         QCOMPARE(run.ofType(QStringLiteral("review_requested")).size(), 1);
@@ -129,11 +131,12 @@ private slots:
         const HostRun run = runHost(bin, dir.path(),
                                     {QStringLiteral("--set"), QStringLiteral("route=/notification_permission"),
                                      QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-en-%1").arg(QCoreApplication::applicationPid()),
-                                     QStringLiteral("--exit-after"), QStringLiteral("3500")});
+                                     QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"), QStringLiteral("prompt_delay=150"), QStringLiteral("--set"), QStringLiteral("calibration_choice=later"), QStringLiteral("--exit-after"), QStringLiteral("7500")});
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const QStringList routes = routesOf(run);
         QVERIFY2(!routes.isEmpty() && routes.last() == QStringLiteral("/notification_permission"), qPrintable(routes.join(QLatin1Char(' '))));
-        QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("push_prompt_shown")).size(), 1);
+        // A fresh data dir: the first run's onboarding showed the page once before.
+        QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("push_prompt_shown")).size(), 2);
     }
 };
 

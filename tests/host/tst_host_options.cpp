@@ -20,12 +20,63 @@ private slots:
         QTest::newRow("missing value") << QStringList{"--events"};
         QTest::newRow("set without =") << QStringList{"--set", "page"};
         QTest::newRow("unknown") << QStringList{"--bogus"};
+        // NaN passes every range test (each comparison with it is false).
+        QTest::newRow("location nan") << QStringList{"--location", "nan,nan"};
+        QTest::newRow("latitude nan") << QStringList{"--location", "nan,10"};
+        QTest::newRow("longitude inf") << QStringList{"--location", "10,inf"};
+        QTest::newRow("location -inf") << QStringList{"--location", "-inf,-inf"};
+        QTest::newRow("heading nan") << QStringList{"--heading", "nan"};
+        QTest::newRow("heading inf") << QStringList{"--heading", "inf"};
+        QTest::newRow("heading -inf") << QStringList{"--heading", "-inf"};
+        QTest::newRow("heading overflows") << QStringList{"--heading", "1e999"};
     }
     void badValuesAreRefused()
     {
         QFETCH(QStringList, args);
+        const QString option = args.first();
         args.prepend("zenvoro");
-        QVERIFY(!HostOptions::parse(args).error.isEmpty());
+        const HostOptions o = HostOptions::parse(args);
+        QVERIFY(!o.error.isEmpty());
+        QVERIFY(!o.heading && !o.latitude && !o.longitude);
+        if (option == QLatin1String("--location") || option == QLatin1String("--heading"))
+            QVERIFY2(o.error.contains(option) && o.error.contains(QStringLiteral("finite")), qPrintable(o.error));
+    }
+
+    void goodNumbersAreTaken()
+    {
+        const HostOptions o = HostOptions::parse({"zenvoro", "--location", "-90,180", "--heading", "-725.5"});
+        QVERIFY2(o.error.isEmpty(), qPrintable(o.error));
+        QCOMPARE(*o.latitude, -90.0);
+        QCOMPARE(*o.longitude, 180.0);
+        QCOMPARE(*o.heading, -725.5);
+    }
+
+    // A number too large for a double is no setting: refused, saying why.
+    void infiniteNumberInConfigIsRefused()
+    {
+        HostOptions o;
+        o.configFile = QStringLiteral("host.json");
+        o.loadConfig(R"({"consent_delay": 1e400})");
+        QVERIFY2(o.error.contains(QStringLiteral("host.json")) && o.error.contains(QStringLiteral("number")), qPrintable(o.error));
+        QVERIFY(o.extra.isEmpty());
+    }
+
+    // A config of many settings is read in one pass (each one looked up by
+    // name), so 200 000 of them load at once instead of never.
+    void manySettingsLoad()
+    {
+        QByteArray json = "{";
+        const int n = 200000;
+        for (int i = 0; i < n; ++i)
+            json += (i ? ",\"k" : "\"k") + QByteArray::number(i) + "\": \"v" + QByteArray::number(i) + "\"";
+        json += "}";
+        HostOptions o = HostOptions::parse({"zenvoro", "--set", "k7=given"});
+        o.loadConfig(json);
+        QVERIFY2(o.error.isEmpty(), qPrintable(o.error));
+        QCOMPARE(o.extra.size(), n);
+        QCOMPARE(o.value("k7"), QString("given"));
+        QCOMPARE(o.value("k199999"), QString("v199999"));
+        QCOMPARE(o.value("k100000"), QString("v100000"));
     }
 
     void configFileFillsSettingsThatTheCommandLineDidNotGive()

@@ -21,7 +21,10 @@ private slots:
                                     {QStringLiteral("--location"), QStringLiteral("41.0082,28.9784"), QStringLiteral("--heading"),
                                      QStringLiteral("151.62"), QStringLiteral("--set"),
                                      QStringLiteral("watch_socket=zenvoro-test-map%1").arg(QCoreApplication::applicationPid()),
-                                     QStringLiteral("--exit-after"), QStringLiteral("6000")});
+                                     QStringLiteral("--exit-after"), QStringLiteral("8000"),
+                                     // a fresh data dir: the first-run pages first, looked at briefly
+                                     QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
+                                     QStringLiteral("calibration_choice=later")});
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const QJsonObject map = run.state.value(QStringLiteral("map")).toObject();
         QVERIFY(map.value(QStringLiteral("hasNativeView")).toBool());
@@ -49,7 +52,8 @@ private slots:
                                     {QStringLiteral("--heading"), QStringLiteral("90"), QStringLiteral("--set"),
                                      QStringLiteral("map_refuse_heading=1"), QStringLiteral("--set"),
                                      QStringLiteral("watch_socket=zenvoro-test-mapr%1").arg(QCoreApplication::applicationPid()),
-                                     QStringLiteral("--exit-after"), QStringLiteral("4000")});
+                                     QStringLiteral("--exit-after"), QStringLiteral("6000"), QStringLiteral("--set"),
+                                     QStringLiteral("tap_delay=150"), QStringLiteral("--set"), QStringLiteral("calibration_choice=later")});
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const QJsonObject map = run.state.value(QStringLiteral("map")).toObject();
         // No turn was taken, so none is recorded as applied.

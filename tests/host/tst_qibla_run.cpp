@@ -30,7 +30,8 @@ private slots:
                                     {QStringLiteral("--location"), location, QStringLiteral("--heading"),
                                      QString::number(bearing, 'f', 2), QStringLiteral("--set"), QStringLiteral("page=1"),
                                      QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-test-%1").arg(QCoreApplication::applicationPid()),
-                                     QStringLiteral("--exit-after"), QStringLiteral("6000")});
+                                     // a fresh data dir: the first-run pages come first
+                                     QStringLiteral("--exit-after"), QStringLiteral("12000")});
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QCOMPARE(run.state.value(QStringLiteral("found")).toBool(), true);
         QVERIFY(qAbs(run.state.value(QStringLiteral("qiblaBearing")).toDouble() - bearing) < 0.05);
@@ -48,7 +49,7 @@ private slots:
                                     {QStringLiteral("--location"), QStringLiteral("41.0082,28.9784"), QStringLiteral("--heading"),
                                      QStringLiteral("10"), QStringLiteral("--set"), QStringLiteral("page=1"),
                                      QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-test-b%1").arg(QCoreApplication::applicationPid()),
-                                     QStringLiteral("--exit-after"), QStringLiteral("3000")});
+                                     QStringLiteral("--exit-after"), QStringLiteral("10000")});
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QCOMPARE(run.state.value(QStringLiteral("found")).toBool(), false);
         QVERIFY(run.ofType(QStringLiteral("event"), QStringLiteral("qibla_found")).isEmpty());

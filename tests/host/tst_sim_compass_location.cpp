@@ -3,6 +3,7 @@
 #include "lib/managers/magnetism_controller.h"
 #include "lib/platform/compass_platform.h"
 #include "lib/platform/location_platform.h"
+#include "lib/platform/permissions_platform.h"
 #include "lib/utils/cache_helper.h"
 #include "runtime/fake_clock.h"
 
@@ -104,8 +105,14 @@ private slots:
     void permissionAskedThenGranted()
     {
         SimFixture f({"--location", "51.5,-0.13", "--set", "location_permission=ask"});
+        auto* permissions = f.host.get<PermissionsPlatform>();
         QCOMPARE(f.location()->checkPermission().result(), LocationPermission::denied);
-        QCOMPARE(f.location()->requestPermission().result(), LocationPermission::whileInUse);
+        // The system's prompt is up for a moment, then answers by script.
+        auto asked = permissions->requestLocationPermission();
+        QVERIFY(!asked.isDone());
+        f.clock.clock.advance(1000);
+        QCOMPARE(asked.result(), LocationPermission::whileInUse);
+        QCOMPARE(f.location()->checkPermission().result(), LocationPermission::whileInUse);
         auto fix = f.location()->getCurrentPosition();
         QVERIFY(!fix.isDone());
         f.clock.clock.advance(200);

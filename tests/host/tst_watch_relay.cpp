@@ -7,6 +7,9 @@
 #include "runtime/watch_session/session_client.h"
 
 #include <QCborArray>
+#include <QDateTime>
+#include <QDir>
+#include <QJsonArray>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -123,6 +126,8 @@ private slots:
         QTest::newRow("40 chars") << QStringLiteral("watch_") + QString(34, QLatin1Char('a')) << true;
         QTest::newRow("41 chars") << QStringLiteral("watch_") + QString(35, QLatin1Char('a')) << false;
         QTest::newRow("prefix only") << "watch_" << false;
+        QTest::newRow("trailing newline") << "watch_app_opened\n" << false;
+        QTest::newRow("inner newline") << "watch_a\nwatch_b" << false;
     }
     void eventNames()
     {
@@ -214,6 +219,80 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return f.relay->server().endpoint().isConnected(); }, 5000));
         f.watchList << QStringLiteral("watch_d");
         QCOMPARE(f.takeFromApp(), QStringList{QStringLiteral("watch_d")});
+    }
+
+    // What the relay remembers of delivered names is bounded, and the store
+    // is written in batches, not once per name.
+    void deliveredNamesAreBoundedAndWrittenInBatches()
+    {
+        FakeClockScope clock; // the batch delay runs on it
+        Fixture f;
+        f.app.acceptEvents = false;
+        QVERIFY(f.connectWatch());
+        const QString storePath = f.dir.filePath(QStringLiteral("watch_relay.json"));
+        auto stored = [&] {
+            QFile file(storePath);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const int total = WatchRelay::kMaxDeliveredNames + 1000;
+        for (int start = 0; start < total; start += 1000) {
+            f.watchList.clear();
+            for (int i = start; i < start + 1000; ++i)
+                f.watchList << QStringLiteral("watch_app_count%1").arg(i);
+            QCOMPARE(f.takeFromApp().size(), 1000);
+        }
+        QVERIFY(!stored().contains("watch_app_count0")); // not written name by name
+        QVERIFY(f.relay->deliveredCount() <= WatchRelay::kMaxDeliveredNames);
+        QVERIFY(f.relay->wasDelivered(QStringLiteral("watch_app_count%1").arg(total - 1)));
+        clock.clock.advance(WatchRelay::kSaveDelayMs);
+        QVERIFY(stored().contains(QStringLiteral("watch_app_count%1").arg(total - 1).toUtf8()));
+        const QJsonArray kept = QJsonDocument::fromJson(stored()).object().value(QStringLiteral("deliveredEvents")).toArray();
+        QVERIFY(!kept.isEmpty());
+        QVERIFY(kept.size() <= WatchRelay::kMaxDeliveredNames);
+    }
+
+    // Names delivered longer ago than the keep time are let go; names of an
+    // older store (plain texts) still count as delivered.
+    void deliveredNamesAgeOut()
+    {
+        Fixture f;
+        f.relay.reset();
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const qint64 day = 24LL * 3600 * 1000;
+        QJsonArray delivered{QJsonObject{{"name", "watch_old"}, {"at", double(now - (WatchRelay::kDeliveredKeepDays + 1) * day)}},
+                             QJsonObject{{"name", "watch_recent"}, {"at", double(now - day)}}, QStringLiteral("watch_plain")};
+        QFile file(f.dir.filePath(QStringLiteral("watch_relay.json")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(QJsonObject{{"deliveredEvents", delivered}}).toJson());
+        file.close();
+        f.makeRelay();
+        QVERIFY(!f.relay->wasDelivered(QStringLiteral("watch_old")));
+        QVERIFY(f.relay->wasDelivered(QStringLiteral("watch_recent")));
+        QVERIFY(f.relay->wasDelivered(QStringLiteral("watch_plain")));
+    }
+
+    // A store that cannot be read is said so in the log and moved aside, and
+    // what it still shows is not delivered a second time.
+    void corruptStoreIsMovedAsideAndNotDeliveredAgain()
+    {
+        Fixture f;
+        f.relay.reset();
+        f.app.acceptEvents = false;
+        const QString path = f.dir.filePath(QStringLiteral("watch_relay.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        // Cut short in the middle of an entry, as a full disk leaves it.
+        file.write("{\"designIndex\": 3, \"deliveredEvents\": [{\"name\": \"watch_a\", \"at\": 1.7e12}, "
+                   "{\"name\": \"watch_b\", \"a");
+        file.close();
+        testing::LogCapture logs;
+        f.makeRelay();
+        QVERIFY(logs.contains(QStringLiteral("could not be read")));
+        const QStringList aside = QDir(f.dir.path()).entryList({QStringLiteral("watch_relay.json.corrupt-*")});
+        QCOMPARE(aside.size(), 1);
+        f.watchList = {QStringLiteral("watch_a"), QStringLiteral("watch_b"), QStringLiteral("watch_c")};
+        QVERIFY(f.connectWatch());
+        QCOMPARE(f.takeFromApp(), QStringList{QStringLiteral("watch_c")});
     }
 
     void takeWithoutWatch()

@@ -164,6 +164,35 @@ private slots:
         QVERIFY(!resumedInsideDestructor);
     }
 
+    // A task that never finishes must not keep itself alive through the
+    // callbacks it holds: once nobody holds it, it is freed.
+    void unfinishedTasksDoNotKeepThemselvesAlive()
+    {
+        FakeClockScope clock;
+        std::weak_ptr<detail::TaskState<int>> detached, bounded;
+        {
+            Completer<int> never;
+            detach(never.task(), QStringLiteral("test"));
+            detached = never.task().state();
+        }
+        QVERIFY(detached.expired());
+        {
+            Completer<int> never;
+            Task<int> t = timeout(never.task(), 1000);
+            bounded = never.task().state();
+        }
+        clock.clock.advance(1000); // the timer lets go of the outer task
+        QVERIFY(bounded.expired());
+        // Finished tasks still reach their callbacks.
+        Completer<int> c;
+        testing::LogCapture logs;
+        detach(c.task(), QStringLiteral("[later]"));
+        Task<int> bound = timeout(c.task(), 1000);
+        c.completeError(std::make_exception_ptr(std::runtime_error("late failure")));
+        QVERIFY(logs.contains(QStringLiteral("[later] failed")));
+        QVERIFY(bound.hasError());
+    }
+
     void detachLogsFailures()
     {
         FakeClockScope s;

@@ -1,19 +1,36 @@
 // The watch session protocol: frames, envelopes, and two endpoints over a
-// real local socket (reply matching, time-outs, disconnects, one peer).
+// real local socket (reply matching, time-outs, disconnects, one peer), and
+// what a hostile local user or a broken peer can do to it: where the socket
+// lives, who may talk to whom, peers that do not read, go quiet, stall
+// mid-frame or die and come back.
 #include "runtime/fake_clock.h"
 #include "runtime/testing/test_support.h"
+#include "runtime/private_files.h"
 #include "runtime/watch_session/frame_codec.h"
+#include "runtime/watch_session/peer_credentials.h"
 #include "runtime/watch_session/session_client.h"
 #include "runtime/watch_session/session_envelope.h"
 #include "runtime/watch_session/session_server.h"
+#include "runtime/watch_session/socket_location.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QLocalServer>
 #include <QLocalSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
+#include <csignal>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace zenvoro;
 using namespace zenvoro::watchsession;
+using zenvoro::testing::LogCapture;
 
 namespace {
 QString uniqueName() { return QStringLiteral("zw-test-") + QUuid::createUuid().toString(QUuid::Id128).left(12); }
@@ -23,6 +40,75 @@ QCborMap map(const QString& k, const QCborValue& v)
     QCborMap m;
     m.insert(k, v);
     return m;
+}
+
+// A plain socket to a session path that reads and writes only when told: a
+// peer that misbehaves on purpose.
+struct RawPeer {
+    int fd = -1;
+    explicit RawPeer(const QString& path)
+    {
+        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const QByteArray p = QFile::encodeName(path);
+        ::strncpy(addr.sun_path, p.constData(), sizeof(addr.sun_path) - 1);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ~RawPeer() { hangUp(); }
+    void hangUp()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+    bool ok() const { return fd >= 0; }
+    bool send(const QByteArray& bytes) { return ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size(); }
+    bool sendMessage(qint64 id, const QCborMap& body) { return send(*encodeFrame(encodeEnvelope(Envelope::message(id, body)))); }
+    // Reads one frame, keeping the event loop running meanwhile.
+    std::optional<Envelope> readEnvelope(int realMs = 5000)
+    {
+        QByteArray buf;
+        std::optional<Envelope> out;
+        QTest::qWaitFor([&] {
+            pollfd p{fd, POLLIN, 0};
+            while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+                char chunk[4096];
+                const ssize_t n = ::recv(fd, chunk, sizeof(chunk), MSG_DONTWAIT);
+                if (n <= 0)
+                    return true;
+                buf.append(chunk, n);
+            }
+            FrameReader reader;
+            QList<QByteArray> frames;
+            reader.feed(buf, frames);
+            for (const QByteArray& f : frames)
+                if (auto e = decodeEnvelope(f); e && e->kind != Envelope::Kind::Ping) {
+                    out = e;
+                    return true;
+                }
+            return false;
+        }, realMs);
+        return out;
+    }
+};
+
+// Runs fn in a child process as the unprivileged user "nobody" (needs root);
+// answers the child's exit code.
+template <typename Fn> int asNobody(Fn fn)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(90);
+        ::_exit(fn());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
 }
 
 // A server and a connected client in this process.
@@ -161,7 +247,7 @@ private slots:
         QLocalSocket second;
         bool dropped = false;
         connect(&second, &QLocalSocket::disconnected, this, [&] { dropped = true; });
-        second.connectToServer(p.server.name());
+        second.connectToServer(p.server.fullServerName());
         QVERIFY(QTest::qWaitFor([&] { return dropped || second.state() == QLocalSocket::UnconnectedState; }, 5000));
         QVERIFY(p.client.endpoint().isConnected());
     }
@@ -189,6 +275,227 @@ private slots:
         SessionServer other(p.server.name());
         QVERIFY(!other.listen());
         QVERIFY(p.server.isListening());
+    }
+
+    // The socket is in a directory only this user can enter, never under a
+    // fixed name in the shared temporary directory.
+    void socketLivesInThePrivateRuntimeDir()
+    {
+        Pair p;
+        QVERIFY(p.connect());
+        const QString path = p.server.fullServerName();
+        const QString dir = QFileInfo(path).absolutePath();
+        QCOMPARE(dir, privateRuntimeDir());
+        QVERIFY(dir != QDir::tempPath());
+        struct stat st{};
+        QCOMPARE(::lstat(QFile::encodeName(dir).constData(), &st), 0);
+        QVERIFY(S_ISDIR(st.st_mode));
+        QCOMPARE(st.st_uid, ::geteuid());
+        QCOMPARE(int(st.st_mode & 0777), 0700);
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 077), 0);
+
+        // A runtime dir others may enter is not used; one of our own is.
+        QTemporaryDir wide;
+        ::chmod(QFile::encodeName(wide.path()).constData(), 0755);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(wide.path()));
+        QVERIFY(!privateRuntimeDir().startsWith(wide.path()));
+        QTemporaryDir own;
+        ::chmod(QFile::encodeName(own.path()).constData(), 0700);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(own.path()));
+        QCOMPARE(privateRuntimeDir(), own.path());
+        QCOMPARE(socketPath(QStringLiteral("x")), own.path() + QStringLiteral("/x"));
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+
+    // Neither side trusts a peer that runs as another user: the server turns
+    // it away before reading a frame, the client hangs up on such a listener.
+    void peersOfAnotherUserAreRefused()
+    {
+        Pair p;
+        QVERIFY(p.server.listen());
+        setTrustedUidForTests(::geteuid() + 1);
+        LogCapture logs;
+        // The server's side, against a peer that checks nothing itself.
+        {
+            RawPeer raw(p.server.fullServerName());
+            QVERIFY(raw.ok());
+            QVERIFY(QTest::qWaitFor([&] { return logs.contains(QStringLiteral("refused a peer of another user")); }, 5000));
+            QVERIFY(!p.server.endpoint().isConnected());
+        }
+        // The client's side.
+        p.client.start();
+        QVERIFY(QTest::qWaitFor([&] { return logs.contains(QStringLiteral("not run by this user")); }, 5000));
+        QVERIFY(!p.client.endpoint().isConnected());
+        QVERIFY(!p.server.endpoint().isConnected());
+        setTrustedUidForTests(std::nullopt);
+        QVERIFY(QTest::qWaitFor([&] { return p.client.endpoint().isConnected(); }, 5000));
+    }
+
+    // With a second user on the machine (the tests run as root): that user
+    // can neither reach our socket, nor make our client talk to its listener,
+    // nor keep our host from serving by listening first.
+    void secondUserCanNeitherReachNorHoldTheSession()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root to run a second user; the modes and the peer check are tested above");
+        Pair p;
+        QVERIFY(p.server.listen());
+        const QByteArray ours = QFile::encodeName(p.server.fullServerName());
+        const int reached = asNobody([&] {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            ::strncpy(addr.sun_path, ours.constData(), sizeof(addr.sun_path) - 1);
+            return ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 ? 1 : 0;
+        });
+        QCOMPARE(reached, 0);
+
+        // A listener of "nobody" in a directory of its own.
+        QTemporaryDir dir;
+        QVERIFY(::chown(QFile::encodeName(dir.path()).constData(), 65534, 65534) == 0);
+        const QString foreign = dir.path() + QStringLiteral("/s");
+        const QByteArray fpath = QFile::encodeName(foreign);
+        int ready[2];
+        QVERIFY(::pipe(ready) == 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(90);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            ::strncpy(addr.sun_path, fpath.constData(), sizeof(addr.sun_path) - 1);
+            if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::listen(fd, 8) != 0)
+                ::_exit(91);
+            ::chmod(fpath.constData(), 0777);
+            [[maybe_unused]] const ssize_t w = ::write(ready[1], "r", 1);
+            for (;;) { // answer every caller with a frame it must not trust
+                const int c = ::accept(fd, nullptr, nullptr);
+                if (c < 0)
+                    ::_exit(0);
+                const QByteArray state = *encodeFrame(encodeEnvelope(Envelope::state(true)));
+                [[maybe_unused]] const ssize_t n = ::send(c, state.constData(), size_t(state.size()), MSG_NOSIGNAL);
+            }
+        }
+        char c = 0;
+        QCOMPARE(::read(ready[0], &c, 1), ssize_t(1));
+        ::close(ready[0]);
+        ::close(ready[1]);
+        SessionClient client(foreign);
+        LogCapture logs;
+        client.start();
+        QVERIFY(QTest::qWaitFor([&] { return logs.contains(QStringLiteral("not run by this user")); }, 5000));
+        QVERIFY(!client.endpoint().isConnected());
+        QVERIFY(!client.endpoint().isPeerReachable());
+        client.stop();
+        // Our host takes the name back instead of yielding it.
+        SessionServer server(foreign);
+        QVERIFY(server.listen());
+        SessionClient mine(foreign);
+        mine.start();
+        QVERIFY(QTest::qWaitFor([&] { return server.endpoint().isConnected() && mine.endpoint().isConnected(); }, 5000));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+
+    // A peer that sends but never reads cannot make the other side hold its
+    // replies: once the queue is full, the peer is dropped.
+    void peerThatDoesNotReadIsDropped()
+    {
+        SessionServer server(uniqueName());
+        QVERIFY(server.listen());
+        const QByteArray big(48 * 1024, 'x');
+        server.endpoint().setMessageHandler([&](const QCborMap&, SessionEndpoint::ReplyHandler reply) {
+            QCborMap r;
+            r.insert(QStringLiteral("pad"), big);
+            reply(r);
+        });
+        RawPeer peer(server.fullServerName());
+        QVERIFY(peer.ok());
+        QVERIFY(QTest::qWaitFor([&] { return server.endpoint().isConnected(); }, 5000));
+        qint64 most = 0;
+        for (int i = 0; i < 200 && server.endpoint().isConnected(); ++i) {
+            peer.sendMessage(i + 1, map(QStringLiteral("request"), QStringLiteral("getCurrentCompass")));
+            QCoreApplication::processEvents();
+            most = std::max(most, server.endpoint().queuedBytes());
+        }
+        QVERIFY(QTest::qWaitFor([&] { return !server.endpoint().isConnected(); }, 5000));
+        QVERIFY(most <= SessionEndpoint::kMaxQueuedBytes);
+    }
+
+    // A peer that goes quiet, or stops in the middle of a frame, frees the
+    // only slot after the idle or the part-frame time-out.
+    void quietOrStalledPeerFreesTheSlot_data()
+    {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<qint64>("freedAfterMs");
+        QTest::newRow("quiet") << QByteArray() << SessionEndpoint::kIdleTimeoutMs;
+        QByteArray half(4, 0);
+        half[3] = 100; // announces 100 bytes
+        half += "abc";
+        QTest::newRow("half a frame") << half << SessionEndpoint::kPartFrameTimeoutMs;
+    }
+    void quietOrStalledPeerFreesTheSlot()
+    {
+        QFETCH(QByteArray, sent);
+        QFETCH(qint64, freedAfterMs);
+        FakeClockScope clock;
+        SessionServer server(uniqueName());
+        QVERIFY(server.listen());
+        RawPeer peer(server.fullServerName());
+        QVERIFY(peer.ok());
+        QVERIFY(QTest::qWaitFor([&] { return server.endpoint().isConnected(); }, 5000));
+        if (!sent.isEmpty()) {
+            QVERIFY(peer.send(sent));
+            QTest::qWait(20); // let the bytes be read
+        }
+        for (qint64 t = 0; t + SessionEndpoint::kWatchdogMs < freedAfterMs; t += SessionEndpoint::kWatchdogMs) {
+            clock.clock.advance(SessionEndpoint::kWatchdogMs);
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(server.endpoint().isConnected());
+        clock.clock.advance(2 * SessionEndpoint::kWatchdogMs);
+        QVERIFY(QTest::qWaitFor([&] { return !server.endpoint().isConnected(); }, 5000));
+        // The next watch is served.
+        RawPeer next(server.fullServerName());
+        QVERIFY(QTest::qWaitFor([&] { return server.endpoint().isConnected(); }, 5000));
+    }
+
+    // Both sides ping while they have nothing to say: a live, idle watch is
+    // never taken for a dead one.
+    void idleButLivePeersStayConnected()
+    {
+        FakeClockScope clock;
+        Pair p;
+        QVERIFY(p.connect());
+        for (qint64 t = 0; t < 3 * SessionEndpoint::kIdleTimeoutMs; t += SessionEndpoint::kWatchdogMs) {
+            clock.clock.advance(SessionEndpoint::kWatchdogMs);
+            QTest::qWait(1);
+        }
+        QVERIFY(p.server.endpoint().isConnected());
+        QVERIFY(p.client.endpoint().isConnected());
+    }
+
+    // A watch killed and started again at once is served, although its old
+    // connection has not been read to its end yet.
+    void watchRestartedAtOnceIsServed()
+    {
+        SessionServer server(uniqueName());
+        QVERIFY(server.listen());
+        server.endpoint().setMessageHandler([](const QCborMap&, SessionEndpoint::ReplyHandler reply) { reply(map("ok", true)); });
+        for (int round = 0; round < 5; ++round) {
+            auto old = std::make_unique<RawPeer>(server.fullServerName());
+            QVERIFY(old->ok());
+            QVERIFY(QTest::qWaitFor([&] { return server.endpoint().isConnected(); }, 5000));
+            old->hangUp(); // the watch dies; nothing is read here before the next one calls
+            RawPeer fresh(server.fullServerName());
+            QVERIFY(fresh.ok());
+            QVERIFY(fresh.sendMessage(1, map(QStringLiteral("request"), QStringLiteral("x"))));
+            const auto answer = fresh.readEnvelope();
+            QVERIFY2(answer && answer->kind == Envelope::Kind::Reply, "the new watch was turned away");
+            QVERIFY(answer->body.value(QStringLiteral("ok")).toBool());
+        }
     }
 };
 

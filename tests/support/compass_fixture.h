@@ -2,6 +2,7 @@
 // Test doubles for the compass suites: a host whose location, compass,
 // haptics and analytics are scripted by the test, a fresh store and a fake
 // clock, and fresh process-wide compass state.
+#include "tests/support/collaborator_fakes.h"
 #include "lib/managers/compass_anomaly_reporter.h"
 #include "lib/managers/magnetism_controller.h"
 #include "lib/platform/analytics_platform.h"
@@ -113,6 +114,7 @@ public:
 
 class FakeCompass : public CompassPlatform {
 public:
+    bool hasCompass() const override { return available; }
     Stream<CompassEvent> compassEvents() override { return compass.stream(); }
     Stream<MagnetometerEvent> magnetometerEvents(qint64 samplingPeriodUs) override
     {
@@ -125,6 +127,7 @@ public:
     StreamController<CompassEvent> compass;
     StreamController<MagnetometerEvent> field;
     qint64 lastSamplingUs = 0;
+    bool available = true;
 };
 
 class FakeHaptics : public HapticsPlatform {
@@ -157,6 +160,11 @@ struct CompassFixture {
     FakeCompass compass;
     FakeHaptics haptics;
     FakeLifecycle lifecycle;
+    // What the magnetic interference watch reaches: a navigator over a page
+    // (its pushes recorded), the translation table and no full-screen ad.
+    FakeNavigator navigator;
+    FakeTranslator translator;
+    FakeFullScreenAdState fullScreenAd;
 
     CompassFixture()
     {
@@ -171,6 +179,7 @@ struct CompassFixture {
         Host::setCurrent(&host);
         CompassAnomalyReporter::resetForTests();
         MagnetismController::resetForTests();
+        MagnetismController::instance().setCollaborators({&fullScreenAd, &navigator, &translator});
     }
     ~CompassFixture()
     {

@@ -26,6 +26,7 @@ private slots:
         QTest::newRow("page 10") << "compass10" << false << 0 << Layer::Dial;
         QTest::newRow("marker has no state") << "kaabe1active" << false << 0 << Layer::Dial;
         QTest::newRow("junk") << "../compass1" << false << 0 << Layer::Dial;
+        QTest::newRow("trailing newline") << "compass1\n" << false << 0 << Layer::Dial;
     }
     void names()
     {

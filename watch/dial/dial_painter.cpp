@@ -31,7 +31,8 @@ void starPath(QPainterPath& path, double outer, double inner, int points, double
 
 bool DialPainter::parseImageName(const QString& name, int& design, Layer& layer)
 {
-    static const QRegularExpression re(QStringLiteral("^(compass|kaabe)([1-9])(active|negative)?$"));
+    static const QRegularExpression re(
+        QRegularExpression::anchoredPattern(QStringLiteral("(compass|kaabe)([1-9])(active|negative)?")));
     const auto m = re.match(name);
     if (!m.hasMatch())
         return false;

@@ -1,5 +1,6 @@
 #include "watch/platform/user_defaults.h"
 #include "runtime/log.h"
+#include "runtime/private_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,6 +62,7 @@ QJsonObject& UserDefaults::data() const
     if (it != store().suites.end())
         return *it;
     QJsonObject obj;
+    privatefiles::restrictFile(path); // a suite an older build left readable by others
     QFile f(path);
     if (f.exists()) {
         if (f.open(QIODevice::ReadOnly)) {
@@ -80,13 +82,16 @@ QJsonObject& UserDefaults::data() const
 void UserDefaults::save()
 {
     const QString path = filePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    privatefiles::ensurePrivateDir(QFileInfo(path).absolutePath());
     QSaveFile f(path);
     bool ok = f.open(QIODevice::WriteOnly);
     if (ok) {
         f.write(QJsonDocument(data()).toJson(QJsonDocument::Indented));
         ok = f.commit();
     }
+    // The saved file keeps the mode of the one it replaced: narrow it.
+    if (ok)
+        privatefiles::restrictFile(path);
     if (!ok)
         log::console(QStringLiteral("Watch: cannot write defaults file"));
     store().lastWriteOk.insert(path, ok);

@@ -51,15 +51,16 @@ WatchOptions WatchOptions::parse(const QStringList& args)
             o.exitAfterMs = need(i).toLongLong(&ok);
         else if (a == QLatin1String("--location")) {
             const auto latLon = parseLatLon(need(i));
-            ok = latLon.has_value();
-            if (ok) {
+            if (latLon) {
                 o.latitude = latLon->first;
                 o.longitude = latLon->second;
+            } else if (o.error.isEmpty()) {
+                o.error = kLatLonError.arg(a);
             }
         } else if (a == QLatin1String("--heading")) {
-            const double h = need(i).toDouble(&ok);
-            if (ok)
-                o.heading = h;
+            o.heading = parseHeading(need(i));
+            if (!o.heading && o.error.isEmpty())
+                o.error = kHeadingError.arg(a);
         } else if (a == QLatin1String("--permission")) {
             o.permission = need(i);
             ok = permissions.contains(o.permission);

@@ -73,7 +73,7 @@ QString EnvConfig::value(const QString& key)
 
 QMap<QString, QString> EnvConfig::parse(const QByteArray& text, int* badLines)
 {
-    static const QRegularExpression keyPattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    static const QRegularExpression keyPattern(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*")));
     QMap<QString, QString> out;
     int bad = 0;
     for (const QByteArray& raw : text.split('\n')) {

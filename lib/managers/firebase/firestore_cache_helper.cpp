@@ -17,7 +17,7 @@ struct State {
     std::optional<QDateTime> cachedDate; // the floor until set
     QMap<QString, QString> cachedDeviceValues;
     int updatedCount = 0;
-    FirestoreCacheHelper::Hooks hooks;
+    RemoteValueListener* listener = nullptr;
     std::unique_ptr<QObject> timerOwner = std::make_unique<QObject>();
 };
 
@@ -50,15 +50,18 @@ std::optional<QVariant> normalised(const QVariant& v)
     }
 }
 
-void later(const std::function<void()>& fn)
+// The listener is read when the delay ends: the one in place then is told.
+void later(void (RemoteValueListener::*refresh)())
 {
-    if (!fn)
-        return;
-    Clock::instance().singleShot(st().timerOwner.get(), FirestoreCacheHelper::kRefreshDelayMs, [fn] { fn(); });
+    Clock::instance().singleShot(st().timerOwner.get(), FirestoreCacheHelper::kRefreshDelayMs, [refresh] {
+        if (RemoteValueListener* l = st().listener)
+            (l->*refresh)();
+    });
 }
 } // namespace
 
-void FirestoreCacheHelper::setHooks(Hooks hooks) { st().hooks = std::move(hooks); }
+void FirestoreCacheHelper::setListener(RemoteValueListener* listener) { st().listener = listener; }
+RemoteValueListener* FirestoreCacheHelper::listener() { return st().listener; }
 
 void FirestoreCacheHelper::init()
 {
@@ -100,13 +103,12 @@ QMap<QString, QString> FirestoreCacheHelper::defaultDeviceValues()
 void FirestoreCacheHelper::updateValue(const QString& key, const QVariant& value)
 {
     st().values.insert(key, value);
-    const Hooks& h = st().hooks;
     if (key == QLatin1String("banner_card"))
-        later(h.refreshBannerCard);
-    if (key == QLatin1String("ar_qibla_enabled") && h.arQiblaChanged)
-        h.arQiblaChanged();
+        later(&RemoteValueListener::refreshBannerCard);
+    if (key == QLatin1String("ar_qibla_enabled") && st().listener)
+        st().listener->arQiblaChanged();
     if (key == QLatin1String("in_app_event_meta") || key == QLatin1String("in_app_event_content"))
-        later(h.refreshInAppEvent);
+        later(&RemoteValueListener::refreshInAppEvent);
     ++st().updatedCount;
 }
 
@@ -173,7 +175,7 @@ void FirestoreCacheHelper::resetForTests()
     s.cachedDate.reset();
     s.cachedDeviceValues.clear();
     s.updatedCount = 0;
-    s.hooks = {};
+    s.listener = nullptr;
     s.timerOwner = std::make_unique<QObject>(); // drops pending rebuilds
 }
 

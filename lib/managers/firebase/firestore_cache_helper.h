@@ -2,6 +2,8 @@
 // The synced remote values and the sync bookkeeping, process-wide: the map
 // that the readers see, the sync date, the device values of the last sync,
 // and their copies in the local store's remote-value box.
+#include "lib/collaborators/remote_value_listener.h"
+
 #include <QDateTime>
 #include <QMap>
 #include <QString>
@@ -14,15 +16,12 @@ namespace zenvoro {
 
 class FirestoreCacheHelper {
 public:
-    // Who to tell when certain values arrive. The app shell installs these;
-    // each may be empty. The banner and in-app event rebuilds run 10 s after
-    // the value arrived and should do nothing without a current screen.
-    struct Hooks {
-        std::function<void()> arQiblaChanged;    // at once
-        std::function<void()> refreshBannerCard; // 10 s later
-        std::function<void()> refreshInAppEvent; // 10 s later, once per key
-    };
-    static void setHooks(Hooks hooks);
+    // Who to tell when certain values arrive, handed over by the app root:
+    // the AR flag at once, the banner card and the in-app event 10 s after
+    // the value arrived (once per key); the rebuilds should do nothing
+    // without a current screen.
+    static void setListener(RemoteValueListener* listener);
+    static RemoteValueListener* listener();
     static constexpr qint64 kRefreshDelayMs = 10000;
 
     // Loads the synced map, the sync date and the device values from the store.

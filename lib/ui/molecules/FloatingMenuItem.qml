@@ -1,5 +1,6 @@
 import QtQuick
 import Zenvoro.Shell 1.0
+import Zenvoro.Ar 1.0
 import "../atoms"
 
 // One menu item: the icon (white on a green rounded square when selected,
@@ -38,8 +39,19 @@ Item {
                 color: "#4E9F75"
                 visible: item.isSelected
             }
+            // The AR item draws its own icon: a Kaaba in a viewfinder.
+            ArNavIcon {
+                objectName: "menuArIcon"
+                visible: item.icon === "ar"
+                anchors.centerIn: parent
+                width: item.iconSize
+                height: item.iconSize
+                selected: item.isSelected
+                color: item.isSelected ? "white" : "#999999"
+            }
             ShellIcon {
                 objectName: "menuIcon"
+                visible: item.icon !== "ar"
                 anchors.centerIn: parent
                 width: item.iconSize
                 height: item.iconSize

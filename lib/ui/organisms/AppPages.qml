@@ -29,14 +29,11 @@ AnimatedIndexedStack {
     Loader {
         objectName: "slotSettings"
         active: pages.built(3)
-        sourceComponent: PlaceholderPage {
-            title: Tr.t("FlyingMenuSettings", Tr.revision); iconName: "settings"; objectName: "settingsPage"
-            PrivacyOptionsSettingsButton { anchors.left: parent.left; anchors.right: parent.right; y: parent.height * 0.62 }
-        }
+        sourceComponent: SettingsView { objectName: "settingsPage" }
     }
     Loader {
         objectName: "slotAr"
         active: pages.index === 4
-        sourceComponent: PlaceholderPage { title: Tr.t("flyingMenuAR", Tr.revision); iconName: "ar"; objectName: "arPage" }
+        sourceComponent: ArQiblaView { objectName: "arPage" }
     }
 }

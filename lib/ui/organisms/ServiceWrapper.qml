@@ -1,4 +1,5 @@
 import QtQuick
+import Zenvoro.FirstRun 1.0
 
 // Lays the blocking card that the state calls for over its content.
 Item {
@@ -22,15 +23,18 @@ Item {
         message: wrapper.overlay === "noInternetPlain" ? Tr.t("LocationPermissionInternetAlert", Tr.revision)
                                                         : Tr.t("HeaderAlertInternet", Tr.revision)
         onCompass: appManager.selectPage(1)
+        onSettings: SystemSettings.openAppSettings()
     }
     NoLocationServicePage {
         objectName: "noLocationServiceCard"
         anchors.fill: parent
         visible: wrapper.overlay === "noLocationService"
+        onSettings: SystemSettings.openLocationSettings()
     }
     NoPermissionPage {
         objectName: "noPermissionCard"
         anchors.fill: parent
         visible: wrapper.overlay === "noPermission"
+        onSettings: SystemSettings.openAppSettings()
     }
 }

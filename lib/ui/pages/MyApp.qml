@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Zenvoro.Ar 1.0
 import "../atoms"
 import "../organisms"
 
@@ -93,6 +94,52 @@ Rectangle {
             font.pixelSize: 16
             wrapMode: Text.WordWrap
             horizontalAlignment: Text.AlignHCenter
+        }
+    }
+
+    // Snack bar: a message at the bottom over every page, with the optional
+    // settings action; a tap elsewhere on it dismisses it.
+    Rectangle {
+        id: snackBar
+        objectName: "snackBar"
+        visible: SnackBar.visible
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 12
+        anchors.bottomMargin: parent.height * 0.12
+        height: snackRow.implicitHeight + 28
+        radius: 8
+        color: app.dark ? "#F2F2F2" : "#323232"
+        MouseArea { anchors.fill: parent; onClicked: SnackBar.dismiss() }
+        Row {
+            id: snackRow
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.leftMargin: 16
+            anchors.rightMargin: 8
+            spacing: 8
+            Text {
+                objectName: "snackBarText"
+                width: parent.width - (snackAction.visible ? snackAction.width + 8 : 0)
+                anchors.verticalCenter: parent.verticalCenter
+                text: SnackBar.text
+                wrapMode: Text.WordWrap
+                color: app.dark ? "black" : "white"
+                font.pixelSize: 15
+            }
+            Text {
+                id: snackAction
+                objectName: "snackBarAction"
+                visible: SnackBar.actionText !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                text: SnackBar.actionText
+                color: "#65CC96"
+                font.pixelSize: 15
+                font.weight: Font.Bold
+                MouseArea { anchors.fill: parent; anchors.margins: -10; onClicked: SnackBar.triggerAction() }
+            }
         }
     }
 }

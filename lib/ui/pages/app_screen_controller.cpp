@@ -1,4 +1,5 @@
 #include "lib/ui/pages/app_screen_controller.h"
+#include "lib/collaborators/missing.h"
 #include "lib/managers/analytics_manager.h"
 #include "lib/managers/app_manager.h"
 #include "lib/utils/cache_helper.h"
@@ -10,27 +11,44 @@
 namespace zenvoro {
 
 namespace {
-AppScreenController::Hooks& defaultHooks()
+AppScreenController::Collaborators& defaults()
 {
-    static AppScreenController::Hooks h;
-    return h;
+    static AppScreenController::Collaborators c;
+    return c;
 }
 
 void send(const QString& name, const QVariantMap& params = {})
 {
     detach(AnalyticsManager::sendAnalyticsEvent(name, params), QStringLiteral("[AppScreen]"));
 }
-
-template <typename F, typename... A> void call(const F& f, A&&... a)
-{
-    if (f)
-        f(std::forward<A>(a)...);
-}
 } // namespace
 
-void AppScreenController::setDefaultHooks(Hooks hooks) { defaultHooks() = std::move(hooks); }
+void AppScreenController::setDefaultCollaborators(const Collaborators& c) { defaults() = c; }
+const AppScreenController::Collaborators& AppScreenController::defaultCollaborators() { return defaults(); }
 
-AppScreenController::AppScreenController(QObject* parent) : QObject(parent), _hooks(defaultHooks()) {}
+QStringList AppScreenController::Collaborators::missing() const
+{
+    return missingCollaborators({{"startExperience", startExperience},
+                                 {"remoteValues", remoteValues},
+                                 {"reviewTriggers", reviewTriggers},
+                                 {"lifecycle", lifecycle},
+                                 {"magnetometer", magnetometer},
+                                 {"location", location},
+                                 {"liveVideo", liveVideo},
+                                 {"map", map},
+                                 {"appState", appState},
+                                 {"adSlots", adSlots},
+                                 {"fullScreenAd", fullScreenAd},
+                                 {"notificationPermission", notificationPermission},
+                                 {"quickActions", quickActions},
+                                 {"userRecords", userRecords},
+                                 {"watch", watch},
+                                 {"engagement", engagement},
+                                 {"deepLinks", deepLinks},
+                                 {"orientation", orientation}});
+}
+
+AppScreenController::AppScreenController(QObject* parent) : QObject(parent), _c(defaults()) {}
 
 AppScreenController::~AppScreenController() { dispose(); }
 
@@ -41,27 +59,35 @@ void AppScreenController::start()
     _started = true;
     AppManager& app = AppManager::instance();
 
-    call(_hooks.resolveStartExperience);
+    if (_c.startExperience)
+        _c.startExperience->resolveStartExperience();
     if (app.currentIndex() == AppManager::Compass)
         app._sendPageView(AppManager::Compass);
-    if (_hooks.isDynamicObEnabled && _hooks.isDynamicObEnabled())
-        call(_hooks.startMapFallbackWatchdog);
-    call(_hooks.onColdStartAppOpen);
+    if (_c.map && _c.remoteValues && _c.remoteValues->getBool(QStringLiteral("dynamic_ob_enabled")))
+        _c.map->startFallbackWatchdog();
+    if (_c.reviewTriggers)
+        _c.reviewTriggers->onColdStartAppOpen();
 
     FrameScheduler& frames = FrameScheduler::instance();
     frames.addPostFrameCallback([this] { _postFrameA(); }, this);
     frames.addPostFrameCallback([this] { _postFrameB(); }, this);
     frames.addPostFrameCallback([this] { _postFrameC(); }, this);
 
-    if (_hooks.listenLifecycle)
-        _lifecycleSubscription = _hooks.listenLifecycle([this](AppLifecycleState s) { onLifecycle(s); });
-    if (_hooks.listenAppState)
-        _appStateSubscription = _hooks.listenAppState([this](bool fg) { onAppStateChanged(fg); });
+    if (_c.lifecycle)
+        _lifecycleSubscription = _c.lifecycle->changes().listen([this](AppLifecycleState s) { onLifecycle(s); });
+    if (_c.appState)
+        _appStateSubscription = _c.appState->listenAppState([this](bool fg) { onAppStateChanged(fg); });
 
-    call(_hooks.startMagnetometer);
-    call(_hooks.startCompassWatchdog);
-    call(_hooks.requestNotificationPermission);
-    frames.addPostFrameCallback([this] { call(_hooks.refreshOnMapEntry); }, this);
+    if (_c.magnetometer)
+        _c.magnetometer->startMagnetometer();
+    if (_c.location)
+        _c.location->startCompassWatchdog();
+    if (_c.notificationPermission)
+        _c.notificationPermission->requestNotificationPermission();
+    frames.addPostFrameCallback([this] {
+        if (_c.location)
+            _c.location->refreshOnMapEntry();
+    }, this);
 
     notePageShown(app.currentIndex());
     emit changed();
@@ -77,9 +103,10 @@ void AppScreenController::dispose()
     AppManager::instance().setHomeMounted(false);
     _lifecycleSubscription.cancel();
     _appStateSubscription.cancel();
-    call(_hooks.stopAppStateListening);
-    call(_hooks.stopMagnetometer);
-    call(_hooks.disposeMapFallbackWatchdog);
+    if (_c.magnetometer)
+        _c.magnetometer->stopMagnetometer();
+    if (_c.map)
+        _c.map->disposeFallbackWatchdog();
     // Pending delays die with the screen rather than acting on a gone page.
     _livePauseTimer.cancel();
     _recenterTimer.cancel();
@@ -93,13 +120,16 @@ void AppScreenController::_postFrameA()
 {
     if (_disposed)
         return;
-    call(_hooks.setQuickActions);
+    if (_c.quickActions)
+        _c.quickActions->setQuickActions();
     AppManager::instance().changeAppOpenCycleFinish();
     _firstOpen = CacheHelper::instance().isFirstOpen();
-    _appOpenOn = _hooks.isAppOpenEnabled && _hooks.isAppOpenEnabled();
-    call(_hooks.saveUserInformation);
+    _appOpenOn = _c.remoteValues && _c.remoteValues->getBool(QStringLiteral("app_open"));
+    if (_c.userRecords)
+        _c.userRecords->saveUserInformation();
     AppManager::instance().createBannerAd();
-    call(_hooks.sendWatchEvents);
+    if (_c.watch)
+        _c.watch->sendWatchEvents();
     FrameScheduler::instance().addPostFrameCallback([this] { _postFrameA2(); }, this);
 }
 
@@ -107,7 +137,7 @@ void AppScreenController::_postFrameA2()
 {
     if (_disposed)
         return;
-    const int capS = _hooks.interstitialFrequencyCapS ? _hooks.interstitialFrequencyCapS() : 0;
+    const int capS = _c.remoteValues ? _c.remoteValues->getInt(QStringLiteral("interstitial_frequency_cap")) : 0;
     _interstitialLoadTimer.start(qint64(std::max(0, capS)) * 1000, [] {
         AppManager::instance().loadInterstitialAd(QStringLiteral("transition_interstitial"));
     });
@@ -130,8 +160,8 @@ void AppScreenController::_postFrameA2()
 void AppScreenController::_postFrameB()
 {
     _inAppEventTimer.start(kInAppEventDelayMs, [this] {
-        if (!_disposed)
-            call(_hooks.showInAppEventModal);
+        if (!_disposed && _c.engagement)
+            _c.engagement->showInAppEventModal();
     });
 }
 
@@ -140,7 +170,8 @@ void AppScreenController::_postFrameC()
     if (_disposed)
         return;
     AppManager::instance().setHomeMounted(true);
-    call(_hooks.consumePendingArDeepLink);
+    if (_c.deepLinks)
+        _c.deepLinks->consumePendingArDeepLink();
 }
 
 void AppScreenController::_sendMapPageView()
@@ -165,7 +196,8 @@ void AppScreenController::onLifecycle(AppLifecycleState state)
         detach(_onResumed(++_resumeGeneration), QStringLiteral("[AppScreen] resume"));
         break;
     case AppLifecycleState::Inactive:
-        call(_hooks.pauseMagnetometer);
+        if (_c.magnetometer)
+            _c.magnetometer->pauseMagnetometer();
         break;
     case AppLifecycleState::Hidden:
         break;
@@ -174,14 +206,17 @@ void AppScreenController::onLifecycle(AppLifecycleState state)
         // background (no magnetometer restart, no map re-centring).
         ++_resumeGeneration;
         _recenterTimer.cancel();
-        call(_hooks.pauseMagnetometer);
-        call(_hooks.pauseLiveVideo, true);
+        if (_c.magnetometer)
+            _c.magnetometer->pauseMagnetometer();
+        if (_c.liveVideo)
+            _c.liveVideo->pauseLiveVideo(true);
         _sendSessionEnd();
         break;
     case AppLifecycleState::Detached:
         ++_resumeGeneration;
         _recenterTimer.cancel();
-        call(_hooks.cancelMagnetometerCheckTimer);
+        if (_c.magnetometer)
+            _c.magnetometer->cancelCheckTimer();
         _sendSessionEnd();
         break;
     }
@@ -208,23 +243,24 @@ Task<void> AppScreenController::_onResumed(quint64 generation)
     AppManager::resumeBanner(QStringLiteral("app_resumed"));
     _sessionStartedAt = Clock::instance().now();
     send(QStringLiteral("app_session_start"));
-    call(_hooks.lockPortrait);
+    if (_c.orientation)
+        _c.orientation->lockPortrait();
     _livePauseTimer.start(kLivePauseAfterResumeMs, [this] {
-        if (AppManager::instance().currentIndex() != AppManager::Live)
-            call(_hooks.pauseLiveVideo, false);
+        if (AppManager::instance().currentIndex() != AppManager::Live && _c.liveVideo)
+            _c.liveVideo->pauseLiveVideo(false);
     });
 
     try {
-        if (_hooks.checkPermission)
-            co_await _hooks.checkPermission();
-        if (!_resumeStillCurrent(generation))
-            co_return;
-        if (_hooks.requestLocationPermission)
-            co_await _hooks.requestLocationPermission();
-        if (!_resumeStillCurrent(generation))
-            co_return;
-        if (_hooks.updateLocation)
-            co_await _hooks.updateLocation();
+        if (_c.location) {
+            LocationAccess* location = _c.location;
+            co_await location->checkPermission();
+            if (!_resumeStillCurrent(generation))
+                co_return;
+            co_await location->requestLocationPermission();
+            if (!_resumeStillCurrent(generation))
+                co_return;
+            co_await location->updateLocation();
+        }
     } catch (const TaskCancelled&) {
         throw;
     } catch (...) {
@@ -232,12 +268,13 @@ Task<void> AppScreenController::_onResumed(quint64 generation)
     }
     if (!_resumeStillCurrent(generation))
         co_return;
-    const bool granted = _hooks.permissionGranted && _hooks.permissionGranted();
-    const bool service = _hooks.serviceEnabled && _hooks.serviceEnabled();
+    const bool granted = _c.location && _c.location->permissionGranted();
+    const bool service = _c.location && _c.location->serviceEnabled();
     if (!granted || !service)
         co_return;
     _recenterTimer.start(kRecenterAfterResumeMs, [this] { _recenterMap(); });
-    call(_hooks.startMagnetometer);
+    if (_c.magnetometer)
+        _c.magnetometer->startMagnetometer();
 }
 
 std::pair<double, double> AppScreenController::normalizeLatLng(double lat, double lon)
@@ -251,16 +288,16 @@ std::pair<double, double> AppScreenController::normalizeLatLng(double lat, doubl
 
 void AppScreenController::_recenterMap()
 {
-    if (!_hooks.position)
+    if (!_c.location || !_c.map)
         return;
-    const auto p = _hooks.position();
+    const auto p = _c.location->position();
     if (!p)
         return;
     const auto [lat, lon] = normalizeLatLng(p->first, p->second);
-    if (_hooks.isCompassMode && _hooks.isCompassMode())
-        call(_hooks.recenterKeepingZoom);
+    if (_c.map->isCompassMode())
+        _c.map->recenterKeepingZoom();
     else
-        call(_hooks.animateCameraNorth, lat, lon);
+        _c.map->animateCameraNorth(lat, lon);
 }
 
 void AppScreenController::onAppStateChanged(bool foreground)
@@ -268,14 +305,14 @@ void AppScreenController::onAppStateChanged(bool foreground)
     if (_disposed)
         return;
     if (!foreground) {
-        const bool adUp = _hooks.fullScreenAdUp && _hooks.fullScreenAdUp();
-        std::optional<qint64> clickAt = _hooks.takeLastBannerClickAtMs ? _hooks.takeLastBannerClickAtMs() : std::nullopt;
+        const bool adUp = _c.fullScreenAd && _c.fullScreenAd->fullScreenAdShowing();
+        std::optional<qint64> clickAt = _c.adSlots ? _c.adSlots->takeLastBannerClickAtMs() : std::nullopt;
         _foregroundGate.onBackground(adUp, clickAt);
         return;
     }
     if (!_foregroundGate.onForeground())
         return;
-    const bool appOpen = _hooks.isAppOpenEnabled && _hooks.isAppOpenEnabled();
+    const bool appOpen = _c.remoteValues && _c.remoteValues->getBool(QStringLiteral("app_open"));
     if (appOpen && !CacheHelper::instance().isFirstOpen()) {
         QPointer<AppScreenController> self(this);
         AppManager::instance().showAppOpenAd([self] {

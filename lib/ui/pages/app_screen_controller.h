@@ -5,8 +5,25 @@
 // to the foreground, and the pages visited so far. One per main screen; its
 // timers, subscriptions and pending waits end with it.
 //
-// Other components are reached through Hooks (AppProviders wires the
-// defaults, tests their own); an unset hook is skipped.
+// Other components are reached through Collaborators (the app root hands over
+// the defaults, tests their own).
+#include "lib/collaborators/ad_slots.h"
+#include "lib/collaborators/app_state_source.h"
+#include "lib/collaborators/deep_links.h"
+#include "lib/collaborators/engagement_content.h"
+#include "lib/collaborators/full_screen_ad_state.h"
+#include "lib/collaborators/live_video_control.h"
+#include "lib/collaborators/location_access.h"
+#include "lib/collaborators/magnetometer_control.h"
+#include "lib/collaborators/map_control.h"
+#include "lib/collaborators/notification_permission.h"
+#include "lib/collaborators/quick_actions.h"
+#include "lib/collaborators/remote_values.h"
+#include "lib/collaborators/review_triggers.h"
+#include "lib/collaborators/screen_orientation.h"
+#include "lib/collaborators/start_experience.h"
+#include "lib/collaborators/user_records.h"
+#include "lib/collaborators/watch_link.h"
 #include "lib/managers/app_open_ad_manager.h"
 #include "lib/platform/device_platform.h"
 #include "runtime/clock.h"
@@ -15,6 +32,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QStringList>
 #include <QQmlParserStatus>
 #include <QVariantList>
 #include <functional>
@@ -35,57 +53,40 @@ public:
     static constexpr qint64 kRecenterAfterResumeMs = 1000;
     static constexpr qint64 kBannerClickSuppressMs = 5000;
 
-    struct Hooks {
-        // Start steps.
-        std::function<void()> resolveStartExperience;
-        std::function<bool()> isDynamicObEnabled;
-        std::function<void()> startMapFallbackWatchdog;
-        std::function<void()> disposeMapFallbackWatchdog;
-        std::function<void()> onColdStartAppOpen;
-        std::function<Subscription(std::function<void(AppLifecycleState)>)> listenLifecycle;
-        // Ad SDK's foreground/background stream (true: to the foreground).
-        std::function<Subscription(std::function<void(bool)>)> listenAppState;
-        std::function<void()> stopAppStateListening;
-        std::function<void()> startMagnetometer;
-        std::function<void()> pauseMagnetometer;
-        std::function<void()> stopMagnetometer;
-        std::function<void()> cancelMagnetometerCheckTimer;
-        std::function<void()> startCompassWatchdog;
-        std::function<void()> requestNotificationPermission;
-        // Post-frame chain.
-        std::function<void()> setQuickActions;
-        std::function<void()> saveUserInformation;
-        std::function<void()> sendWatchEvents;
-        std::function<void()> showInAppEventModal;
-        std::function<void()> consumePendingArDeepLink;
-        std::function<void()> refreshOnMapEntry;
-        std::function<bool()> isAppOpenEnabled;        // remote "app_open"
-        std::function<int()> interstitialFrequencyCapS; // remote, seconds
-        // Life cycle.
-        std::function<void()> lockPortrait;
-        std::function<void(bool mute)> pauseLiveVideo;
-        std::function<Task<void>()> checkPermission;
-        std::function<Task<void>()> requestLocationPermission;
-        std::function<Task<void>()> updateLocation;
-        std::function<bool()> permissionGranted;
-        std::function<bool()> serviceEnabled;
-        // Map re-centring.
-        std::function<std::optional<std::pair<double, double>>()> position;
-        std::function<bool()> isCompassMode;
-        std::function<void()> recenterKeepingZoom;
-        std::function<void(double lat, double lon)> animateCameraNorth;
-        // Foreground gate inputs.
-        std::function<bool()> fullScreenAdUp;
-        std::function<std::optional<qint64>()> takeLastBannerClickAtMs; // monotonic ms, cleared by the read
+    // The parts of the app the main screen reaches, handed over by the app
+    // root (its defaults) or a test. While one is still missing (see
+    // AppWiring::waiting) its step is left out.
+    struct Collaborators {
+        StartExperience* startExperience = nullptr;
+        RemoteValues* remoteValues = nullptr;
+        ReviewTriggers* reviewTriggers = nullptr;
+        LifecyclePlatform* lifecycle = nullptr;
+        MagnetometerControl* magnetometer = nullptr;
+        LocationAccess* location = nullptr;
+        LiveVideoControl* liveVideo = nullptr;
+        MapControl* map = nullptr;
+        AppStateSource* appState = nullptr;
+        AdSlots* adSlots = nullptr;
+        FullScreenAdState* fullScreenAd = nullptr;
+        NotificationPermission* notificationPermission = nullptr;
+        QuickActions* quickActions = nullptr;
+        UserRecords* userRecords = nullptr;
+        WatchLink* watch = nullptr;
+        EngagementContent* engagement = nullptr;
+        DeepLinks* deepLinks = nullptr;
+        ScreenOrientation* orientation = nullptr;
+        // Names of the unset ones.
+        QStringList missing() const;
     };
 
-    // The hooks every new main screen gets (set once by AppProviders).
-    static void setDefaultHooks(Hooks hooks);
+    // What every new main screen gets (set by the app root).
+    static void setDefaultCollaborators(const Collaborators& c);
+    static const Collaborators& defaultCollaborators();
 
     explicit AppScreenController(QObject* parent = nullptr);
     ~AppScreenController() override;
 
-    void setHooks(Hooks hooks) { _hooks = std::move(hooks); }
+    void setCollaborators(const Collaborators& c) { _c = c; }
 
     // QQmlParserStatus: the view's state comes up / is disposed with the view.
     void classBegin() override {}
@@ -125,7 +126,7 @@ private:
     void _recenterMap();
     bool _resumeStillCurrent(quint64 generation) const;
 
-    Hooks _hooks;
+    Collaborators _c;
     bool _started = false;
     bool _disposed = false;
     bool _firstOpen = false;

@@ -1,4 +1,5 @@
 #include "lib/ui/pages/compass_view_controller.h"
+#include "lib/collaborators/missing.h"
 #include "lib/managers/app_manager.h"
 #include "runtime/frame.h"
 #include "runtime/log.h"
@@ -10,10 +11,10 @@
 namespace zenvoro {
 
 namespace {
-CompassViewController::Hooks& defaultHooks()
+CompassViewController::Collaborators& defaults()
 {
-    static CompassViewController::Hooks h;
-    return h;
+    static CompassViewController::Collaborators c;
+    return c;
 }
 std::vector<CompassViewController*>& liveControllers()
 {
@@ -22,7 +23,13 @@ std::vector<CompassViewController*>& liveControllers()
 }
 } // namespace
 
-void CompassViewController::setDefaultHooks(Hooks hooks) { defaultHooks() = std::move(hooks); }
+void CompassViewController::setDefaultCollaborators(const Collaborators& c) { defaults() = c; }
+const CompassViewController::Collaborators& CompassViewController::defaultCollaborators() { return defaults(); }
+
+QStringList CompassViewController::Collaborators::missing() const
+{
+    return missingCollaborators({{"compass", compass}, {"gate", gate}, {"foundState", foundState}, {"designs", designs}});
+}
 
 void CompassViewController::notifyExternalChange()
 {
@@ -32,7 +39,7 @@ void CompassViewController::notifyExternalChange()
     }
 }
 
-CompassViewController::CompassViewController(QObject* parent) : QObject(parent), _hooks(defaultHooks())
+CompassViewController::CompassViewController(QObject* parent) : QObject(parent), _c(defaults())
 {
     liveControllers().push_back(this);
     // The arrow and the found notice follow the page switch.
@@ -45,10 +52,10 @@ CompassViewController::~CompassViewController()
     v.erase(std::remove(v.begin(), v.end(), this), v.end());
 }
 
-void CompassViewController::setHooks(Hooks hooks)
+void CompassViewController::setCollaborators(const Collaborators& c)
 {
     _subscription.cancel();
-    _hooks = std::move(hooks);
+    _c = c;
     if (_started) {
         _started = false;
         start();
@@ -60,15 +67,15 @@ void CompassViewController::start()
     if (_started)
         return;
     _started = true;
-    if (_hooks.listenCompass)
-        _subscription = _hooks.listenCompass([this](const HeadingEvent& e) { onEvent(e); },
-                                             [this](const QString& error) { onError(error); });
+    if (_c.compass)
+        _subscription = _c.compass->listen([this](const HeadingEvent& e) { onEvent(e); },
+                                           [this](const QString& error) { onError(error); });
     rebuild();
 }
 
 void CompassViewController::rebuild()
 {
-    const double bearing = _hooks.degreeOfQibla ? _hooks.degreeOfQibla() : 0.0;
+    const double bearing = _c.compass ? _c.compass->degreeOfQibla().value_or(0.0) : 0.0;
     _bearing = std::isfinite(bearing) ? bearing : 0.0;
     _refreshDesign();
     emit designChanged();
@@ -77,8 +84,8 @@ void CompassViewController::rebuild()
 
 void CompassViewController::_refreshDesign()
 {
-    if (_hooks.compassStyle) {
-        const int d = _hooks.compassStyle();
+    if (_c.designs) {
+        const int d = _c.designs->compassStyle();
         if (d >= 0 && d < kDesignCount && d != _design) {
             _design = d;
             emit designChanged();
@@ -92,8 +99,8 @@ void CompassViewController::onEvent(const HeadingEvent& event)
 {
     if (!pageActive()) {
         // Hidden: the next heading on return passes the filter unsmoothed.
-        if (_hooks.resetHeadingFilter)
-            _hooks.resetHeadingFilter();
+        if (_c.compass)
+            _c.compass->resetHeadingFilter();
         return;
     }
     _error.reset();
@@ -101,17 +108,18 @@ void CompassViewController::onEvent(const HeadingEvent& event)
     if (event.trackAnomalies)
         FrameScheduler::instance().addPostFrameCallback(event.trackAnomalies, this);
     if (event.heading) {
-        double h = _hooks.filterHeading ? _hooks.filterHeading(*event.heading) : *event.heading;
-        h += _hooks.declination ? _hooks.declination() : 0.0;
-        const bool isFound = _hooks.evaluateGate ? _hooks.evaluateGate(_bearing, h) : false;
+        double h = _c.compass ? _c.compass->filterHeading(*event.heading) : *event.heading;
+        h += _c.compass ? _c.compass->declination() : 0.0;
+        const bool isFound = _c.gate ? _c.gate->evaluate(QStringLiteral("compass"), _bearing, h) : false;
         // The found state notifies other views: it changes after the frame.
         FrameScheduler::instance().addPostFrameCallback(
             [self, isFound] {
-                if (!self || !self->_hooks.maccaIsFound)
+                if (!self || !self->_c.foundState)
                     return;
-                const double peak = self->_hooks.gatePeakDelta ? self->_hooks.gatePeakDelta() : 0.0;
-                if (self->_hooks.maccaIsFound(isFound, peak) && self->_hooks.gateNoteVibrated)
-                    self->_hooks.gateNoteVibrated();
+                QiblaFoundGate* gate = self->_c.gate;
+                const double peak = gate ? gate->peakDelta : 0.0;
+                if (self->_c.foundState->isFound(isFound, peak) && gate)
+                    gate->noteVibrated();
                 emit self->headingChanged();
             },
             this);
@@ -145,7 +153,7 @@ double CompassViewController::angleDifference(double a, double b)
     return d > 180.0 ? 360.0 - d : d;
 }
 
-bool CompassViewController::found() const { return _hooks.maccaFound && _hooks.maccaFound(); }
+bool CompassViewController::found() const { return _c.foundState && _c.foundState->found(); }
 
 bool CompassViewController::arrowActive() const
 {
@@ -198,9 +206,9 @@ void CompassViewController::selectDesign(int index)
     _design = index;
     emit designChanged();
     emit headingChanged();
-    if (!_hooks.changeCompassUi)
+    if (!_c.designs)
         return;
-    Task<void> t = _hooks.changeCompassUi(index);
+    Task<void> t = _c.designs->changeCompassUi(index);
     t.then([t] {
         if (t.hasError())
             log::d(QStringLiteral("[Compass] design change not sent: ") + describeException(t.error()));

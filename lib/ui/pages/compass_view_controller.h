@@ -6,7 +6,11 @@
 // carries the dial design (its images and colours) and the design selector.
 //
 // The compass, the found gate, the found state and the design store are
-// reached through Hooks (AppProviders wires the defaults).
+// Collaborators handed over by the app root.
+#include "lib/collaborators/compass_feed.h"
+#include "lib/collaborators/dial_designs.h"
+#include "lib/collaborators/found_state.h"
+#include "lib/utils/qibla_found_gate.h"
 #include "runtime/stream.h"
 #include "runtime/task.h"
 
@@ -47,38 +51,28 @@ public:
     static constexpr double kArrowActiveRadians = 0.05;
 
     // One compass reading as the page sees it.
-    struct HeadingEvent {
-        std::optional<double> heading;
-        // Runs the compass health tracking for this event.
-        std::function<void()> trackAnomalies;
+    using HeadingEvent = CompassFeed::Reading;
+
+    // The parts of the app the page reaches, handed over by the app root (its
+    // defaults) or a test.
+    struct Collaborators {
+        CompassFeed* compass = nullptr;
+        QiblaFoundGate* gate = nullptr; // the page's found gate
+        FoundState* foundState = nullptr;
+        DialDesigns* designs = nullptr;
+        // Names of the unset ones.
+        QStringList missing() const;
     };
 
-    struct Hooks {
-        std::function<Subscription(std::function<void(const HeadingEvent&)>, std::function<void(const QString&)>)> listenCompass;
-        std::function<double(double)> filterHeading;
-        std::function<void()> resetHeadingFilter;
-        std::function<double()> declination;
-        std::function<double()> degreeOfQibla;
-        // The page's found gate.
-        std::function<bool(double bearing, double heading)> evaluateGate;
-        std::function<double()> gatePeakDelta;
-        std::function<void()> gateNoteVibrated;
-        // The app-wide found state: isFound answers true when it vibrated.
-        std::function<bool(bool found, double peakDelta)> maccaIsFound;
-        std::function<bool()> maccaFound;
-        // The design store (CompassManager).
-        std::function<int()> compassStyle;
-        std::function<Task<void>(int)> changeCompassUi;
-    };
-
-    static void setDefaultHooks(Hooks hooks);
-    // Hook wiring notifies here when the found state or the design changed
+    static void setDefaultCollaborators(const Collaborators& c);
+    static const Collaborators& defaultCollaborators();
+    // The root notifies here when the found state or the design changed
     // elsewhere (so every page controller refreshes).
     static void notifyExternalChange();
 
     explicit CompassViewController(QObject* parent = nullptr);
     ~CompassViewController() override;
-    void setHooks(Hooks hooks);
+    void setCollaborators(const Collaborators& c);
 
     void classBegin() override {}
     void componentComplete() override { start(); }
@@ -127,7 +121,7 @@ signals:
 private:
     void _refreshDesign();
 
-    Hooks _hooks;
+    Collaborators _c;
     Subscription _subscription;
     bool _started = false;
     int _design = 1;

@@ -5,6 +5,7 @@
 #include "runtime/testing/loopback_http_server.h"
 #include "runtime/testing/test_support.h"
 #include "tests/lib/app/services_fixture.h"
+#include "tests/support/collaborator_fakes.h"
 
 #include <QFile>
 #include <QTest>
@@ -498,12 +499,12 @@ private slots:
         // The consent helper reports failures to start-up.
         QVERIFY(bool(GdprHelper::instance().onFlowFailed));
         // The banner resumes with the ad slots, through AppManager.
-        QStringList bannerResumes;
-        AppManager::Hooks hooks;
-        hooks.resumeBanner = [&bannerResumes](const QString& reason) { bannerResumes << reason; };
-        AppManager::instance().setHooks(hooks);
+        FakeAdSlots adSlots;
+        AppManager::Collaborators c;
+        c.adSlots = &adSlots;
+        AppManager::instance().setCollaborators(c);
         AdLoadSlots::resumeAll(QStringLiteral("app_resumed"));
-        QCOMPARE(bannerResumes, QStringList{QStringLiteral("app_resumed")});
+        QCOMPARE(adSlots.calls, QStringList{QStringLiteral("resumeBanner:app_resumed")});
         AppManager::resetForTests();
         // Connectivity changes reach the ad network's state.
         ConnectivityManager connectivity(&f.connectivity);

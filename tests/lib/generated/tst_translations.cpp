@@ -5,6 +5,10 @@
 #include "runtime/testing/qml_harness.h"
 #include "tests/support/fake_device_info.h"
 
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlComponent>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -90,7 +94,21 @@ private slots:
         const auto en = CodegenLoader::mapFor(QStringLiteral("en"));
         QVERIFY(en);
         QCOMPARE(kKeys.size(), 95);
+        // The language file itself; each area of the app adds its own keys
+        // from a folder of its own, which the next test checks for every
+        // language.
         QStringList keys = en->keys();
+        const QDir areas(QStringLiteral(":/assets/translations"));
+        for (const QString& area : areas.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile f(areas.filePath(area + QStringLiteral("/en.json")));
+            QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(area + QStringLiteral(" has no English file")));
+            const QJsonObject areaKeys = QJsonDocument::fromJson(f.readAll()).object();
+            QVERIFY(!areaKeys.isEmpty());
+            // An area may also carry a text of the language file (it wins).
+            for (const QString& k : areaKeys.keys())
+                if (!kKeys.contains(k))
+                    keys.removeAll(k);
+        }
         keys.sort();
         // The 95 texts of the screens plus the app's own messages.
         QStringList expected = kKeys + QStringList{QStringLiteral("actionFailed")};

@@ -1,4 +1,5 @@
 #include "lib/managers/app_manager.h"
+#include "tests/support/collaborator_fakes.h"
 #include "tests/support/shell_fixture.h"
 
 #include <QTest>
@@ -8,49 +9,69 @@ using namespace zenvoro::testing;
 
 namespace {
 // Records what AppManager asks of the other components.
-struct Calls {
+struct Calls : MagnetometerControl, FakeLocationAccess, LiveVideoControl, FakeFullScreenAds, FakeAdSlots, ReviewPrompt {
     QStringList log;
     bool magnetRunningUnpaused = false;
-    bool interstitialShowing = false;
     std::optional<QVariantMap> liveDuration;
     bool reviewAvailable = true;
     bool reviewThrows = false;
 
-    AppManager::Hooks hooks()
+    Calls()
     {
-        AppManager::Hooks h;
-        h.setMagnetismPageIndex = [this](int i) { log << QStringLiteral("pageIndex:%1").arg(i); };
-        h.magnetometerRunningUnpaused = [this] { return magnetRunningUnpaused; };
-        h.startMagnetometer = [this] {
-            log << QStringLiteral("startMagnetometer");
-            magnetRunningUnpaused = true;
-        };
-        h.refreshOnMapEntry = [this] { log << QStringLiteral("refreshOnMapEntry"); };
-        h.getLiveViewDuration = [this] { return liveDuration; };
-        h.pauseLiveVideo = [this](bool mute) { log << QStringLiteral("pauseLive:%1").arg(mute ? "muted" : "unmuted"); };
-        h.startLiveViewTracking = [this](const QString& t) { log << QStringLiteral("track:") + t; };
-        h.liveStreamPosition = [] { return 0; };
-        h.currentStreamId = [] { return QStringLiteral("vid1"); };
-        h.resumeLiveVideo = [this] { log << QStringLiteral("resumeLive"); };
-        h.showInterstitialIfReady = [this](const QString& k) { log << QStringLiteral("offer:") + k; };
-        h.resumeAllAdSlots = [this](const QString& r) { log << QStringLiteral("resumeAll:") + r; };
-        h.isInterstitialShowing = [this] { return interstitialShowing; };
-        h.isReviewAvailable = [this]() -> Task<bool> {
-            if (reviewThrows)
-                throw std::runtime_error("store down");
-            co_return reviewAvailable;
-        };
-        h.requestReview = [this]() -> Task<void> {
-            log << QStringLiteral("requestReview");
-            co_return;
-        };
-        return h;
+        FakeLocationAccess::shared = &log;
+        FakeAdSlots::shared = &log;
+        FakeFullScreenAds::shared = &log;
+    }
+
+    void setPageIndex(int i) override { log << QStringLiteral("pageIndex:%1").arg(i); }
+    bool isRunningUnpaused() override { return magnetRunningUnpaused; }
+    void startMagnetometer() override
+    {
+        log << QStringLiteral("startMagnetometer");
+        magnetRunningUnpaused = true;
+    }
+    void pauseMagnetometer() override {}
+    void stopMagnetometer() override {}
+    void cancelCheckTimer() override {}
+
+    std::optional<QVariantMap> liveViewDuration() override { return liveDuration; }
+    void pauseLiveVideo(bool mute) override { log << QStringLiteral("pauseLive:%1").arg(mute ? "muted" : "unmuted"); }
+    void startLiveViewTracking(const QString& t) override { log << QStringLiteral("track:") + t; }
+    int liveStreamPosition() override { return 0; }
+    QString currentStreamId() override { return QStringLiteral("vid1"); }
+    void resumeLiveVideo() override { log << QStringLiteral("resumeLive"); }
+
+    void showTransitionInterstitial(const QString& k, AdShowCallbacks) override { log << QStringLiteral("offer:") + k; }
+    void resumeAllAdSlots(const QString& r) override { log << QStringLiteral("resumeAll:") + r; }
+
+    Task<bool> isReviewAvailable() override
+    {
+        if (reviewThrows)
+            throw std::runtime_error("store down");
+        co_return reviewAvailable;
+    }
+    Task<void> requestReview() override
+    {
+        log << QStringLiteral("requestReview");
+        co_return;
+    }
+
+    AppManager::Collaborators collaborators()
+    {
+        AppManager::Collaborators c;
+        c.magnetometer = this;
+        c.location = this;
+        c.liveVideo = this;
+        c.fullScreenAds = this;
+        c.adSlots = this;
+        c.reviewPrompt = this;
+        return c;
     }
 };
 
 struct Fixture : ShellFixture {
     Calls calls;
-    Fixture() { AppManager::instance().setHooks(calls.hooks()); }
+    Fixture() { AppManager::instance().setCollaborators(calls.collaborators()); }
     AppManager& app() { return AppManager::instance(); }
     void go(int index)
     {

@@ -152,6 +152,22 @@ private slots:
         QVERIFY(pending && pending->contains("sharedAt"));
     }
 
+    void aServerThatNeverAnswersKeepsTheRecord()
+    {
+        Fixture f;
+        f.override = [](const HttpRequestRecord&) { return HttpAnswer::hanging(); };
+        IstiwaEventRecordService::beginSession();
+        IstiwaEventRecordService::markParticipated();
+        IstiwaEventRecordService::markFoundQibla();
+        auto t = IstiwaEventRecordService::flush();
+        QVERIFY(QTest::qWaitFor([&] { return !f.writes().isEmpty(); }, 5000));
+        f.clock.clock.advance(FirestoreService::kRequestTimeoutMs);
+        QVERIFY(waitFor(t));
+        const auto pending = CacheHelper::instance().getIstiwaEventRecordPending();
+        QVERIFY(pending && pending->contains("foundQiblaAt"));
+        QVERIFY(IstiwaEventRecordService::currentRecord().contains("foundQiblaAt")); // merged back for the next try
+    }
+
     void withoutDeviceIdTheRecordWaits()
     {
         Fixture f;

@@ -2,6 +2,7 @@
 #include "lib/managers/live_kaaba_manager_apple.h"
 #include "tests/support/analytics_fakes.h"
 
+#include "tests/support/collaborator_fakes.h"
 #include <QTest>
 
 using namespace zenvoro;
@@ -24,14 +25,16 @@ const char* kStories = "{\"stories\":["
                        "{\"title\":\"Mecca\",\"image\":\"\",\"url\":\"https://www.youtube.com/watch?v=bNY8a2BB5Gc\"},"
                        "{\"title\":\"Medinah\",\"image\":\"\",\"url\":\"https://youtu.be/AqGLjVjbkZ0\"}]}";
 
-struct LiveFixture : AnalyticsFixture {
+struct LiveFixture : AnalyticsFixture, CurrentPage {
     bool onLivePage = true;
-    bool interstitial = false;
+    FakeFullScreenAds ads;
+    bool& interstitial = ads.interstitialShowing;
     FakePlayer player;
+    int currentPageIndex() override { return onLivePage ? 2 : 1; }
     std::unique_ptr<LiveKaabaManagerApple> manager;
     LiveFixture()
     {
-        LiveKaabaManagerApple::setEnvironment({[this] { return onLivePage; }, [this] { return interstitial; }});
+        LiveKaabaManagerApple::setCollaborators({this, &ads});
         manager = std::make_unique<LiveKaabaManagerApple>();
         manager->_setStoriesFromJson(QString::fromLatin1(kStories));
         manager->attachPlayer(&player);
@@ -40,7 +43,7 @@ struct LiveFixture : AnalyticsFixture {
     ~LiveFixture()
     {
         manager.reset();
-        LiveKaabaManagerApple::setEnvironment({});
+        LiveKaabaManagerApple::setCollaborators({});
     }
 };
 } // namespace

@@ -5,6 +5,7 @@
 #include "tests/support/compass_fixture.h"
 
 #include <QSignalSpy>
+#include "tests/support/collaborator_fakes.h"
 #include <QTest>
 #include <cmath>
 
@@ -345,12 +346,12 @@ private slots:
         f.location.permission = LocationPermission::denied;
         f.location.requestAnswer = LocationPermission(answer);
         LocationManager lm;
-        QStringList pushed, cleared;
-        lm.setOnboardingHooks({[&](const QString& r) { pushed << r; }, [&](const QString& r) { cleared << r; }, {}, {}, {}});
+        FakeNavigator nav;
+        lm.setCollaborators({LocationManager::defaultPermissionHelper(), &nav, nullptr, nullptr});
         QObject page;
         lm.locateMeButton(&page);
         f.clock.clock.flush();
-        QCOMPARE(clear ? cleared : pushed, QStringList{route});
+        QCOMPARE(nav.calls, QStringList{(clear ? "clear:" : "push:") + route});
         QCOMPARE(f.analytics.count("location_continue"), 1);
     }
 
@@ -360,9 +361,11 @@ private slots:
         f.location.permission = LocationPermission::denied;
         Completer<bool> answer;
         LocationManager lm;
-        lm.setPermissionHooks({{}, [&](bool, LocationManager::PermissionCallback) { return answer.task(); }});
-        QStringList routes;
-        lm.setOnboardingHooks({[&](const QString& r) { routes << r; }, [&](const QString& r) { routes << r; }, {}, {}, {}});
+        FakePermissionHelper helper;
+        helper.request = [&](bool, LocationManager::PermissionCallback) { return answer.task(); };
+        FakeNavigator nav;
+        QStringList& routes = nav.calls;
+        lm.setCollaborators({&helper, &nav, nullptr, nullptr});
         auto* page = new QObject;
         lm.locateMeButton(page);
         delete page;
@@ -374,20 +377,21 @@ private slots:
     {
         CompassFixture f;
         LocationManager lm;
-        QStringList pushed;
-        lm.setOnboardingHooks({[&](const QString& r) { pushed << r; }, {}, {}, {}, {}});
+        FakeNavigator nav;
+        QStringList& pushed = nav.calls;
+        lm.setCollaborators({LocationManager::defaultPermissionHelper(), &nav, nullptr, nullptr});
         const bool calibrationOffered = RemoteConfigHelper::instance().getBool(QStringLiteral("calibrate_device_screen"));
         lm.continueAfterNotificationPermission(nullptr);
         f.advance(199);
         QVERIFY(pushed.isEmpty());
         f.advance(1);
-        QCOMPARE(pushed, QStringList{calibrationOffered ? "/calibrate" : "/home"});
+        QCOMPARE(pushed, QStringList{calibrationOffered ? "push:/calibrate" : "push:/home"});
         // Once the onboarding calibration is done, always home.
         CacheHelper::instance().setCalibrationCompleted();
         pushed.clear();
         lm.continueAfterNotificationPermission(nullptr);
         f.advance(200);
-        QCOMPARE(pushed, QStringList{"/home"});
+        QCOMPARE(pushed, QStringList{"push:/home"});
     }
 };
 

@@ -29,15 +29,6 @@ void fill(CompassFixture& f, double m)
         f.compass.sample(m);
 }
 
-struct Routes {
-    QStringList pushed;
-    MagnetismController::Hooks hooks()
-    {
-        MagnetismController::Hooks h;
-        h.pushRoute = [this](const QString& r) { pushed << r; };
-        return h;
-    }
-};
 
 bool calibrationFlagOn()
 {
@@ -179,9 +170,8 @@ private slots:
     void magnetProfileFlagsReportsAndAsksForCalibrationOnce()
     {
         CompassFixture f;
-        Routes routes;
+        QStringList& pushed = f.navigator.calls;
         auto& m = MagnetismController::instance();
-        m.setHooks(routes.hooks());
         m.startMagnetometer();
         runProfile(f, 15000, [](qint64) { return 48.0; });
         QVERIFY(m.baseline.has_value());
@@ -193,14 +183,14 @@ private slots:
         QVERIFY(m.hasInterference);
         QVERIFY(m.toastVisible());
         QCOMPARE(f.analytics.anomalies("magnetic_interference").size(), 1);
-        QCOMPARE(routes.pushed.size(), calibrationFlagOn() ? 1 : 0);
+        QCOMPARE(pushed.size(), calibrationFlagOn() ? 1 : 0);
         // Away and back again: no second calibration page in this run.
         runProfile(f, 3000, [](qint64) { return 48.0; });
         QVERIFY(!m.isMagneticAnomaly());
         QVERIFY(!m.hasInterference);
         runProfile(f, 3000, [](qint64) { return 230.0; });
         QVERIFY(m.isMagneticAnomaly());
-        QVERIFY(routes.pushed.size() <= 1);
+        QVERIFY(pushed.size() <= 1);
     }
 
     void anomalyNeedsFourConsecutiveEvaluations()
@@ -230,12 +220,11 @@ private slots:
     void noCalibrationPageWhileOneIsMounted()
     {
         CompassFixture f;
-        Routes routes;
+        QStringList& pushed = f.navigator.calls;
         auto& m = MagnetismController::instance();
-        m.setHooks(routes.hooks());
         m.calibrationScreenAttached();
         m.requestCalibrationForUnreliableAccuracy();
-        QVERIFY(routes.pushed.isEmpty());
+        QVERIFY(pushed.isEmpty());
         QVERIFY(!m.anomalyScreenShown());
         m.calibrationScreenDetached();
         m.calibrationScreenDetached(); // never below 0
@@ -269,10 +258,8 @@ private slots:
     {
         CompassFixture f;
         auto& m = MagnetismController::instance();
-        MagnetismController::Hooks h;
-        h.isRtl = [] { return true; };
-        h.translate = [](const QString&) { return QStringLiteral("تداخل"); };
-        m.setHooks(h);
+        f.translator.rtl = true;
+        f.translator.texts.insert(QStringLiteral("MagneticToast"), QStringLiteral("تداخل"));
         m.baseline = 50;
         m.evaluateField(200);
         QVERIFY(m.toastVisible());
@@ -296,9 +283,7 @@ private slots:
     {
         CompassFixture f;
         auto& m = MagnetismController::instance();
-        MagnetismController::Hooks h;
-        h.fullScreenAdShowing = [] { return true; };
-        m.setHooks(h);
+        f.fullScreenAd.showing = true;
         m.baseline = 50;
         m.evaluateField(200);
         QVERIFY(m.hasInterference);

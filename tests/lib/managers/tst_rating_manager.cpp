@@ -1,5 +1,6 @@
 #include "lib/managers/rating_manager.h"
 #include "tests/support/analytics_fakes.h"
+#include "tests/support/collaborator_fakes.h"
 
 #include <QTest>
 #include <QTimeZone>
@@ -9,13 +10,34 @@ using namespace zenvoro::testing;
 
 namespace {
 // A store review service that is available and records its requests.
-struct RatingFixture : AnalyticsFixture {
+struct RatingFixture : AnalyticsFixture, RemoteValues, ReviewFlow {
     int reviewRequests = 0;
     bool reviewAvailable = true;
     bool ratingEnabled = true;
     bool reviewMode = false;
-    bool interstitial = false;
-    bool unreliable = false;
+    FakeFullScreenAds ads;
+    FakeLocationAccess location;
+    bool& interstitial = ads.interstitialShowing;
+    bool& unreliable = location.unreliable;
+
+    bool getBool(const QString& k) override
+    {
+        if (k == QLatin1String("rating_enabled"))
+            return ratingEnabled;
+        if (k == QLatin1String("review_mode"))
+            return reviewMode;
+        return false;
+    }
+    int getInt(const QString&) override { return 0; }
+    QString getString(const QString&) override { return {}; }
+    Task<void> reviewApp(std::function<void()> onShown) override
+    {
+        ++reviewRequests;
+        if (reviewAvailable)
+            onShown();
+        return Task<void>::done();
+    }
+    bool isOnReview() override { return false; }
 
     RatingFixture()
     {
@@ -26,23 +48,12 @@ struct RatingFixture : AnalyticsFixture {
         (void)CacheHelper::instance().initializeHive();
         Q_ASSERT(!CacheHelper::isFirstSession());
         RatingManager::resetForTests();
-        RatingManager::Environment env;
-        env.remoteBool = [this](const QString& k) {
-            if (k == QLatin1String("rating_enabled"))
-                return ratingEnabled;
-            if (k == QLatin1String("review_mode"))
-                return reviewMode;
-            return false;
-        };
-        env.isInterstitialShowing = [this] { return interstitial; };
-        env.isAccuracyUnreliable = [this] { return unreliable; };
-        env.reviewApp = [this](std::function<void()> onShown) {
-            ++reviewRequests;
-            if (reviewAvailable)
-                onShown();
-            return Task<void>::done();
-        };
-        rating().setEnvironment(env);
+        RatingManager::Collaborators c;
+        c.fullScreenAds = &ads;
+        c.location = &location;
+        c.remoteValues = this;
+        c.review = this;
+        rating().setCollaborators(c);
     }
     ~RatingFixture() { RatingManager::resetForTests(); }
     RatingManager& rating() { return RatingManager::instance(); }
@@ -125,9 +136,11 @@ private slots:
         AnalyticsFixture f; // a fresh installation
         CacheHelper::instance().getAppOpenCount(); // start-up creates the count
         RatingManager::resetForTests();
-        RatingManager::Environment env;
-        env.remoteBool = [](const QString& k) { return k == QLatin1String("rating_enabled"); };
-        RatingManager::instance().setEnvironment(env);
+        FakeRemoteValues remote;
+        remote.values.insert(QStringLiteral("rating_enabled"), true);
+        RatingManager::Collaborators c;
+        c.remoteValues = &remote;
+        RatingManager::instance().setCollaborators(c);
         QCOMPARE(*RatingManager::instance()._baseGateBlocker(), QStringLiteral("firstSession"));
         RatingManager::resetForTests();
     }

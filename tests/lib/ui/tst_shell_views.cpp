@@ -33,7 +33,7 @@ struct Views : ShellFixture {
         qml.setContextObject("shellRules", &rules);
         qml.setContextObject("myApp", &app);
         qml.setContextObject("navigationService", &NavigationService::instance());
-        CompassViewController::setDefaultHooks({});
+        CompassViewController::setDefaultCollaborators({});
     }
     // By objectName through the visual tree too (delegates of lists).
     QQuickItem* find(const QString& name)
@@ -121,7 +121,7 @@ private slots:
         v.app.showToast("Saved");
         QTRY_VERIFY(v.visible("toast"));
         // the in-app calibration fades in over the page below, which stays painted
-        QQuickItem* below = v.find("placeholderPage");
+        QQuickItem* below = v.find("splashView");
         QVERIFY(below);
         NavigationService::instance().navigateTo("/calibrateinapp");
         QTRY_COMPARE(NavigationService::instance().depth(), 2);

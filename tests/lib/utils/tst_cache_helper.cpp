@@ -1,8 +1,13 @@
 #include "lib/utils/cache_helper.h"
 #include "runtime/fake_clock.h"
+#include "runtime/private_files.h"
 #include "runtime/testing/test_support.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <cmath>
+#include <limits>
+#include <sys/stat.h>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QCborValue>
@@ -244,6 +249,76 @@ private slots:
         QStringList aside = QDir(dir.path()).entryList({QStringLiteral("store.sqlite.corrupt-*")});
         QCOMPARE(aside.size(), 1);
         CacheHelper::resetForTests();
+    }
+
+    // An empty file is no fresh install: it is treated like any other store
+    // that cannot be read (logged, moved aside, started empty).
+    void emptyStoreFileIsMovedAsideAndLogged()
+    {
+        QTemporaryDir dir;
+        FakeClockScope clock;
+        testing::LogCapture logs;
+        QFile empty(dir.path() + QStringLiteral("/store.sqlite"));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        CacheHelper::resetForTests();
+        CacheHelper::setDataDirectory(dir.path());
+        auto t = CacheHelper::instance().initializeHive();
+        QVERIFY(t.isDone() && !t.hasError());
+        QVERIFY(CacheHelper::instance().isOpen());
+        QVERIFY(logs.errors.join(QLatin1Char('\n')).contains(QStringLiteral("empty")));
+        const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("store.sqlite.corrupt-*")});
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(QFileInfo(dir.filePath(aside.first())).size(), 0);
+        CacheHelper::resetForTests();
+    }
+
+    // The store holds the user's position: its directory and files are the
+    // user's alone, also when an older build left them readable by others.
+    void storeIsPrivate()
+    {
+        QTemporaryDir parent;
+        const QString dir = parent.filePath(QStringLiteral("data"));
+        {
+            StoreFixture f; // makes a store to copy as an older, wider one
+            f.store().saveLocation(41.0, 29.0);
+            CacheHelper::resetForTests();
+            QVERIFY(QDir().mkpath(dir));
+            QVERIFY(QFile::copy(f.dir.filePath(QStringLiteral("store.sqlite")), dir + QStringLiteral("/store.sqlite")));
+        }
+        ::chmod(QFile::encodeName(dir + QStringLiteral("/store.sqlite")).constData(), 0644);
+        ::chmod(QFile::encodeName(dir).constData(), 0755);
+        FakeClockScope clock;
+        CacheHelper::resetForTests();
+        CacheHelper::setDataDirectory(dir);
+        auto t = CacheHelper::instance().initializeHive();
+        QVERIFY(t.isDone());
+        CacheHelper::instance().setSelectedCompass(5); // the journal files exist now
+        QCOMPARE(CacheHelper::instance().getCachedLocation()->latitude, 41.0);
+        QCOMPARE(privatefiles::modeOf(dir), 0700);
+        for (const QString& name : QDir(dir).entryList(QDir::Files))
+            QVERIFY2(privatefiles::modeOf(dir + QLatin1Char('/') + name) == 0600, qPrintable(name));
+        // A new store in a new directory is private from the start.
+        const QString fresh = parent.filePath(QStringLiteral("fresh/data"));
+        CacheHelper::resetForTests();
+        CacheHelper::setDataDirectory(fresh);
+        auto t2 = CacheHelper::instance().initializeHive();
+        QVERIFY(t2.isDone());
+        QCOMPARE(privatefiles::modeOf(fresh), 0700);
+        QCOMPARE(privatefiles::modeOf(fresh + QStringLiteral("/store.sqlite")), 0600);
+        CacheHelper::resetForTests();
+    }
+
+    // A position that is not a pair of finite numbers never reaches the store.
+    void nonFinitePositionIsNotStored()
+    {
+        StoreFixture f;
+        f.store().saveLocation(41.0, 29.0);
+        f.store().saveLocation(std::nan(""), std::nan(""));
+        f.store().saveLocation(10.0, std::numeric_limits<double>::infinity());
+        QCOMPARE(f.store().getCachedLocation()->latitude, 41.0);
+        auto& reopened = f.open();
+        QCOMPARE(reopened.getCachedLocation()->longitude, 29.0);
     }
 
     void unopenedStoreNeverThrows()

@@ -1,4 +1,5 @@
 #include "firestore_fixture.h"
+#include "tests/support/collaborator_fakes.h"
 #include "lib/managers/firebase/remote_config_helper.h"
 
 #include "lib/managers/firebase/firestore_constants.h"
@@ -351,6 +352,26 @@ private slots:
         }
     }
 
+    // A call that cannot reach the store is logged by its host alone: the
+    // project id and the device id are in the paths.
+    void networkFailureIsLoggedWithoutIdentifiers()
+    {
+        FirestoreFixture f;
+        LogCapture logs;
+        FirestoreService::setBaseUrlOverride(QStringLiteral("http://127.0.0.1:1"));
+        QVERIFY(f.sync());
+        FirestoreService s;
+        auto t = s.sendIstiwaEventRecord({{"deviceId", "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0"}});
+        QVERIFY(waitFor(t));
+        QVERIFY(!t.result());
+        QVERIFY(!logs.lines.isEmpty());
+        for (const QString& line : logs.lines) {
+            QVERIFY2(!line.contains(QStringLiteral("demo-project")), qPrintable(line));
+            QVERIFY2(!line.contains(QStringLiteral("0f1e2d3c")), qPrintable(line));
+            QVERIFY2(!line.contains(QStringLiteral("secret-key-XYZ")), qPrintable(line));
+        }
+    }
+
     void withoutProjectNothingIsFetched()
     {
         FirestoreFixture f;
@@ -458,20 +479,24 @@ private slots:
     void bannerAndEventRebuildsFollowTenSecondsLater()
     {
         FirestoreFixture f;
-        int banner = 0, event = 0, ar = 0;
-        FirestoreCacheHelper::setHooks({[&] { ++ar; }, [&] { ++banner; }, [&] { ++event; }});
+        FakeRemoteValueListener listener;
+        FirestoreCacheHelper::setListener(&listener);
+        const auto ar = [&] { return listener.count("arQiblaChanged"); };
+        const auto banner = [&] { return listener.count("refreshBannerCard"); };
+        const auto event = [&] { return listener.count("refreshInAppEvent"); };
         f.docs = {{"banner_card", tree("{'ios':{'default':{'default':{'default':'{}'}}}}"), kUpdated},
                   {"in_app_event_meta", tree("{'ios':{'default':{'default':{'default':'{}'}}}}"), kUpdated},
                   {"in_app_event_content", tree("{'ios':{'default':{'default':{'default':'{}'}}}}"), kUpdated},
                   {"ar_qibla_enabled", tree("{'ios':{'default':{'default':{'default':false}}}}"), kUpdated}};
         QVERIFY(f.sync());
-        QCOMPARE(ar, 1);
-        QCOMPARE(banner + event, 0);
+        QCOMPARE(ar(), 1);
+        QCOMPARE(banner() + event(), 0);
         f.clock.clock.advance(9999);
-        QCOMPARE(banner + event, 0);
+        QCOMPARE(banner() + event(), 0);
         f.clock.clock.advance(1);
-        QCOMPARE(banner, 1);
-        QCOMPARE(event, 2);
+        QCOMPARE(banner(), 1);
+        QCOMPARE(event(), 2);
+        FirestoreCacheHelper::setListener(nullptr);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "lib/ui/pages/app_screen_controller.h"
+#include "tests/support/collaborator_fakes.h"
 #include "tests/support/shell_fixture.h"
 
 #include <QTest>
@@ -7,76 +8,101 @@ using namespace zenvoro;
 using namespace zenvoro::testing;
 
 namespace {
+struct ScreenLifecycle : LifecyclePlatform {
+    StreamController<AppLifecycleState> controller;
+    std::optional<AppLifecycleState> state() const override { return std::nullopt; }
+    Stream<AppLifecycleState> changes() override { return controller.stream(); }
+};
+
 struct Screen : ShellFixture {
     QStringList log;
-    StreamController<AppLifecycleState> lifecycle;
-    StreamController<bool> appState;
-    bool granted = true;
-    bool service = true;
-    bool appOpen = false;
-    bool adUp = false;
-    bool compassMode = false;
-    std::optional<qint64> bannerClickAt;
-    std::shared_ptr<Completer<void>> permissionWait; // holds the resume's first wait when set
-    std::function<void()> resolve;
+    ScreenLifecycle lifecycleSource;
+    StreamController<AppLifecycleState>& lifecycle = lifecycleSource.controller;
+    bool& granted = location.granted;
+    bool& service = location.service;
+    bool& appOpen = appOpenFlag;
+    bool& adUp = fullScreenAd.showing;
+    bool& compassMode = map.compassMode;
+    std::optional<qint64>& bannerClickAt = adSlots.lastClickAtMs;
+    std::shared_ptr<Completer<void>>& permissionWait = location.permissionWait; // holds the resume's first wait when set
+    std::function<void()>& resolve = startExperience.resolve;
+    StreamController<bool>& appState = appStateSource.controller;
+
+    bool appOpenFlag = false;
+    FakeStartExperience startExperience;
+    struct Remote : RemoteValues {
+        Screen* s;
+        bool getBool(const QString& key) override { return key == QLatin1String("app_open") && s->appOpenFlag; }
+        int getInt(const QString& key) override { return key == QLatin1String("interstitial_frequency_cap") ? 30 : 0; }
+        QString getString(const QString&) override { return {}; }
+    } remote;
+    FakeReviewTriggers reviewTriggers;
+    FakeMagnetometer magnetometer;
+    FakeLocationAccess location;
+    FakeLiveVideo liveVideo;
+    FakeMap map;
+    FakeAppState appStateSource;
+    FakeFullScreenAds fullScreenAds;
+    FakeFullScreenAdState fullScreenAd;
+    FakeNotificationPermission notificationPermission;
+    FakeQuickActions quickActions;
+    FakeUserRecords userRecords;
+    FakeWatchLink watch;
+    FakeEngagement engagement;
+    FakeDeepLinks deepLinks;
+    FakeOrientation orientation;
+    FakeAdSlots adSlots;
+    // Last: the screen is disposed before the fakes it calls.
     std::unique_ptr<AppScreenController> screen;
 
-    AppScreenController::Hooks hooks()
+    AppScreenController::Collaborators collaborators()
     {
-        AppScreenController::Hooks h;
-        h.resolveStartExperience = [this] {
-            if (resolve)
-                resolve();
-        };
-        h.listenLifecycle = [this](std::function<void(AppLifecycleState)> f) { return lifecycle.stream().listen(std::move(f)); };
-        h.listenAppState = [this](std::function<void(bool)> f) { return appState.stream().listen(std::move(f)); };
-        h.startMagnetometer = [this] { log << "startMagnetometer"; };
-        h.pauseMagnetometer = [this] { log << "pauseMagnetometer"; };
-        h.stopMagnetometer = [this] { log << "stopMagnetometer"; };
-        h.cancelMagnetometerCheckTimer = [this] { log << "cancelCheckTimer"; };
-        h.showInAppEventModal = [this] { log << "inAppEventModal"; };
-        h.consumePendingArDeepLink = [this] { log << "arDeepLink"; };
-        h.isAppOpenEnabled = [this] { return appOpen; };
-        h.interstitialFrequencyCapS = [] { return 30; };
-        h.lockPortrait = [this] { log << "lockPortrait"; };
-        h.pauseLiveVideo = [this](bool mute) { log << (mute ? "pauseLive:muted" : "pauseLive:unmuted"); };
-        h.checkPermission = [this]() -> Task<void> {
-            if (permissionWait)
-                co_await permissionWait->task();
-        };
-        h.permissionGranted = [this] { return granted; };
-        h.serviceEnabled = [this] { return service; };
-        h.position = [] { return std::make_optional(std::make_pair(95.0, 190.0)); };
-        h.isCompassMode = [this] { return compassMode; };
-        h.recenterKeepingZoom = [this] { log << "recenterKeepingZoom"; };
-        h.animateCameraNorth = [this](double lat, double lon) { log << QStringLiteral("animateNorth:%1,%2").arg(lat).arg(lon); };
-        h.fullScreenAdUp = [this] { return adUp; };
-        h.takeLastBannerClickAtMs = [this] {
-            auto v = bannerClickAt;
-            bannerClickAt.reset();
-            return v;
-        };
-        return h;
+        AppScreenController::Collaborators c;
+        c.startExperience = &startExperience;
+        c.remoteValues = &remote;
+        c.reviewTriggers = &reviewTriggers;
+        c.lifecycle = &lifecycleSource;
+        c.magnetometer = &magnetometer;
+        c.location = &location;
+        c.liveVideo = &liveVideo;
+        c.map = &map;
+        c.appState = &appStateSource;
+        c.adSlots = &adSlots;
+        c.fullScreenAd = &fullScreenAd;
+        c.notificationPermission = &notificationPermission;
+        c.quickActions = &quickActions;
+        c.userRecords = &userRecords;
+        c.watch = &watch;
+        c.engagement = &engagement;
+        c.deepLinks = &deepLinks;
+        c.orientation = &orientation;
+        return c;
     }
 
     Screen()
     {
-        AppManager::Hooks app;
-        app.loadInterstitialAd = [this](const QString& k) { log << "loadInterstitial:" + k; };
-        app.showAppOpenAd = [this](std::function<void()> done) {
-            log << "showAppOpenAd";
-            appOpenDone = std::move(done);
-        };
-        AppManager::instance().setHooks(app);
+        remote.s = this;
+        location.fix = std::make_pair(95.0, 190.0);
+        for (FakeCalls* f : std::initializer_list<FakeCalls*>{&magnetometer, &engagement, &deepLinks, &orientation, &liveVideo,
+                                                              &map, &adSlots, &fullScreenAds})
+            f->shared = &log;
+        AppManager::Collaborators app;
+        app.adSlots = &adSlots;
+        app.fullScreenAds = &fullScreenAds;
+        AppManager::instance().setCollaborators(app);
+    }
+    ~Screen()
+    {
+        screen.reset();
+        AppManager::instance().setCollaborators({});
     }
     void start()
     {
         screen = std::make_unique<AppScreenController>();
-        screen->setHooks(hooks());
+        screen->setCollaborators(collaborators());
         screen->start();
     }
     void send(AppLifecycleState s) { lifecycle.add(s); }
-    std::function<void()> appOpenDone;
 };
 } // namespace
 
@@ -254,7 +280,7 @@ private slots:
         QVERIFY(s.log.contains("showAppOpenAd"));
         QVERIFY(!s.log.contains("loadInterstitial:first_open_interstitial"));
         QCOMPARE(s.analytics.count("screen_view_map"), 0);
-        s.appOpenDone();
+        s.fullScreenAds.pendingAppOpen();
         QCOMPARE(s.analytics.count("screen_view_map"), 1);
     }
 

@@ -9,51 +9,50 @@ using namespace zenvoro;
 using namespace zenvoro::testing;
 
 namespace {
-struct Page : ShellFixture {
+struct Page : ShellFixture, CompassFeed, FoundState, DialDesigns {
     StreamController<CompassViewController::HeadingEvent> events;
-    StreamController<int> errors;
     double bearing = 1.0;
-    bool gateSays = false;
     bool macca = false;
     int style = 1;
     int filterResets = 0;
     int tracked = 0;
-    int noteVibrated = 0;
     QList<QPair<bool, double>> maccaCalls;
     QList<int> designSent;
     bool sendFails = false;
+    QiblaFoundGate gate;
     std::unique_ptr<CompassViewController> page;
+
+    Subscription listen(std::function<void(const Reading&)> onReading, std::function<void(const QString&)>) override
+    {
+        return events.stream().listen(std::move(onReading));
+    }
+    double filterHeading(double v) override { return v; }
+    void resetHeadingFilter() override { ++filterResets; }
+    double declination() override { return 0.0; }
+    std::optional<double> degreeOfQibla() override { return bearing; }
+    bool isFound(bool f, double peak) override
+    {
+        maccaCalls.append({f, peak});
+        const bool changed = f != macca;
+        macca = f;
+        return changed && f;
+    }
+    bool found() override { return macca; }
+    int compassStyle() override { return style; }
+    Task<void> changeCompassUi(int i) override
+    {
+        designSent << i;
+        style = i;
+        if (sendFails)
+            throw std::runtime_error("host missing");
+        co_return;
+    }
 
     Page()
     {
-        CompassViewController::Hooks h;
-        h.listenCompass = [this](std::function<void(const CompassViewController::HeadingEvent&)> onEvent,
-                                 std::function<void(const QString&)>) { return events.stream().listen(onEvent); };
-        h.filterHeading = [](double v) { return v; };
-        h.resetHeadingFilter = [this] { ++filterResets; };
-        h.declination = [] { return 0.0; };
-        h.degreeOfQibla = [this] { return bearing; };
-        h.evaluateGate = [this](double, double) { return gateSays; };
-        h.gatePeakDelta = [] { return 12.0; };
-        h.gateNoteVibrated = [this] { ++noteVibrated; };
-        h.maccaIsFound = [this](bool f, double peak) {
-            maccaCalls.append({f, peak});
-            const bool changed = f != macca;
-            macca = f;
-            return changed && f;
-        };
-        h.maccaFound = [this] { return macca; };
-        h.compassStyle = [this] { return style; };
-        h.changeCompassUi = [this](int i) -> Task<void> {
-            designSent << i;
-            style = i;
-            if (sendFails)
-                throw std::runtime_error("host missing");
-            co_return;
-        };
         AppManager::instance().seedCurrentIndex(1);
         page = std::make_unique<CompassViewController>();
-        page->setHooks(h);
+        page->setCollaborators({this, &gate, this, this});
         page->start();
     }
     void heading(std::optional<double> h)
@@ -106,7 +105,9 @@ private slots:
     void foundStateChangesOnlyAfterTheFrame()
     {
         Page p;
-        p.gateSays = true;
+        p.heading(13); // 12 degrees off: the gate's peak
+        p.frame();
+        p.maccaCalls.clear();
         p.heading(1);
         QVERIFY(p.maccaCalls.isEmpty());
         QVERIFY(!p.page->found());
@@ -114,14 +115,13 @@ private slots:
         QCOMPARE(p.maccaCalls.size(), 1);
         QCOMPARE(p.maccaCalls.first().second, 12.0);
         QVERIFY(p.page->found());
-        QCOMPARE(p.noteVibrated, 1); // it vibrated: the gate's peak is reset
+        QCOMPARE(p.gate.peakDelta, 0.0); // it vibrated: the gate's peak is reset
     }
 
     void hiddenPageOnlyResetsTheFilter()
     {
         Page p;
         AppManager::instance().seedCurrentIndex(0);
-        p.gateSays = true;
         p.heading(1);
         p.frame();
         QCOMPARE(p.filterResets, 1);

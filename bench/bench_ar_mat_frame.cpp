@@ -1,0 +1,63 @@
+// Time to paint one frame of the prayer mat over a 1080 x 1920 camera frame:
+// the found, girih mat docked at the bottom (the heaviest ornament), with the
+// pulse and ripples moving as the camera view's animation drives them, and
+// the share of a 60 Hz frame budget it takes. Prints one line per case and a
+// machine-readable "BENCH" line.
+#include "lib/ui/organisms/ar/ar_seccade_painter.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <cstdio>
+
+using namespace zenvoro;
+
+namespace {
+
+struct Case {
+    const char* name;
+    SeccadeMode mode;
+    SeccadeMotifStyle motif;
+    bool found;
+    double relDeg;
+};
+
+double run(const Case& c, QImage& canvas, int frames)
+{
+    const SeccadePalette& palette = SeccadePalettes::byId(QStringLiteral("emerald"));
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < frames; ++i) {
+        const double t = double(i % 144) / 144.0; // one 2400 ms cycle at 60 Hz
+        canvas.fill(Qt::transparent);
+        QPainter p(&canvas);
+        ArSeccadePainter(c.relDeg, c.found, c.mode, palette, c.motif, 0.5 + 0.5 * std::sin(2 * M_PI * t), t, 340)
+            .paint(p, canvas.size());
+    }
+    return double(timer.nsecsElapsed()) / 1e6 / frames;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    const int frames = argc > 1 ? std::max(1, atoi(argv[1])) : 120;
+    QImage canvas(1080, 1920, QImage::Format_ARGB32_Premultiplied);
+    const Case cases[] = {
+        {"mat_docked_girih_found", SeccadeMode::docked, SeccadeMotifStyle::girih, true, 0},
+        {"mat_docked_arabesk", SeccadeMode::docked, SeccadeMotifStyle::arabesk, false, 8},
+        {"mat_grounded_sade", SeccadeMode::grounded, SeccadeMotifStyle::sade, false, 12},
+    };
+    run(cases[0], canvas, 5); // warm up
+    constexpr double kBudgetMs = 1000.0 / 60.0;
+    for (const Case& c : cases) {
+        const double ms = run(c, canvas, frames);
+        std::printf("%-26s 1080x1920  %7.3f ms/frame  %5.1f%% of a 60 Hz frame  (%d frames)\n", c.name, ms,
+                    100.0 * ms / kBudgetMs, frames);
+        std::printf("BENCH %s ms_per_frame=%.3f budget_share=%.4f frames=%d\n", c.name, ms, ms / kBudgetMs, frames);
+    }
+    return 0;
+}

@@ -1,0 +1,40 @@
+// The document store's query answer, as the remote-value sync reads it: any
+// body is read into documents or dropped, and every document resolves to a
+// value of its kind, to nothing, or to a refusal, never to a crash.
+#include "fuzz/fuzz_support.h"
+#include "lib/managers/firebase/firestore_service.h"
+#include "runtime/json.h"
+
+#include <QJsonArray>
+
+using namespace zenvoro;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::ensureApp();
+    static FirestoreService* service = [] {
+        auto* s = new FirestoreService;
+        s->version = QStringLiteral("3.4.0");
+        s->country = QStringLiteral("PK");
+        s->language = QStringLiteral("en");
+        s->isTier3 = true;
+        return s;
+    }();
+    const auto list = json::parseArray(fuzz::bytesOf(data, size));
+    if (!list)
+        return 0;
+    for (const QJsonValue& v : *list) {
+        const QJsonObject doc = v.toObject().value(QStringLiteral("document")).toObject();
+        if (doc.isEmpty())
+            continue;
+        const QVariantMap flat = FirestoreService::_parseDocument(doc);
+        for (auto kind : {FirestoreService::Kind::Whole, FirestoreService::Kind::Bool, FirestoreService::Kind::Text}) {
+            try {
+                (void)service->_resolveValue(flat, kind);
+            } catch (const std::exception&) {
+                // a document passed over, as the sync does
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,244 @@
+// The simulated person on a first open: taps through the onboarding pages as
+// they appear, so an offscreen run (tests, tours) reaches the main screen
+// without anyone at the keyboard. The system prompts answer by their own
+// script (sim_permissions.cpp).
+//   --set onboarding=walk|stay          default: walk offscreen, stay in a window
+//   --set notification_choice=allow|not_now            (default allow)
+//   --set calibration_choice=continue|later            (default continue: waits
+//         until the page shows calibrated, else taps later after 8 s)
+//   --set tap_delay=MS                  how long a page is looked at (default 600)
+// On the location rationale page it taps the button to the system settings
+// (what it finds there is --set after_settings, sim_permission_state.h).
+//   --set tap=NAME@MS,...               taps the visible item of that object
+//         name MS after start (any mode), e.g. tap=noPermissionCard/cardButton0@6000;
+//         "A/B" is the item B inside the item A
+// With --tour DIR (or --set shots=DIR) the walk saves a picture of each
+// first-run page as it is seen (DIR/first-NN-<page>.png), the system prompt
+// and a calibrated page included.
+#include "host/events_log.h"
+#include "host/simulated_platform.h"
+#include "lib/app/app_providers.h"
+#include "lib/managers/app_manager.h"
+#include "lib/managers/location_manager.h"
+#include "lib/routing/navigation_service.h"
+#include "runtime/clock.h"
+#include "runtime/log.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <cstdio>
+#include <QMouseEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace zenvoro::host {
+
+namespace {
+
+constexpr qint64 kCalibrationPatienceMs = 8000;
+
+QQuickItem* findVisible(QQuickItem* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name && root->isVisible() && root->width() > 0)
+        return root;
+    for (QQuickItem* c : root->childItems())
+        if (QQuickItem* found = findVisible(c, name))
+            return found;
+    return nullptr;
+}
+
+class Walker : public QObject {
+public:
+    Walker(const HostOptions& o, Host& host)
+        : _window(host.window), _shotDir(o.value(QStringLiteral("shots")).isEmpty() ? o.tourDir : o.value(QStringLiteral("shots")))
+    {
+        _notificationChoice = o.value(QStringLiteral("notification_choice")) == QLatin1String("not_now")
+            ? QStringLiteral("notificationPermissionNotNow")
+            : QStringLiteral("notificationPermissionAllow");
+        _calibrationLater = o.value(QStringLiteral("calibration_choice")) == QLatin1String("later");
+        bool ok = false;
+        const qint64 d = o.value(QStringLiteral("tap_delay")).toLongLong(&ok);
+        _tapDelayMs = ok && d >= 0 ? d : 600;
+        connect(&NavigationService::instance(), &NavigationService::changed, this, [this] { onRoute(); });
+    }
+
+private:
+    void onRoute()
+    {
+        const QString top = NavigationService::instance().topRouteName();
+        if (top == _lastTop)
+            return;
+        _lastTop = top;
+        _attempt.cancel();
+        // Only the first run's way to the main screen is walked.
+        if (AppManager::instance().isHomeMounted())
+            return;
+        if (!top.isEmpty())
+            shoot(top.mid(1), _tapDelayMs - 100);
+        if (top == QLatin1String("/locateme"))
+            tapSoon(QStringLiteral("locateMeButton"), top);
+        else if (top == QLatin1String("/notification_permission"))
+            notificationPage(top);
+        else if (top == QLatin1String("/calibrate"))
+            calibrate(Clock::instance().monotonicMs());
+        else if (top == QLatin1String("/location_rationale"))
+            tapSoon(QStringLiteral("allowLocationButton"), top);
+    }
+
+    void tapSoon(const QString& name, const QString& route, int attemptsLeft = 20)
+    {
+        _attempt.start(_tapDelayMs, [this, name, route, attemptsLeft] {
+            if (NavigationService::instance().topRouteName() != route)
+                return;
+            if (navigatorBusy()) { // a page still sliding in takes no taps
+                tapSoon(name, route, attemptsLeft);
+                return;
+            }
+            if (name == QLatin1String("locateMeButton") || name == QLatin1String("allowLocationButton")
+                || name.startsWith(QLatin1String("notificationPermission")))
+                shoot(QStringLiteral("system-prompt"), 350);
+            if (!tap(name)) {
+                if (attemptsLeft > 0)
+                    tapSoon(name, route, attemptsLeft - 1);
+                else
+                    log::console(QStringLiteral("[User] %1 shows no %2 to tap").arg(route, name));
+            }
+        });
+    }
+
+    void notificationPage(const QString& route)
+    {
+        const PageRoute* page = NavigationService::instance().top();
+        if (page && page->hasOwnView()) {
+            tapSoon(_notificationChoice, route);
+            return;
+        }
+        // The plain stand-in page has no buttons: go on as its "not now" would.
+        _attempt.start(_tapDelayMs, [route] {
+            if (NavigationService::instance().topRouteName() != route)
+                return;
+            auto* providers = AppProviders::instance();
+            if (auto* loc = providers ? qobject_cast<LocationManager*>(providers->locationManager()) : nullptr) {
+                log::console(QStringLiteral("[User] the notification page is a stand-in; going on"));
+                loc->continueAfterNotificationPermission(nullptr);
+            }
+        });
+    }
+
+    void calibrate(qint64 since)
+    {
+        _attempt.start(_tapDelayMs, [this, since] {
+            if (NavigationService::instance().topRouteName() != QLatin1String("/calibrate"))
+                return;
+            if (navigatorBusy()) {
+                calibrate(since);
+                return;
+            }
+            const bool patienceOver = Clock::instance().monotonicMs() - since >= kCalibrationPatienceMs;
+            if (!_calibrationLater && !patienceOver) {
+                QQuickItem* button = _window ? findVisible(_window->contentItem(), QStringLiteral("calibrateContinue")) : nullptr;
+                if (button && button->property("enabled").toBool()) {
+                    if (!_shotCalibrated) {
+                        _shotCalibrated = true;
+                        shootNow(QStringLiteral("calibrate-calibrated"));
+                    }
+                    if (tap(QStringLiteral("calibrateContinue")))
+                        return;
+                }
+                calibrate(since);
+                return;
+            }
+            if (!tap(QStringLiteral("calibrateLater")))
+                calibrate(since);
+        });
+    }
+
+public:
+    // A press and release in the middle of the named item, as a finger would.
+    static bool tapIn(QQuickWindow* window, const QString& path)
+    {
+        QQuickItem* item = window ? window->contentItem() : nullptr;
+        for (const QString& name : path.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+            item = findVisible(item, name);
+        if (!item)
+            return false;
+        QQuickWindow* _window = window;
+        const QString name = path;
+        const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QMouseEvent press(QEvent::MouseButtonPress, at, at, _window->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QGuiApplication::sendEvent(_window, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, at, _window->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QGuiApplication::sendEvent(_window, &release);
+        EventsLog::instance().write(QStringLiteral("user_tap"), {{QStringLiteral("target"), name}});
+        return true;
+    }
+
+private:
+    bool tap(const QString& name) { return tapIn(_window, name); }
+    bool navigatorBusy() const
+    {
+        QQuickItem* nav = _window ? findVisible(_window->contentItem(), QStringLiteral("navigator")) : nullptr;
+        return nav && nav->property("busy").toBool();
+    }
+
+    void shoot(const QString& name, qint64 afterMs)
+    {
+        if (_shotDir.isEmpty())
+            return;
+        Clock::instance().singleShot(this, std::max<qint64>(0, afterMs), [this, name] { shootNow(name); });
+    }
+    void shootNow(const QString& name)
+    {
+        if (_shotDir.isEmpty() || !_window)
+            return;
+        QDir().mkpath(_shotDir);
+        const QString path = QStringLiteral("%1/first-%2-%3.png").arg(_shotDir).arg(++_shots, 2, 10, QLatin1Char('0')).arg(name);
+        if (_window->grabWindow().save(path))
+            std::fprintf(stdout, "screenshot: %s\n", qPrintable(path));
+    }
+
+    QPointer<QQuickWindow> _window;
+    QString _notificationChoice;
+    bool _calibrationLater = false;
+    qint64 _tapDelayMs = 600;
+    QString _lastTop;
+    Timer _attempt;
+    QString _shotDir;
+    int _shots = 0;
+    bool _shotCalibrated = false;
+};
+
+void scheduleTaps(SimulatedPlatform& p, QQuickWindow* window)
+{
+    for (const QString& step : p.options().value(QStringLiteral("tap")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qint64 at = step.section(QLatin1Char('@'), 1).toLongLong(&ok);
+        const QString target = step.section(QLatin1Char('@'), 0, 0).trimmed();
+        if (!ok || at < 0 || target.isEmpty()) {
+            log::console(QStringLiteral("[User] tap: cannot read \"%1\"").arg(step));
+            continue;
+        }
+        QPointer<QQuickWindow> w(window);
+        Clock::instance().singleShot(&p, at, [w, target] {
+            if (!Walker::tapIn(w, target))
+                log::console(QStringLiteral("[User] nothing to tap named %1").arg(target));
+        });
+    }
+}
+
+const bool registered = SimulatedPlatform::registerInstaller("onboarding", [](SimulatedPlatform& p, Host& host) {
+    const QString mode = p.options().value(QStringLiteral("onboarding"));
+    const bool walk = mode.isEmpty() ? p.options().offscreen : mode == QLatin1String("walk");
+    if (walk && host.window)
+        p.keep(std::make_unique<Walker>(p.options(), host));
+    if (host.window)
+        scheduleTaps(p, host.window);
+});
+
+} // namespace
+
+} // namespace zenvoro::host

@@ -1,0 +1,171 @@
+// The AR page's part of the tour: the camera view facing away from the qibla
+// and facing it, the mat in another theme and placement, the customise panel,
+// the compass strip on both sides of north, the camera refusal, the
+// unsupported screen and the AR scene simulation with the mat on the floor.
+// Each step is followed by a screenshot (see HostRunner::runTour).
+#include "host/host_runner.h"
+#include "host/sim_ar_scene.h"
+#include "host/sim_camera.h"
+#include "lib/app/snack_bar.h"
+#include "lib/managers/app_manager.h"
+#include "runtime/task.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <cmath>
+
+namespace zenvoro::host {
+
+namespace {
+
+// The tour runs inside one call from the event loop, where views that were
+// let go (a page left) would only be deleted at its end: delete them as the
+// app's own loop would.
+void settle(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+void showPage(int index) { detach(AppManager::instance().changeScreen(index), QStringLiteral("[Tour]")); }
+
+QObject* find(HostRunner& r, const QString& name)
+{
+    QQuickWindow* w = r.window();
+    if (!w)
+        return nullptr;
+    std::function<QObject*(QQuickItem*)> walk = [&](QQuickItem* item) -> QObject* {
+        if (!item)
+            return nullptr;
+        if (QObject* o = item->findChild<QObject*>(name))
+            return o;
+        for (QQuickItem* c : item->childItems())
+            if (QObject* o = walk(c))
+                return o;
+        return nullptr;
+    };
+    return walk(w->contentItem());
+}
+
+void press(HostRunner& r, int key, int times = 1)
+{
+    QQuickWindow* w = r.window();
+    if (!w)
+        return;
+    for (int i = 0; i < times; ++i) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &up);
+    }
+}
+
+// Turns the simulated phone (5 degrees a key press) until the camera view's
+// heading is `offset` degrees from the qibla.
+void turnTo(HostRunner& r, double offset)
+{
+    for (int round = 0; round < 4; ++round) {
+        QObject* view = find(r, QStringLiteral("arCameraViewState"));
+        if (!view)
+            return;
+        const double heading = view->property("heading").toDouble();
+        const double target = view->property("qiblaBearing").toDouble() + offset;
+        const double diff = std::fmod(target - heading + 540.0, 360.0) - 180.0;
+        const int presses = int(std::lround(diff / 5.0));
+        if (presses == 0)
+            break;
+        press(r, presses > 0 ? Qt::Key_Right : Qt::Key_Left, std::abs(presses));
+        settle(600);
+    }
+}
+
+// Turns to an absolute heading.
+void headTo(HostRunner& r, double heading)
+{
+    QObject* view = find(r, QStringLiteral("arCameraViewState"));
+    if (!view)
+        return;
+    turnTo(r, heading - view->property("qiblaBearing").toDouble());
+}
+
+void enterArPage(HostRunner& r)
+{
+    showPage(1);
+    settle(300);
+    showPage(4);
+    settle(1200);
+    if (QObject* page = find(r, QStringLiteral("arQiblaPageState")))
+        QMetaObject::invokeMethod(page, "dismissIntro");
+}
+
+const bool registered = [] {
+    // 160 "ar" (the shell's tour) shows the AR page with its first-visit intro.
+    HostRunner::registerTourStep(161, QStringLiteral("ar-facing-away"), [](HostRunner& r) {
+        if (QObject* page = find(r, QStringLiteral("arQiblaPageState")))
+            QMetaObject::invokeMethod(page, "dismissIntro");
+        settle(300);
+        turnTo(r, 60);
+    });
+    HostRunner::registerTourStep(162, QStringLiteral("ar-facing-qibla"), [](HostRunner& r) { turnTo(r, 0); settle(600); });
+    HostRunner::registerTourStep(163, QStringLiteral("ar-mat-crimson-grounded"), [](HostRunner& r) {
+        if (QObject* view = find(r, QStringLiteral("arCameraViewState"))) {
+            QMetaObject::invokeMethod(view, "chooseTheme", Q_ARG(QString, QStringLiteral("crimson")), Q_ARG(int, 1));
+            QMetaObject::invokeMethod(view, "selectMode", Q_ARG(int, 0));
+        }
+        turnTo(r, 10);
+    });
+    HostRunner::registerTourStep(164, QStringLiteral("ar-customize-panel"), [](HostRunner& r) {
+        if (QObject* view = find(r, QStringLiteral("arCameraViewState"))) {
+            QMetaObject::invokeMethod(view, "chooseTheme", Q_ARG(QString, QStringLiteral("indigo")), Q_ARG(int, 2));
+            QMetaObject::invokeMethod(view, "togglePanel");
+        }
+    });
+    HostRunner::registerTourStep(165, QStringLiteral("ar-strip-west-of-north"), [](HostRunner& r) {
+        if (QObject* view = find(r, QStringLiteral("arCameraViewState")))
+            QMetaObject::invokeMethod(view, "closePanel");
+        headTo(r, 350);
+    });
+    HostRunner::registerTourStep(166, QStringLiteral("ar-strip-east-of-north"), [](HostRunner& r) { headTo(r, 15); });
+    HostRunner::registerTourStep(167, QStringLiteral("ar-camera-refused"), [](HostRunner& r) {
+        if (SimCamera* camera = SimCamera::of(r.host()))
+            camera->setPermission(CameraPermissionStatus::permanentlyDenied);
+        showPage(1);
+        settle(300);
+        showPage(4);
+        settle(800);
+    });
+    HostRunner::registerTourStep(168, QStringLiteral("ar-unsupported"), [](HostRunner& r) {
+        if (SimCamera* camera = SimCamera::of(r.host()))
+            camera->setPermission(CameraPermissionStatus::granted);
+        SnackBar::instance().dismiss();
+        press(r, Qt::Key_K); // the device loses its compass
+        showPage(4);
+        settle(600);
+    });
+    HostRunner::registerTourStep(169, QStringLiteral("ar-scene-mat-on-floor"), [](HostRunner& r) {
+        press(r, Qt::Key_K); // the compass is back
+        if (SimArScene* scene = SimArScene::of(r.host())) {
+            scene->setSupported(true);
+            scene->setPlaneDelayMs(800);
+        }
+        enterArPage(r);
+        headTo(r, 120);
+        if (QObject* page = find(r, QStringLiteral("arQiblaPageState")))
+            QMetaObject::invokeMethod(page, "enterFullAr");
+        settle(1800);
+        if (SimArScene* scene = SimArScene::of(r.host()))
+            scene->setSupported(false);
+    });
+    return true;
+}();
+
+} // namespace
+
+} // namespace zenvoro::host

@@ -1,0 +1,50 @@
+// Tour steps of the settings page: the marker sheet, the language picker and
+// the page in the dark look.
+#include "host/host_runner.h"
+#include "lib/managers/app_manager.h"
+#include "runtime/task.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace zenvoro::host {
+
+namespace {
+
+QObject* settingsState(HostRunner& r)
+{
+    QQuickWindow* w = r.window();
+    return w ? w->contentItem()->findChild<QObject*>(QStringLiteral("settingsState")) : nullptr;
+}
+
+void call(HostRunner& r, const char* method, const QVariant& arg = {})
+{
+    QObject* s = settingsState(r);
+    if (!s)
+        return;
+    if (arg.isValid())
+        QMetaObject::invokeMethod(s, method, Q_ARG(QString, arg.toString()));
+    else
+        QMetaObject::invokeMethod(s, method);
+}
+
+const bool registered = [] {
+    HostRunner::registerTourStep(151, QStringLiteral("settings-marker-sheet"), [](HostRunner& r) {
+        call(r, "tap", QStringLiteral("marker"));
+    });
+    HostRunner::registerTourStep(152, QStringLiteral("settings-language-picker"), [](HostRunner& r) {
+        call(r, "closeMarkerSheet");
+        call(r, "tap", QStringLiteral("language"));
+    });
+    HostRunner::registerTourStep(185, QStringLiteral("dark-settings"), [](HostRunner& r) {
+        call(r, "closeLanguageSheet");
+        detach(AppManager::instance().changeScreen(3), QStringLiteral("[Tour]"));
+    });
+    return true;
+}();
+
+} // namespace
+
+} // namespace zenvoro::host

@@ -1,0 +1,28 @@
+#pragma once
+// The compass readings and the qibla bearing as the compass page sees them.
+#include "runtime/stream.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace zenvoro {
+
+class CompassFeed {
+public:
+    struct Reading {
+        std::optional<double> heading;
+        // Runs the compass health tracking for this reading.
+        std::function<void()> trackAnomalies;
+    };
+    virtual ~CompassFeed() = default;
+    virtual Subscription listen(std::function<void(const Reading&)> onReading, std::function<void(const QString& error)> onError) = 0;
+    virtual double filterHeading(double heading) = 0;
+    virtual void resetHeadingFilter() = 0;
+    virtual double declination() = 0;
+    // Bearing of the qibla from the current or stored position; absent
+    // while there is neither.
+    virtual std::optional<double> degreeOfQibla() = 0;
+};
+
+} // namespace zenvoro

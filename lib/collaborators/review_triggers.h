@@ -1,0 +1,16 @@
+#pragma once
+// The moments that may lead to a review prompt, or silence it.
+namespace zenvoro {
+
+class ReviewTriggers {
+public:
+    virtual ~ReviewTriggers() = default;
+    // A main-screen start.
+    virtual void onColdStartAppOpen() = 0;
+    // The qibla was held long enough.
+    virtual void onQiblaFound() = 0;
+    // A failure the user saw: no prompt in this run.
+    virtual void onUserVisibleFailure() = 0;
+};
+
+} // namespace zenvoro

@@ -1,0 +1,66 @@
+import QtQuick
+import Zenvoro.FirstRun 1.0
+
+// One settings row: icon, title, an optional trailing view, the divider.
+Item {
+    id: row
+    property string title: ""
+    property string iconName: ""
+    property color iconColor: "#666666"
+    property Component trailing: null
+    property bool showDivider: true
+    signal tapped()
+    width: parent ? parent.width : 0
+    height: line.height + (showDivider ? divider.height : 0)
+
+    Item {
+        id: line
+        width: parent.width
+        height: Math.max(screenUtil.h(110), titleText.implicitHeight + screenUtil.h(30))
+        RowIcon {
+            id: icon
+            anchors.left: parent.left
+            anchors.leftMargin: screenUtil.w(40)
+            anchors.verticalCenter: parent.verticalCenter
+            width: screenUtil.w(45); height: width
+            name: row.iconName
+            color: row.iconColor
+        }
+        Text {
+            id: titleText
+            anchors.left: icon.right
+            anchors.leftMargin: screenUtil.w(30)
+            anchors.right: trailingHolder.left
+            anchors.verticalCenter: parent.verticalCenter
+            text: row.title
+            font.pixelSize: screenUtil.fs(32)
+            font.weight: Font.DemiBold
+            color: themeViewModel ? themeViewModel.textColor : "black"
+            elide: Text.ElideRight
+        }
+        Loader {
+            id: trailingHolder
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            sourceComponent: row.trailing
+        }
+        MouseArea {
+            anchors.fill: parent
+            z: -1
+            onClicked: row.tapped()
+        }
+    }
+    Item {
+        id: divider
+        anchors.top: line.bottom
+        width: parent.width
+        height: 1 + screenUtil.h(20)
+        visible: row.showDivider
+        Rectangle {
+            anchors.centerIn: parent
+            width: parent.width - screenUtil.w(80)
+            height: Math.max(1, screenUtil.h(1))
+            color: themeViewModel ? themeViewModel.settingsDividerColor : "#E0E0E0"
+        }
+    }
+}

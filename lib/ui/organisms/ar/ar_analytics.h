@@ -1,0 +1,59 @@
+#pragma once
+// One visit of the AR page as a session of analytics events that share a
+// stream identifier and the AR capability tier.
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace zenvoro {
+
+enum class ArTier { fullAr, pseudoAr, compass2d };
+
+QString arTierName(ArTier tier);
+
+class ArAnalytics : public QObject {
+    Q_OBJECT
+public:
+    ArAnalytics(QString streamId, ArTier tier, QObject* parent = nullptr);
+
+    // "<microseconds since the epoch>_<0..99999>".
+    static QString newStreamId();
+    // ar_entry_tapped, sent without a session object.
+    static void logEntryTapped(ArTier tier, const QString& streamId);
+
+    const QString& streamId() const { return _streamId; }
+    ArTier tier() const { return _tier; }
+    bool alignedSent() const { return _alignedSent; }
+    std::optional<qint64> sessionStartMs() const { return _sessionStartMs; }
+
+    void capability();
+    void permissionResult(bool camera, bool location);
+    // from: "unsupported", "permission_denied" or "istiwa_help_button".
+    void fallback(const QString& from);
+    void sessionStart();
+    // At most once per object.
+    void aligned(bool istiwa = false);
+    void viewEnd();
+    // errorType: "camera_unavailable", "tracking_lost" or "arkit_error".
+    void error(const QString& errorType);
+    void customizeOpen();
+    void themeSelect(const QString& palette, const QString& motif);
+    // At most once per object.
+    void istiwaQiblaVerified();
+
+private:
+    using Params = std::vector<std::pair<QString, QVariant>>;
+    void _fire(const QString& name, const Params& params = {});
+    static qint64 _nowMs();
+
+    QString _streamId;
+    ArTier _tier;
+    std::optional<qint64> _sessionStartMs;
+    bool _alignedSent = false;
+    bool _verifiedSent = false;
+};
+
+} // namespace zenvoro

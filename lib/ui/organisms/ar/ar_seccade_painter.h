@@ -1,0 +1,89 @@
+#pragma once
+// The prayer mat ("seccade") that points to the qibla. Over the camera it is a
+// perspective quadrilateral: `grounded` lies on the floor ahead and slides
+// sideways with the angle to the qibla (hidden beyond 40 degrees), `docked`
+// stays at the bottom of the screen. paintFlat paints the unforeshortened mat
+// for the AR scene's texture. The ornament (body, frame, border band, mihrab
+// arch with its motif, lamp, outlines, found tint and ripples) follows the
+// perspective of whatever four corners it is given.
+//
+// The painter is stateless: the host makes a new one for every frame.
+#include "lib/ui/organisms/ar/seccade_theme.h"
+
+#include <QPainterPath>
+#include <QPointF>
+#include <QSizeF>
+#include <optional>
+
+class QPainter;
+
+namespace zenvoro {
+
+// The mat's corners; the near edge is the lower one on the screen.
+struct MatCorners {
+    QPointF nearLeft, nearRight, farRight, farLeft;
+
+    // The point at fraction u across (0 left, 1 right) and v along (0 the far
+    // edge, 1 the near edge).
+    QPointF at(double u, double v) const;
+    // Distance between at(1, 1) and at(0, 1).
+    double nearWidth() const;
+};
+
+struct MatShadow {
+    QPointF center;
+    double width = 0;
+    double height = 0;
+};
+
+class ArSeccadePainter {
+public:
+    // 32 degrees of relDeg move the grounded mat by 0.52 of the width.
+    static constexpr double kShiftPerDeg = 0.52 / 32.0;
+    static constexpr double kHideBeyondDeg = 40;
+
+    ArSeccadePainter(double relDeg, bool found, SeccadeMode mode, const SeccadePalette& palette, SeccadeMotifStyle motif,
+                     double pulse, double ripple, double bottomReservePx = 0);
+
+    void paint(QPainter& p, const QSizeF& size) const;
+    void paintFlat(QPainter& p, const QSizeF& size) const;
+    bool shouldRepaint(const ArSeccadePainter& old) const;
+
+    // Placement geometry (pure).
+    static std::optional<MatCorners> groundedCorners(const QSizeF& size, double relDeg, double bottomReservePx);
+    static MatShadow groundedShadow(const QSizeF& size, double relDeg, double bottomReservePx);
+    static MatCorners dockedCorners(const QSizeF& size, double bottomReservePx);
+    static MatCorners flatCorners(const QSizeF& size);
+
+    // Ornament helpers (pure).
+    static QColor shade(const QColor& c, double f);
+    // Ink on light mats (base luminance above 0.5), else goldLight.
+    static QColor motifColor(const SeccadePalette& palette);
+    static QPainterPath mihrabPath(const MatCorners& c);
+    static QPainterPath quad(const QPointF& a, const QPointF& b, const QPointF& c, const QPointF& d);
+    static MatCorners innerFrame(const MatCorners& c);
+
+    double relDeg() const { return _relDeg; }
+    bool found() const { return _found; }
+
+private:
+    void _paintGrounded(QPainter& p, const QSizeF& size) const;
+    void _paintDocked(QPainter& p, const QSizeF& size) const;
+    void _paintMatFromCorners(QPainter& p, const MatCorners& c, double W) const;
+    void _paintBorderBand(QPainter& p, const MatCorners& c, const QColor& motif) const;
+    void _girihField(QPainter& p, const MatCorners& c, const QColor& motif) const;
+    void _arabeskField(QPainter& p, const MatCorners& c, const QColor& motif) const;
+    void _paintLamp(QPainter& p, const MatCorners& c) const;
+    void _paintFoundRipples(QPainter& p, const QPainterPath& outer, double W) const;
+
+    double _relDeg;
+    bool _found;
+    SeccadeMode _mode;
+    SeccadePalette _palette;
+    SeccadeMotifStyle _motif;
+    double _pulse;
+    double _ripple;
+    double _bottomReservePx;
+};
+
+} // namespace zenvoro

@@ -1,0 +1,245 @@
+import QtQuick
+import QtQuick.Controls
+import Zenvoro.FirstRun 1.0
+import "../molecules"
+
+// Page 3 of the main screen: the product's name and the settings rows, with
+// the marker sheet, the language picker and the rate waiting dialog.
+Rectangle {
+    id: page
+    objectName: "settingsView"
+    color: themeViewModel ? themeViewModel.scaffoldBackgroundColor : "white"
+    readonly property color textColor: themeViewModel ? themeViewModel.textColor : "black"
+
+    SettingsPageState { id: settings; objectName: "settingsState" }
+
+    Text {
+        id: appBar
+        objectName: "settingsTitle"
+        anchors.top: parent.top
+        anchors.topMargin: screenUtil.h(90)
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: Tr.t("AppBarTitle", Tr.revision)
+        font.family: "Montserrat"; font.weight: Font.Bold
+        font.pixelSize: screenUtil.fs(40)
+        color: page.textColor
+    }
+
+    Flickable {
+        id: list
+        anchors.top: appBar.bottom
+        anchors.topMargin: screenUtil.h(40)
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        contentHeight: rowsColumn.height + screenUtil.h(300)
+        clip: true
+        Column {
+            id: rowsColumn
+            width: list.width
+            Repeater {
+                model: settings.rows
+                SettingsButton {
+                    objectName: "settingsRow_" + modelData.id
+                    title: Tr.t(modelData.title, Tr.revision)
+                    iconName: modelData.icon
+                    showDivider: modelData.divider
+                    trailing: modelData.trailing === "arrow" ? arrow
+                            : modelData.trailing === "language" ? languageTrailing
+                            : modelData.trailing === "vibrationSwitch" ? vibrationSwitch
+                            : modelData.trailing === "darkSwitch" ? darkSwitch
+                            : modelData.trailing === "updatePill" ? updatePill : null
+                    onTapped: settings.tap(modelData.id)
+                }
+            }
+        }
+    }
+
+    Component {
+        id: arrow
+        Item {
+            width: screenUtil.w(40) + screenUtil.w(15); height: screenUtil.w(40)
+            RowIcon { width: screenUtil.w(40); height: width; name: "chevron"; color: themeViewModel ? themeViewModel.settingsArrowColor : "#9E9E9E"; rotation: Tr.rtl ? 180 : 0 }
+        }
+    }
+    Component {
+        id: languageTrailing
+        Row {
+            spacing: screenUtil.w(12)
+            Image {
+                objectName: "languageFlag"
+                anchors.verticalCenter: parent.verticalCenter
+                width: screenUtil.w(40); height: width * 3 / 4
+                source: settings.flagSource(settings.languageCode)
+                sourceSize: Qt.size(width * 2, height * 2)
+                fillMode: Image.PreserveAspectCrop
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: settings.languageName
+                font.pixelSize: screenUtil.fs(28); font.weight: Font.Medium
+                color: page.textColor
+            }
+            Item { width: screenUtil.w(40) + screenUtil.w(15); height: screenUtil.w(40)
+                RowIcon { width: screenUtil.w(40); height: width; name: "chevron"; color: themeViewModel ? themeViewModel.settingsArrowColor : "#9E9E9E"; rotation: Tr.rtl ? 180 : 0 }
+            }
+        }
+    }
+    Component {
+        id: vibrationSwitch
+        Switch {
+            objectName: "vibrationSwitch"
+            checked: settings.vibrationOn
+            palette.highlight: "#4E9F75"
+            onToggled: settings.setVibration(checked)
+        }
+    }
+    Component {
+        id: darkSwitch
+        Switch {
+            objectName: "darkModeSwitch"
+            checked: themeViewModel ? themeViewModel.isDarkMode : false
+            palette.highlight: "#4E9F75"
+            onToggled: settings.toggleDarkMode()
+        }
+    }
+    Component {
+        id: updatePill
+        Rectangle {
+            width: label.implicitWidth + screenUtil.w(40); height: label.implicitHeight + screenUtil.h(16)
+            radius: height / 2
+            color: "#EEEEEE"
+            Text { id: label; anchors.centerIn: parent; text: Tr.t("Update", Tr.revision).toLocaleUpperCase(Qt.locale(Tr.language)); font.weight: Font.Bold; color: "#4E9F75"; font.pixelSize: screenUtil.fs(26) }
+        }
+    }
+
+    // --- marker sheet: 4 columns of the 13 marker styles ---
+    BottomSheet {
+        id: markerSheet
+        objectName: "markerSheet"
+        open: settings.markerSheetOpen
+        maxHeightRatio: 0.55
+        onDismissed: settings.closeMarkerSheet()
+        Grid {
+            width: parent.width
+            columns: 4
+            Repeater {
+                model: settings.markerImages
+                Item {
+                    objectName: "markerTile" + index
+                    width: markerSheet.contentWidth / 4; height: width
+                    Rectangle {
+                        anchors.fill: parent
+                        anchors.margins: screenUtil.w(12)
+                        radius: screenUtil.r(20)
+                        color: "transparent"
+                        border.width: settings.markerStyle === index ? 3 : 0
+                        border.color: "#4E9F75"
+                        Image {
+                            anchors.centerIn: parent
+                            width: parent.width * 0.7; height: width
+                            source: modelData
+                            sourceSize: Qt.size(width * 2, height * 2)
+                            fillMode: Image.PreserveAspectFit
+                        }
+                        RowIcon {
+                            anchors.right: parent.right; anchors.top: parent.top
+                            width: screenUtil.w(36); height: width
+                            visible: settings.markerStyle === index
+                            name: "check"; color: "#4E9F75"
+                        }
+                    }
+                    MouseArea { anchors.fill: parent; onClicked: settings.selectMarker(index) }
+                }
+            }
+        }
+    }
+
+    // --- language picker ---
+    BottomSheet {
+        id: languageSheet
+        objectName: "languageSheet"
+        open: settings.languageSheetOpen
+        maxHeightRatio: 0.7
+        onDismissed: settings.closeLanguageSheet()
+        Column {
+            width: parent.width
+            Text {
+                width: parent.width
+                leftPadding: screenUtil.w(40); rightPadding: screenUtil.w(40)
+                bottomPadding: screenUtil.h(20)
+                text: Tr.t("language", Tr.revision)
+                font.family: "Montserrat"; font.weight: Font.Bold
+                font.pixelSize: screenUtil.fs(40)
+                color: page.textColor
+                horizontalAlignment: Text.AlignLeft
+            }
+            ListView {
+                id: languageList
+                width: parent.width
+                height: Math.min(contentHeight, page.height * 0.7 - screenUtil.h(200))
+                clip: true
+                model: settings.languages
+                delegate: Item {
+                    objectName: "language_" + modelData.code
+                    width: languageList.width
+                    height: screenUtil.h(100)
+                    Row {
+                        anchors.verticalCenter: parent.verticalCenter
+                        anchors.left: parent.left
+                        anchors.leftMargin: screenUtil.w(40)
+                        spacing: screenUtil.w(20)
+                        Image {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: screenUtil.w(46); height: width * 3 / 4
+                            source: modelData.flag
+                            sourceSize: Qt.size(width * 2, height * 2)
+                            fillMode: Image.PreserveAspectCrop
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: modelData.name
+                            font.family: "Montserrat"
+                            font.weight: modelData.current ? Font.Bold : Font.Medium
+                            font.pixelSize: screenUtil.fs(32)
+                            color: page.textColor
+                        }
+                        RowIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: screenUtil.w(40); height: width
+                            visible: modelData.current
+                            name: "check"; color: "#4E9F75"
+                        }
+                    }
+                    MouseArea { anchors.fill: parent; onClicked: settings.chooseLanguage(modelData.code) }
+                }
+            }
+        }
+    }
+
+    // The waiting dialog of a language change: nothing gets past it.
+    Rectangle {
+        objectName: "languageWaiting"
+        anchors.fill: parent
+        visible: settings.languageBusy
+        color: "#66000000"
+        z: 20
+        MouseArea { anchors.fill: parent }
+        BusyIndicator { anchors.centerIn: parent; width: 48; height: 48; running: parent.visible; palette.dark: "white" }
+    }
+    // The rate flow's short waiting dialog.
+    Rectangle {
+        objectName: "rateWaiting"
+        anchors.fill: parent
+        visible: settings.rateDialogOpen
+        color: "#33000000"
+        z: 20
+        MouseArea { anchors.fill: parent; onClicked: settings.closeRateDialog() }
+        Rectangle {
+            anchors.centerIn: parent
+            width: 80; height: 80; radius: 14
+            color: "#F2F2F2"
+            BusyIndicator { anchors.centerIn: parent; width: 28; height: 28; running: parent.visible }
+        }
+    }
+}

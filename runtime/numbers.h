@@ -1,0 +1,46 @@
+#pragma once
+// Numbers that come from outside (command line, settings files, remote values,
+// channel and session messages). NaN and the infinities are never a value a
+// user or a peer meant: they pass every range check (each comparison with NaN
+// is false) and a conversion of an out-of-range double to an integer is
+// undefined behaviour. Everything numeric from outside goes through these.
+#include <QString>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+namespace zenvoro::numbers {
+
+// A decimal number text ("12.5", "-3", "1e3"); nothing for NaN, infinities
+// and anything that is not a number.
+inline std::optional<double> parseFinite(const QString& text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+// A double as a 64-bit integer, truncated towards zero; nothing when it is not
+// finite or lies outside the integer's range (2^63 itself is outside).
+inline std::optional<qint64> toInt64(double v)
+{
+    if (!std::isfinite(v))
+        return std::nullopt;
+    constexpr double kLimit = 9223372036854775808.0; // 2^63, exact as a double
+    if (v >= kLimit || v < -kLimit)
+        return std::nullopt;
+    return qint64(v);
+}
+
+// The same for a 32-bit int.
+inline std::optional<int> toInt(double v)
+{
+    if (!std::isfinite(v) || v >= 2147483648.0 || v <= -2147483649.0)
+        return std::nullopt;
+    return int(v);
+}
+
+} // namespace zenvoro::numbers

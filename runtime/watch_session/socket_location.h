@@ -1,0 +1,23 @@
+#pragma once
+// Where the watch session's socket lives: in this user's private runtime
+// directory, never under a fixed name in a directory other users can write
+// to, so two users (or two test runs with their own runtime directories)
+// never meet and nobody else can take the name first.
+#include <QString>
+
+namespace zenvoro::watchsession {
+
+// The user's runtime directory: $XDG_RUNTIME_DIR when it is a directory of
+// this user that nobody else may enter, else <temp>/zenvoro-<uid>, made 0700
+// (and narrowed to 0700 when it is ours but wider). Empty, with `error` set,
+// when no such directory can be had (the fallback belongs to someone else, is
+// a link, or cannot be made).
+QString privateRuntimeDir(QString* error = nullptr);
+
+// The socket path for a session name: a plain name lives in the private
+// runtime directory; a name with a "/" is a path and is used as given (tests
+// and tools that manage their own directory). Empty, with `error` set, when
+// the private directory cannot be had.
+QString socketPath(const QString& name, QString* error = nullptr);
+
+} // namespace zenvoro::watchsession

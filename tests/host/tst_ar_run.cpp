@@ -1,0 +1,101 @@
+// The AR page in the running app, as a user meets it: the camera view with
+// the synthetic camera and the heading controller facing the qibla, the
+// camera refusal that leaves for the compass page, and a device without a
+// compass. Checked through the events file and the state dump.
+#include "tests/support/host_process.h"
+
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zenvoro::testing;
+
+namespace {
+HostRun runAr(const QStringList& extra, int exitAfterMs = 7000)
+{
+    QTemporaryDir dir;
+    QStringList args{QStringLiteral("--location"), QStringLiteral("41.0082,28.9784"), QStringLiteral("--set"),
+                     QStringLiteral("page=4"), QStringLiteral("--set"),
+                     QStringLiteral("watch_socket=zenvoro-ar-%1-%2").arg(QCoreApplication::applicationPid()).arg(QRandomGenerator::global()->bounded(1000000)),
+                     QStringLiteral("--exit-after"), QString::number(exitAfterMs + 2000),
+                     // a fresh data dir: the first-run pages first, looked at briefly
+                     QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
+                     QStringLiteral("calibration_choice=later")};
+    args << extra;
+    return runHost(builtBinary(), dir.path(), args);
+}
+
+QStringList arEvents(const HostRun& run)
+{
+    QStringList names;
+    for (const QJsonObject& e : run.ofType(QStringLiteral("event")))
+        if (e.value(QStringLiteral("name")).toString().startsWith(QLatin1String("ar_")))
+            names << e.value(QStringLiteral("name")).toString();
+    return names;
+}
+} // namespace
+
+class TestArRun : public QObject {
+    Q_OBJECT
+private slots:
+    void cameraViewFacingTheQibla()
+    {
+        if (builtBinary().isEmpty())
+            QSKIP("host binary not built");
+        const HostRun run = runAr({QStringLiteral("--heading"), QStringLiteral("151.6")});
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        // The views load without a QML warning.
+        QVERIFY2(!run.output.contains("/organisms/ar/") && !run.output.contains("ArQiblaView.qml"), run.output.constData());
+        const QStringList names = arEvents(run);
+        QVERIFY2(names.mid(0, 2) == (QStringList{QStringLiteral("ar_entry_tapped"), QStringLiteral("ar_capability")}),
+                 qPrintable(names.join(QLatin1Char(' '))));
+        QVERIFY(names.contains(QStringLiteral("ar_session_start")));
+        QCOMPARE(names.count(QStringLiteral("ar_qibla_aligned")), 1);
+        QVERIFY(!names.contains(QStringLiteral("ar_permission_result"))); // both already granted
+        QCOMPARE(run.ofType(QStringLiteral("camera_open")).size(), 1);
+        const QJsonObject view = run.state.value(QStringLiteral("arCameraView")).toObject();
+        QCOMPARE(view.value(QStringLiteral("phase")).toInt(), 1);
+        QVERIFY(view.value(QStringLiteral("cameraReady")).toBool());
+        QVERIFY(view.value(QStringLiteral("aligned")).toBool());
+        QCOMPARE(view.value(QStringLiteral("qiblaText")).toString(), QStringLiteral("151.6\u00B0"));
+        // Every event of the visit shares one stream.
+        QSet<QString> streams;
+        for (const QJsonObject& e : run.ofType(QStringLiteral("event")))
+            if (e.value(QStringLiteral("name")).toString().startsWith(QLatin1String("ar_")))
+                streams.insert(e.value(QStringLiteral("params")).toObject().value(QStringLiteral("stream_id")).toString());
+        QCOMPARE(streams.size(), 1);
+    }
+
+    void cameraRefusedForGoodLeavesForTheCompass()
+    {
+        if (builtBinary().isEmpty())
+            QSKIP("host binary not built");
+        const HostRun run = runAr({QStringLiteral("--set"), QStringLiteral("camera_permission=denied_forever")}, 5000);
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        const auto results = run.ofType(QStringLiteral("event"), QStringLiteral("ar_permission_result"));
+        QCOMPARE(results.size(), 1);
+        QCOMPARE(results[0].value(QStringLiteral("params")).toObject().value(QStringLiteral("camera")).toBool(), false);
+        const auto fallback = run.ofType(QStringLiteral("event"), QStringLiteral("ar_fallback"));
+        QCOMPARE(fallback[0].value(QStringLiteral("params")).toObject().value(QStringLiteral("from")).toString(),
+                 QStringLiteral("permission_denied"));
+        QCOMPARE(run.state.value(QStringLiteral("shell")).toObject().value(QStringLiteral("currentIndex")).toInt(), 1);
+        QVERIFY(run.ofType(QStringLiteral("camera_open")).isEmpty());
+    }
+
+    void noCompassShowsUnsupported()
+    {
+        if (builtBinary().isEmpty())
+            QSKIP("host binary not built");
+        const HostRun run = runAr({QStringLiteral("--set"), QStringLiteral("compass=none")}, 4000);
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        const auto fallback = run.ofType(QStringLiteral("event"), QStringLiteral("ar_fallback"));
+        QCOMPARE(fallback.size(), 1);
+        QCOMPARE(fallback[0].value(QStringLiteral("params")).toObject().value(QStringLiteral("ar_tier")).toString(),
+                 QStringLiteral("compass_2d"));
+        QCOMPARE(run.state.value(QStringLiteral("arPage")).toObject().value(QStringLiteral("stage")).toInt(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestArRun)
+#include "tst_ar_run.moc"
