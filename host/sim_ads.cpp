@@ -5,6 +5,8 @@
 //   --set consent_answer=accept|reject|purposes:DIGITS|wait   the form's answer after the
 //        delay (default accept); "wait" leaves the form to the user in the window
 //   The answer is written as IABTCF_* keys to consent_preferences.ini in the data dir.
+//   With --tour DIR (or --set shots=DIR) the form is kept as DIR/consent-form.png
+//   (DIR/privacy-options-form.png) just before the scripted answer.
 //   --set ads=ok|fail|hang   SDK start and ad loads (default ok)
 //   --set ads_banner=SCRIPT, ads_interstitial=SCRIPT, ads_app_open=SCRIPT
 //        per-kind answers: steps separated by ',' (one per load, the last
@@ -18,12 +20,14 @@
 // Every call is written to the events file (types "ads", "consent", "attribution").
 #include "host/events_log.h"
 #include "host/simulated_platform.h"
+#include "lib/app/services.h"
 #include "lib/platform/ads_platform.h"
 #include "runtime/channel.h"
 #include "runtime/log.h"
 
 #include <QJsonArray>
 #include <QCborMap>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QKeyEvent>
@@ -34,6 +38,7 @@
 #include <QQuickWindow>
 #include <map>
 #include <QJsonObject>
+#include <cstdio>
 #include <vector>
 
 namespace zenvoro::host {
@@ -448,8 +453,9 @@ Rectangle {
 // to a preference file in the data dir, which preferenceEntries reads back.
 class SimConsent : public QObject, public ConsentPlatform {
 public:
-    SimConsent(QString mode, qint64 delayMs, QString answer, const Host& host)
-        : _mode(std::move(mode)), _delayMs(delayMs), _answer(std::move(answer)), _window(host.window), _engine(host.engine),
+    SimConsent(QString mode, qint64 delayMs, QString answer, QString shotDir, const Host& host)
+        : _mode(std::move(mode)), _delayMs(delayMs), _answer(std::move(answer)), _shotDir(std::move(shotDir)), _window(host.window),
+          _engine(host.engine),
           _prefsPath(host.dataDir.isEmpty() ? QString() : host.dataDir + QStringLiteral("/consent_preferences.ini"))
     {
         if (_mode == QLatin1String("obtained"))
@@ -492,8 +498,7 @@ public:
         }
         _formAnswer.emplace();
         openForm();
-        if (_answer != QLatin1String("wait"))
-            Clock::instance().singleShot(this, _delayMs, [this] { answer(_answer); });
+        answerByScript(QStringLiteral("consent-form"));
         const QString given = co_await _formAnswer->task();
         _formAnswer.reset();
         closeForm();
@@ -512,8 +517,7 @@ public:
         co_await bindTo(this);
         _formAnswer.emplace();
         openForm();
-        if (_answer != QLatin1String("wait"))
-            Clock::instance().singleShot(this, _delayMs, [this] { answer(_answer); });
+        answerByScript(QStringLiteral("privacy-options-form"));
         const QString given = co_await _formAnswer->task();
         _formAnswer.reset();
         closeForm();
@@ -541,6 +545,23 @@ public:
     }
 
 private:
+    // The script answers after the platform's delay; a tour keeps a picture
+    // of the form as it was seen just before.
+    void answerByScript(const QString& shotName)
+    {
+        if (_answer == QLatin1String("wait"))
+            return;
+        Clock::instance().singleShot(this, _delayMs, [this, shotName] {
+            if (!_shotDir.isEmpty() && _window && _form) {
+                QDir().mkpath(_shotDir);
+                const QString path = QStringLiteral("%1/%2.png").arg(_shotDir, shotName);
+                if (_window->grabWindow().save(path))
+                    std::fprintf(stdout, "screenshot: %s\n", qPrintable(path));
+            }
+            answer(_answer);
+        });
+    }
+
     bool storedAnswer() const
     {
         if (_prefsPath.isEmpty())
@@ -623,6 +644,7 @@ Rectangle {
     QString _mode;
     qint64 _delayMs;
     QString _answer;
+    QString _shotDir;
     QPointer<QQuickWindow> _window;
     QQmlEngine* _engine = nullptr;
     QString _prefsPath;
@@ -699,7 +721,10 @@ public:
     }
     Task<void> start() override
     {
-        record(QStringLiteral("attribution"), QStringLiteral("start"), {{QStringLiteral("mode"), _mode}});
+        // The app's trigger of this start (its consent source label) goes
+        // with the line, so a run shows what the start waited for.
+        record(QStringLiteral("attribution"), QStringLiteral("start"),
+               {{QStringLiteral("mode"), _mode}, {QStringLiteral("source"), Services::attributionSource}});
         if (_mode == QLatin1String("fail"))
             throw PlatformException(PlatformError{4, QStringLiteral("simulated attribution start failure")});
         if (!_deepLinkValue.isEmpty() && !_deepLinkSent) {
@@ -791,7 +816,8 @@ const bool registered = SimulatedPlatform::registerInstaller("ads", [](Simulated
         choice(o, QStringLiteral("consent"),
                {QStringLiteral("obtained"), QStringLiteral("required"), QStringLiteral("not_required"), QStringLiteral("error"),
                 QStringLiteral("hang"), QStringLiteral("show_error")}),
-        consentDelay, o.value(QStringLiteral("consent_answer")), host)));
+        consentDelay, o.value(QStringLiteral("consent_answer")),
+        o.value(QStringLiteral("shots")).isEmpty() ? o.tourDir : o.value(QStringLiteral("shots")), host)));
     host.provide<AnalyticsConsentPlatform>(sim.keep(std::make_unique<SimAnalyticsConsent>()));
     host.provide<AttributionPlatform>(sim.keep(std::make_unique<SimAttribution>(
         choice(o, QStringLiteral("attribution"), {QStringLiteral("ok"), QStringLiteral("fail")}), o, host, sim.messenger())));

@@ -1,5 +1,5 @@
-// Tour steps of the settings page: the marker sheet, the language picker and
-// the page in the dark look.
+// Tour steps of the settings page: the marker sheet, the language picker, the
+// privacy options and the page in the dark look.
 #include "host/host_runner.h"
 #include "lib/managers/app_manager.h"
 #include "runtime/task.h"
@@ -37,6 +37,11 @@ const bool registered = [] {
     HostRunner::registerTourStep(152, QStringLiteral("settings-language-picker"), [](HostRunner& r) {
         call(r, "closeMarkerSheet");
         call(r, "tap", QStringLiteral("language"));
+    });
+    // Listed only where the consent platform requires it (--set consent=required).
+    HostRunner::registerTourStep(153, QStringLiteral("settings-privacy-options"), [](HostRunner& r) {
+        call(r, "closeLanguageSheet");
+        call(r, "tap", QStringLiteral("privacy"));
     });
     HostRunner::registerTourStep(185, QStringLiteral("dark-settings"), [](HostRunner& r) {
         call(r, "closeLanguageSheet");

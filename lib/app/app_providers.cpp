@@ -48,7 +48,6 @@
 #include "lib/ui/atoms/qibla_rotate_icon.h"
 #include "lib/ui/atoms/round_asset_image.h"
 #include "lib/ui/atoms/shell_icon.h"
-#include "lib/ui/molecules/privacy_options_state.h"
 #include "lib/ui/organisms/shell_rules.h"
 #include "lib/ui/pages/app_screen_controller.h"
 #include "lib/ui/pages/compass_view_controller.h"
@@ -152,7 +151,6 @@ void registerShellTypes()
     qmlRegisterType<AppScreenController>("Zenvoro.Shell", 1, 0, "AppScreenState");
     qmlRegisterType<CompassViewController>("Zenvoro.Shell", 1, 0, "CompassPageState");
     qmlRegisterType<ShellIcon>("Zenvoro.Shell", 1, 0, "ShellIcon");
-    qmlRegisterType<PrivacyOptionsState>("Zenvoro.Shell", 1, 0, "PrivacyOptionsState");
     qmlRegisterType<QiblaRotateIcon>("Zenvoro.Shell", 1, 0, "QiblaRotateIcon");
     qmlRegisterType<RoundAssetImage>("Zenvoro.Shell", 1, 0, "RoundAssetImage");
     qmlRegisterType<AppleMap>("Zenvoro.Map", 1, 0, "AppleMap");

@@ -1,7 +1,6 @@
 import QtQuick
 import "../atoms"
 import "../pages"
-import "../molecules"
 
 // The five page slots: a slot is built on its first visit and then kept; the
 // AR page exists only while it is the current page.
