@@ -1,7 +1,12 @@
 // Simulated ads SDK, consent platform, analytics consent, install-attribution
 // SDK and search-ads attribution. Answers are scripted from the command line:
-//   --set consent=obtained|required|not_required|error|hang   (default obtained)
+//   --set consent=obtained|required|not_required|error|hang|show_error   (default obtained)
 //   --set consent_delay=MS   delay of the consent answers (default 300)
+//   --set consent_answer=accept|reject|purposes:DIGITS|wait   the form's answer after the
+//        delay (default accept); "wait" leaves the form to the user in the window
+//   The answer is written as IABTCF_* keys to consent_preferences.ini in the data dir.
+//   With --tour DIR (or --set shots=DIR) the form is kept as DIR/consent-form.png
+//   (DIR/privacy-options-form.png) just before the scripted answer.
 //   --set ads=ok|fail|hang   SDK start and ad loads (default ok)
 //   --set ads_banner=SCRIPT, ads_interstitial=SCRIPT, ads_app_open=SCRIPT
 //        per-kind answers: steps separated by ',' (one per load, the last
@@ -9,21 +14,31 @@
 //        latency:MS, show_fail, auto_dismiss:S (default 5), stay, click
 //   In the window: Escape or X closes a full-screen ad, C taps the banner.
 //   --set attribution=ok|fail   the attribution SDK's start (default ok)
+//   --set deep_link=VALUE   a deep-link result delivered 1 s after the SDK starts
+//   --set conversion_tag=TAG   the host captures a new conversion tag (kept in the data dir)
 //   --set searchads_auth_base=URL --set searchads_api_base=URL   search-ads hosts
 // Every call is written to the events file (types "ads", "consent", "attribution").
 #include "host/events_log.h"
 #include "host/simulated_platform.h"
+#include "lib/app/services.h"
 #include "lib/platform/ads_platform.h"
+#include "runtime/channel.h"
 #include "runtime/log.h"
 
 #include <QJsonArray>
+#include <QCborMap>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
 #include <QKeyEvent>
+#include <QSettings>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <map>
 #include <QJsonObject>
+#include <cstdio>
 #include <vector>
 
 namespace zenvoro::host {
@@ -432,14 +447,21 @@ Rectangle {
     Hung<void> _hungVoid;
 };
 
+// The consent platform of a region: consent required (a form the user answers
+// in the window or by script), not required, an error, no answer, or a form
+// that cannot be shown. The answer is written as the standard IAB TCF v2 keys
+// to a preference file in the data dir, which preferenceEntries reads back.
 class SimConsent : public QObject, public ConsentPlatform {
 public:
-    SimConsent(QString mode, qint64 delayMs) : _mode(std::move(mode)), _delayMs(delayMs)
+    SimConsent(QString mode, qint64 delayMs, QString answer, QString shotDir, const Host& host)
+        : _mode(std::move(mode)), _delayMs(delayMs), _answer(std::move(answer)), _shotDir(std::move(shotDir)), _window(host.window),
+          _engine(host.engine),
+          _prefsPath(host.dataDir.isEmpty() ? QString() : host.dataDir + QStringLiteral("/consent_preferences.ini"))
     {
         if (_mode == QLatin1String("obtained"))
             _status = ConsentStatus::Obtained;
-        else if (_mode == QLatin1String("required"))
-            _status = ConsentStatus::Required;
+        else if (_mode == QLatin1String("required") || _mode == QLatin1String("show_error"))
+            _status = storedAnswer() ? ConsentStatus::Obtained : ConsentStatus::Required;
         else if (_mode == QLatin1String("not_required"))
             _status = ConsentStatus::NotRequired;
     }
@@ -458,7 +480,7 @@ public:
         }
         co_return std::nullopt;
     }
-    bool isConsentFormAvailable() override { return _mode == QLatin1String("required"); }
+    bool isConsentFormAvailable() override { return _mode == QLatin1String("required") || _mode == QLatin1String("show_error"); }
     ConsentStatus consentStatus() override { return _status; }
     Task<std::optional<PlatformError>> loadConsentForm() override
     {
@@ -469,31 +491,166 @@ public:
     {
         record(QStringLiteral("consent"), QStringLiteral("show_form"));
         co_await bindTo(this);
-        co_await delay(_delayMs);
-        // The simulated user accepts.
+        if (_mode == QLatin1String("show_error")) {
+            co_await delay(50);
+            record(QStringLiteral("consent"), QStringLiteral("show_failed"));
+            co_return PlatformError{5, QStringLiteral("simulated consent form show error")};
+        }
+        _formAnswer.emplace();
+        openForm();
+        answerByScript(QStringLiteral("consent-form"));
+        const QString given = co_await _formAnswer->task();
+        _formAnswer.reset();
+        closeForm();
+        writeAnswer(given);
         _status = ConsentStatus::Obtained;
-        _tcf = {{QStringLiteral("IABTCF_gdprApplies"), 1},
-                {QStringLiteral("IABTCF_PurposeConsents"), QStringLiteral("1111111111")},
-                {QStringLiteral("IABTCF_CmpSdkID"), 300}};
-        record(QStringLiteral("consent"), QStringLiteral("form_answered"), {{QStringLiteral("status"), QStringLiteral("obtained")}});
+        record(QStringLiteral("consent"), QStringLiteral("form_answered"), {{QStringLiteral("answer"), given}});
         co_return std::nullopt;
     }
     PrivacyOptionsRequirement privacyOptionsRequirementStatus() override
     {
-        return _mode == QLatin1String("required") ? PrivacyOptionsRequirement::Required : PrivacyOptionsRequirement::NotRequired;
+        return isConsentFormAvailable() ? PrivacyOptionsRequirement::Required : PrivacyOptionsRequirement::NotRequired;
     }
     Task<std::optional<PlatformError>> showPrivacyOptionsForm() override
     {
         record(QStringLiteral("consent"), QStringLiteral("show_privacy_options"));
+        co_await bindTo(this);
+        _formAnswer.emplace();
+        openForm();
+        answerByScript(QStringLiteral("privacy-options-form"));
+        const QString given = co_await _formAnswer->task();
+        _formAnswer.reset();
+        closeForm();
+        writeAnswer(given);
+        record(QStringLiteral("consent"), QStringLiteral("privacy_options_answered"), {{QStringLiteral("answer"), given}});
         co_return std::nullopt;
     }
-    QVariantMap preferenceEntries() override { return _tcf; }
+    QVariantMap preferenceEntries() override
+    {
+        QVariantMap out;
+        if (_prefsPath.isEmpty())
+            return out;
+        QSettings prefs(_prefsPath, QSettings::IniFormat);
+        for (const QString& key : prefs.allKeys())
+            out.insert(key, prefs.value(key));
+        return out;
+    }
+
+    // The user's (or the script's) answer: "accept", "reject" or
+    // "purposes:<0/1 per purpose>".
+    void answer(const QString& given)
+    {
+        if (_formAnswer && !_formAnswer->isCompleted())
+            _formAnswer->complete(given.isEmpty() ? QStringLiteral("accept") : given);
+    }
 
 private:
+    // The script answers after the platform's delay; a tour keeps a picture
+    // of the form as it was seen just before.
+    void answerByScript(const QString& shotName)
+    {
+        if (_answer == QLatin1String("wait"))
+            return;
+        Clock::instance().singleShot(this, _delayMs, [this, shotName] {
+            if (!_shotDir.isEmpty() && _window && _form) {
+                QDir().mkpath(_shotDir);
+                const QString path = QStringLiteral("%1/%2.png").arg(_shotDir, shotName);
+                if (_window->grabWindow().save(path))
+                    std::fprintf(stdout, "screenshot: %s\n", qPrintable(path));
+            }
+            answer(_answer);
+        });
+    }
+
+    bool storedAnswer() const
+    {
+        if (_prefsPath.isEmpty())
+            return false;
+        return QSettings(_prefsPath, QSettings::IniFormat).contains(QStringLiteral("IABTCF_PurposeConsents"));
+    }
+
+    void writeAnswer(const QString& given)
+    {
+        if (_prefsPath.isEmpty())
+            return;
+        QString purposes = QStringLiteral("11111111111");
+        if (given == QLatin1String("reject"))
+            purposes = QStringLiteral("00000000000");
+        else if (given.startsWith(QLatin1String("purposes:")))
+            purposes = given.mid(9);
+        QSettings prefs(_prefsPath, QSettings::IniFormat);
+        prefs.setValue(QStringLiteral("IABTCF_gdprApplies"), 1);
+        prefs.setValue(QStringLiteral("IABTCF_CmpSdkID"), 300);
+        prefs.setValue(QStringLiteral("IABTCF_PurposeConsents"), purposes);
+        prefs.setValue(QStringLiteral("IABTCF_PurposeLegitimateInterests"), QStringLiteral("01111111111"));
+        prefs.setValue(QStringLiteral("IABTCF_VendorConsents"), purposes.contains(QLatin1Char('1')) ? QStringLiteral("1") : QStringLiteral("0"));
+        // A made-up string of the usual shape; the app only measures it.
+        prefs.setValue(QStringLiteral("IABTCF_TCString"), QStringLiteral("CQ%1.YAAAAAAAAAA").arg(purposes));
+        prefs.setValue(QStringLiteral("IABTCF_PublisherCC"), QStringLiteral("DE"));
+    }
+
+    void openForm()
+    {
+        if (!_window || !_engine)
+            return;
+        QQmlComponent c(_engine);
+        c.setData(R"(import QtQuick
+Rectangle {
+    id: form
+    color: "#99000000"
+    MouseArea { anchors.fill: parent }
+    Rectangle {
+        width: parent.width - 48; height: column.height + 48; radius: 16
+        anchors.centerIn: parent
+        color: "white"
+        Column {
+            id: column
+            x: 24; y: 24; width: parent.width - 48; spacing: 14
+            Text { width: parent.width; text: "Your privacy choices"; font.pixelSize: 20; font.bold: true; wrapMode: Text.WordWrap }
+            Text { width: parent.width; wrapMode: Text.WordWrap; font.pixelSize: 13; color: "#444"
+                   text: "We and our partners store and access information on your device and use it for personalised ads, ad measurement and audience research. You can accept, or refuse and keep only what is needed." }
+            Rectangle { objectName: "consentAccept"; width: parent.width; height: 44; radius: 22; color: "#1A73E8"
+                Text { anchors.centerIn: parent; text: "Consent"; color: "white"; font.pixelSize: 15 }
+                MouseArea { anchors.fill: parent; onClicked: form.objectName = "answer:accept" } }
+            Rectangle { objectName: "consentReject"; width: parent.width; height: 44; radius: 22; color: "#E8EAED"
+                Text { anchors.centerIn: parent; text: "Do not consent"; color: "#1A73E8"; font.pixelSize: 15 }
+                MouseArea { anchors.fill: parent; onClicked: form.objectName = "answer:reject" } }
+        }
+    }
+})", QUrl());
+        auto* item = qobject_cast<QQuickItem*>(c.create());
+        if (!item)
+            return;
+        item->setObjectName(QStringLiteral("simConsentForm"));
+        QQuickItem* content = _window->contentItem();
+        item->setParent(content);
+        item->setParentItem(content);
+        item->setZ(2e5);
+        item->setSize(content->size());
+        _form = item;
+        // The buttons name the form after the answer.
+        QObject::connect(item, &QObject::objectNameChanged, this, [this](const QString& name) {
+            if (name.startsWith(QLatin1String("answer:")))
+                answer(name.mid(7));
+        });
+    }
+    void closeForm()
+    {
+        if (_form)
+            _form->deleteLater();
+        _form.clear();
+    }
+
     QString _mode;
     qint64 _delayMs;
+    QString _answer;
+    QString _shotDir;
+    QPointer<QQuickWindow> _window;
+    QQmlEngine* _engine = nullptr;
+    QString _prefsPath;
     ConsentStatus _status = ConsentStatus::Unknown;
-    QVariantMap _tcf;
+    std::optional<Completer<QString>> _formAnswer;
+    QPointer<QQuickItem> _form;
     Hung<std::optional<PlatformError>> _hung;
 };
 
@@ -509,9 +666,35 @@ public:
     }
 };
 
-class SimAttribution : public AttributionPlatform {
+// The install-attribution SDK: records every call; a deep-link result can be
+// injected (--set deep_link=VALUE, delivered 1 s after the SDK starts). The
+// host keeps the last conversion tag in the data dir and answers the app's
+// "getLastConversionTag"; --set conversion_tag=TAG captures a new one 1.5 s
+// after the SDK is initialised.
+class SimAttribution : public QObject, public AttributionPlatform {
 public:
-    explicit SimAttribution(QString mode) : _mode(std::move(mode)) {}
+    SimAttribution(QString mode, const HostOptions& o, const Host& host, BinaryMessenger* hostEnd)
+        : _mode(std::move(mode)), _deepLinkValue(o.value(QStringLiteral("deep_link"))),
+          _newTag(o.value(QStringLiteral("conversion_tag"))),
+          _tagPath(host.dataDir.isEmpty() ? QString() : host.dataDir + QStringLiteral("/conversion_tag.json")),
+          _channel(hostEnd, QStringLiteral("com.talvorin.assist/aak_conversion_tag"))
+    {
+        if (!hostEnd)
+            return;
+        const QString path = _tagPath;
+        _channel.setMethodCallHandler([path](const MethodCall& call) -> Task<MethodResult> {
+            if (call.method != QLatin1String("getLastConversionTag"))
+                co_return MethodResult::notImplemented();
+            QFile f(path);
+            if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+                co_return MethodResult::success();
+            const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+            QCborMap m;
+            m.insert(QStringLiteral("tag"), o.value(QStringLiteral("tag")).toString());
+            m.insert(QStringLiteral("captured_at"), qint64(o.value(QStringLiteral("captured_at")).toDouble()));
+            co_return MethodResult::success(m);
+        });
+    }
     Task<void> createInstance(const QVariantMap& options) override
     {
         // The option map holds the SDK key: only its presence is written.
@@ -532,13 +715,27 @@ public:
     Task<void> initialize() override
     {
         record(QStringLiteral("attribution"), QStringLiteral("initialize"));
+        if (!_newTag.isEmpty())
+            Clock::instance().singleShot(this, 1500, [this] { captureTag(_newTag); });
         co_return;
     }
     Task<void> start() override
     {
-        record(QStringLiteral("attribution"), QStringLiteral("start"), {{QStringLiteral("mode"), _mode}});
+        // The app's trigger of this start (its consent source label) goes
+        // with the line, so a run shows what the start waited for.
+        record(QStringLiteral("attribution"), QStringLiteral("start"),
+               {{QStringLiteral("mode"), _mode}, {QStringLiteral("source"), Services::attributionSource}});
         if (_mode == QLatin1String("fail"))
             throw PlatformException(PlatformError{4, QStringLiteral("simulated attribution start failure")});
+        if (!_deepLinkValue.isEmpty() && !_deepLinkSent) {
+            _deepLinkSent = true;
+            Clock::instance().singleShot(this, 1000, [this] {
+                record(QStringLiteral("attribution"), QStringLiteral("deep_link"), {{QStringLiteral("value"), _deepLinkValue}});
+                if (_deepLink)
+                    _deepLink(QStringLiteral("FOUND"), {{QStringLiteral("deep_link_value"), _deepLinkValue},
+                                                        {QStringLiteral("campaign_source"), QStringLiteral("simulated")}});
+            });
+        }
         co_return;
     }
     void setAdditionalData(const QVariantMap& data) override
@@ -552,7 +749,27 @@ public:
     void disableAppSetId() override { record(QStringLiteral("attribution"), QStringLiteral("disable_app_set_id")); }
 
 private:
+    void captureTag(const QString& tag)
+    {
+        const qint64 at = Clock::instance().nowUtc().toMSecsSinceEpoch();
+        if (!_tagPath.isEmpty()) {
+            QFile f(_tagPath);
+            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                f.write(QJsonDocument(QJsonObject{{QStringLiteral("tag"), tag}, {QStringLiteral("captured_at"), double(at)}}).toJson());
+        }
+        record(QStringLiteral("attribution"), QStringLiteral("conversion_tag_captured"));
+        QCborMap m;
+        m.insert(QStringLiteral("tag"), tag);
+        m.insert(QStringLiteral("captured_at"), at);
+        detach(_channel.invokeMethod(QStringLiteral("onConversionTagCaptured"), m), QStringLiteral("[SIM] conversion tag"));
+    }
+
     QString _mode;
+    QString _deepLinkValue;
+    QString _newTag;
+    QString _tagPath;
+    MethodChannel _channel;
+    bool _deepLinkSent = false;
     std::function<void(const QString&, const QVariantMap&)> _deepLink;
 };
 
@@ -597,11 +814,13 @@ const bool registered = SimulatedPlatform::registerInstaller("ads", [](Simulated
         std::make_unique<SimMobileAds>(choice(o, QStringLiteral("ads"), {QStringLiteral("ok"), QStringLiteral("fail"), QStringLiteral("hang")}), o, host)));
     host.provide<ConsentPlatform>(sim.keep(std::make_unique<SimConsent>(
         choice(o, QStringLiteral("consent"),
-               {QStringLiteral("obtained"), QStringLiteral("required"), QStringLiteral("not_required"), QStringLiteral("error"), QStringLiteral("hang")}),
-        consentDelay)));
+               {QStringLiteral("obtained"), QStringLiteral("required"), QStringLiteral("not_required"), QStringLiteral("error"),
+                QStringLiteral("hang"), QStringLiteral("show_error")}),
+        consentDelay, o.value(QStringLiteral("consent_answer")),
+        o.value(QStringLiteral("shots")).isEmpty() ? o.tourDir : o.value(QStringLiteral("shots")), host)));
     host.provide<AnalyticsConsentPlatform>(sim.keep(std::make_unique<SimAnalyticsConsent>()));
-    host.provide<AttributionPlatform>(
-        sim.keep(std::make_unique<SimAttribution>(choice(o, QStringLiteral("attribution"), {QStringLiteral("ok"), QStringLiteral("fail")}))));
+    host.provide<AttributionPlatform>(sim.keep(std::make_unique<SimAttribution>(
+        choice(o, QStringLiteral("attribution"), {QStringLiteral("ok"), QStringLiteral("fail")}), o, host, sim.messenger())));
     host.provide<SearchAdsPlatform>(sim.keep(std::make_unique<SimSearchAds>(QUrl(o.value(QStringLiteral("searchads_auth_base"))),
                                                                           QUrl(o.value(QStringLiteral("searchads_api_base"))))));
 });

@@ -179,9 +179,16 @@ public:
 
 private:
     bool tap(const QString& name) { return tapIn(_window, name); }
+    // A page still sliding in, or a dialog over the pages (a system prompt,
+    // the consent form): a person waits for it before tapping the page.
     bool navigatorBusy() const
     {
-        QQuickItem* nav = _window ? findVisible(_window->contentItem(), QStringLiteral("navigator")) : nullptr;
+        QQuickItem* root = _window ? _window->contentItem() : nullptr;
+        if (!root)
+            return false;
+        if (findVisible(root, QStringLiteral("systemPrompt")) || findVisible(root, QStringLiteral("simConsentForm")))
+            return true;
+        QQuickItem* nav = findVisible(root, QStringLiteral("navigator"));
         return nav && nav->property("busy").toBool();
     }
 

@@ -2,6 +2,7 @@
 // colour), turned away, zoomed out, the satellite type and back to the
 // standard type (the shell's "dark-map" step then shows the dark style).
 #include "host/host_runner.h"
+#include <QElapsedTimer>
 #include "host/sim_map_view.h"
 #include "lib/managers/app_manager.h"
 #include "lib/managers/location_manager.h"
@@ -90,12 +91,18 @@ const bool registered = [] {
         // Needs a mosque service (--set mosques=demo); without one the button
         // shows its active look with no pins.
         mapCall(r, "mosqueButtonTapped");
-        settle(2500);
-        QStringList ids = simMapMarkerIds().filter(QStringLiteral("mosque:"));
+        // Until the pins are on the map (the service answers or fails).
+        QElapsedTimer waited;
+        waited.start();
+        QStringList ids;
+        while (ids.isEmpty() && waited.elapsed() < 5000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            ids = simMapMarkerIds().filter(QStringLiteral("mosque:"));
+        }
         ids.sort();
         if (!ids.isEmpty())
             simMapTapMarker(ids.first());
-        settle(2500);
+        r.settle();
     });
     return true;
 }();

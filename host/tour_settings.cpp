@@ -1,5 +1,5 @@
-// Tour steps of the settings page: the marker sheet, the language picker and
-// the page in the dark look.
+// Tour steps of the settings page: the marker sheet, the language picker, the
+// privacy options and the page in the dark look.
 #include "host/host_runner.h"
 #include "lib/managers/app_manager.h"
 #include "runtime/task.h"
@@ -13,10 +13,24 @@ namespace zenvoro::host {
 
 namespace {
 
+// Pages made by loaders hang in the item tree, not always under their
+// parent item as QObjects: the walk goes through both.
+QObject* findNamed(QQuickItem* item, const QString& name)
+{
+    if (!item)
+        return nullptr;
+    if (QObject* o = item->findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
+        return o;
+    for (QQuickItem* c : item->childItems())
+        if (QObject* o = findNamed(c, name))
+            return o;
+    return nullptr;
+}
+
 QObject* settingsState(HostRunner& r)
 {
     QQuickWindow* w = r.window();
-    return w ? w->contentItem()->findChild<QObject*>(QStringLiteral("settingsState")) : nullptr;
+    return w ? findNamed(w->contentItem(), QStringLiteral("settingsState")) : nullptr;
 }
 
 void call(HostRunner& r, const char* method, const QVariant& arg = {})
@@ -37,6 +51,11 @@ const bool registered = [] {
     HostRunner::registerTourStep(152, QStringLiteral("settings-language-picker"), [](HostRunner& r) {
         call(r, "closeMarkerSheet");
         call(r, "tap", QStringLiteral("language"));
+    });
+    // Listed only where the consent platform requires it (--set consent=required).
+    HostRunner::registerTourStep(153, QStringLiteral("settings-privacy-options"), [](HostRunner& r) {
+        call(r, "closeLanguageSheet");
+        call(r, "tap", QStringLiteral("privacy"));
     });
     HostRunner::registerTourStep(185, QStringLiteral("dark-settings"), [](HostRunner& r) {
         call(r, "closeLanguageSheet");

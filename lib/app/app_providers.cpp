@@ -12,6 +12,7 @@
 #include "lib/managers/ad_load_slot.h"
 #include "lib/managers/app_open_ad_manager.h"
 #include "lib/managers/banner_ads.h"
+#include "lib/managers/deep_link_router.h"
 #include "lib/managers/full_screen_ads.h"
 #include "lib/managers/interstitial_ads.h"
 #include "lib/managers/app_manager.h"

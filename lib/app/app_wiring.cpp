@@ -1,5 +1,6 @@
 #include "lib/app/app_wiring.h"
 #include "lib/platform/orientation_platform.h"
+#include "lib/managers/deep_link_router.h"
 #include "lib/utils/permission_util.h"
 #include "lib/app/app_providers.h"
 #include "lib/app/state_dump.h"
@@ -252,7 +253,7 @@ public:
     }
     // A run started from a home-screen quick action shows no app-open ad.
     bool launchedFromQuickAction() const override { return QuickActionsHelper::isLaunchedFromQuickAction(); }
-    bool hasMountedScreen() const override { return !NavigationService::instance().routes().isEmpty(); }
+    bool hasMountedScreen() const override { return NavigationService::instance().hasNavigator(); }
     int screenWidth() const override
     {
         Host* host = Host::current();
@@ -272,6 +273,12 @@ public:
         if (auto* o = platform<OrientationPlatform>())
             o->setPreferredOrientations({DeviceOrientation::portraitUp});
     }
+};
+
+// A deep link to the AR page that came before the main screen was up.
+class DeepLinksImpl : public DeepLinks {
+public:
+    void consumePendingArDeepLink() override { DeepLinkRouter::instance().consumePendingArDeepLink(); }
 };
 
 class EngagementContentImpl : public EngagementContent {
@@ -482,11 +489,8 @@ QStringList prefixed(const QString& owner, const QStringList& names)
 
 QMap<QString, QString> AppWiring::waiting()
 {
-    // Collaborator name -> what it waits for.
-    const QString deepLinks = QStringLiteral("#19 deep links");
-    return {
-        {QStringLiteral("AppScreenController.deepLinks"), deepLinks},
-    };
+    // Collaborator name -> what it waits for: every collaborator is built.
+    return {};
 }
 
 AppWiring::AppWiring(AppProviders& root) : QObject(&root), _root(root)
@@ -509,6 +513,7 @@ AppWiring::AppWiring(AppProviders& root) : QObject(&root), _root(root)
     _p.fullScreenAd = make<FullScreenAdStateImpl>();
     _p.adScreenLink = make<ScreenLinkForAds>(_p.liveVideo);
     _p.orientation = make<ScreenOrientationImpl>();
+    _p.deepLinks = make<DeepLinksImpl>();
     _p.reviewFlow = make<ReviewFlowImpl>();
     _p.reviewPrompt = make<ReviewPromptImpl>();
     _p.engagement = make<EngagementContentImpl>();

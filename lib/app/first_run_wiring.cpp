@@ -1,5 +1,6 @@
 #include "lib/app/first_run_wiring.h"
 #include "lib/app/app_providers.h"
+#include "lib/app/consent_privacy_options.h"
 #include "lib/app/engage_wiring.h"
 #include "lib/managers/map_manager_apple1.h"
 #include "lib/managers/push_optin_manager.h"
@@ -158,13 +159,6 @@ public:
     bool updateAvailable() override { return InAppUpdate::instance().checkUpdateAvailability(); }
 };
 
-// The consent platform's privacy options are not built yet: the row stays hidden.
-class PendingPrivacyOptions : public PrivacyOptions {
-public:
-    bool privacyOptionsRequired() override { return false; }
-    void showPrivacyOptionsForm() override { log::d(kTag + QStringLiteral("privacy options form not available yet")); }
-};
-
 // The remote values of a new language: a fresh document store sync.
 class FirestoreReload : public RemoteReload {
 public:
@@ -215,16 +209,13 @@ struct FirstRunWiring::Impl {
     AppPushFollowUps push;
     AppMarkerStyles markers;
     AppStore store;
-    PendingPrivacyOptions privacy;
+    ConsentPrivacyOptions privacy;
     FirestoreReload reload;
 };
 
 FirstRunWiring* FirstRunWiring::instance() { return g_wiring.data(); }
 
-QStringList FirstRunWiring::pending()
-{
-    return {QStringLiteral("PrivacyOptions (consent privacy options)")};
-}
+QStringList FirstRunWiring::pending() { return {}; }
 
 FirstRunWiring* FirstRunWiring::install(QQmlEngine& engine, LocationManager* location, QObject* parent)
 {

@@ -1,4 +1,5 @@
 #include "lib/app/services.h"
+#include "lib/app/state_dump.h"
 #include "lib/ads_service/ads_service.h"
 #include "lib/apple_search_ads/search_ads_attribution.h"
 #include "lib/managers/ad_load_network.h"
@@ -29,6 +30,7 @@
 #include "runtime/clock.h"
 #include "runtime/log.h"
 
+#include <QJsonObject>
 #include <stdexcept>
 
 namespace zenvoro {
@@ -40,6 +42,7 @@ bool Services::attributionStarted = false;
 bool Services::consentRetryArmed = false;
 bool Services::consentRetried = false;
 bool Services::adsStartRetrying = false;
+QString Services::attributionSource;
 
 namespace {
 const QString kTag = QStringLiteral("[Startup] ");
@@ -220,6 +223,12 @@ Task<void> Services::_createAttributionClient()
 
 void Services::_registerHooks()
 {
+    StateDump::add(QStringLiteral("consent"), [] {
+        return QJsonObject{{QStringLiteral("consentSelected"), CacheHelper::instance().isOpen() && CacheHelper::instance().isConsentSelected()},
+                           {QStringLiteral("adsServiceUp"), AdsService::instance().initialised()},
+                           {QStringLiteral("attributionStarted"), attributionStarted},
+                           {QStringLiteral("attributionSource"), attributionSource}};
+    });
     AdLoadNetwork::addOnlineListener(&Services::_retryAdsSetupAfterReconnect);
     AdLoadSlots::addResumeHook(&AppManager::resumeBanner);
     GdprHelper::instance().onFlowFailed = &Services::_onConsentFlowFailed;
@@ -330,6 +339,7 @@ void Services::_startAppsFlyerAfterConsent(const QString& source)
     const bool first = !attributionStarted;
     if (first) {
         attributionStarted = true;
+        attributionSource = source;
         state().attributionWatchdog.cancel();
     }
     log::d(kTag + QStringLiteral("install attribution triggered by ") + source + (first ? QString() : QStringLiteral(" (already started)")));
@@ -632,6 +642,7 @@ void Services::resetForTests()
     consentRetryArmed = false;
     consentRetried = false;
     adsStartRetrying = false;
+    attributionSource.clear();
     StartupState& s = state();
     s.attributionWatchdog.cancel();
     s.consentRetry.cancel();

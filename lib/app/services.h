@@ -54,8 +54,10 @@ public:
     static QMap<QString, QString> _perfAttrs;
     // Backend, attestation and remote-value cache are set up.
     static bool backendReady;
-    // Install attribution has been started (cleared by a failed start).
+    // Install attribution has been started (cleared by a failed start), and
+    // the trigger that started it.
     static bool attributionStarted;
+    static QString attributionSource;
     // A failure of the consent flow schedules a retry of the ad set-up.
     static bool consentRetryArmed;
     // The consent flow has been rerun once; never cleared.

@@ -187,7 +187,7 @@ Task<std::optional<QString>> AppleSearchAdsAuthenticator::getConversionType()
 Task<std::optional<CampaignData>> AppleSearchAdsAuthenticator::fetchData()
 {
     co_await bindTo(this);
-    const std::optional<QString> token = co_await authenticate();
+    std::optional<QString> token = co_await authenticate();
     if (!token)
         co_return std::nullopt;
     const QUrl base = campaignApiBase();
@@ -195,26 +195,63 @@ Task<std::optional<CampaignData>> AppleSearchAdsAuthenticator::fetchData()
         log::d(kTag + QStringLiteral("campaign API not configured"));
         co_return std::nullopt;
     }
-    const QUrl url = withPath(base, QStringLiteral("/api/v5/campaigns"));
-    const HttpHeaders headers{{QByteArray("Authorization"), "Bearer " + token->toUtf8()},
-                              {QByteArray("Content-Type"), QByteArray("application/json")},
-                              {QByteArray("X-AP-Context"), "orgId=" + _orgId.toUtf8()}};
-    const HttpClient http(kTag);
-    const HttpResponse r = co_await http.get(url, headers, kRequestTimeoutMs);
-    if (r.status == 0)
-        throwNetwork(r, "search-ads campaign request failed");
+    // Every page of the listing is read: an enabled campaign may be on any.
+    std::optional<CampaignData> all;
+    bool renewed = false;
+    std::optional<HttpResponse> refused;
+    for (int page = 0; page < kMaxPages; ++page) {
+        QUrl url = withPath(base, QStringLiteral("/api/v5/campaigns"));
+        if (all) {
+            QUrlQuery q;
+            q.addQueryItem(QStringLiteral("offset"), QString::number(all->data.size()));
+            q.addQueryItem(QStringLiteral("limit"), QString::number(std::max<qint64>(1, all->pagination.itemsPerPage)));
+            url.setQuery(q);
+        }
+        const HttpHeaders headers{{QByteArray("Authorization"), "Bearer " + token->toUtf8()},
+                                  {QByteArray("Content-Type"), QByteArray("application/json")},
+                                  {QByteArray("X-AP-Context"), "orgId=" + _orgId.toUtf8()}};
+        const HttpClient http(kTag);
+        const HttpResponse r = co_await http.get(url, headers, kRequestTimeoutMs);
+        if (r.status == 0)
+            throwNetwork(r, "search-ads campaign request failed");
+        if (r.status == 401 && !renewed) {
+            // The access token expired: get a new one once and ask again.
+            renewed = true;
+            _accessToken.reset();
+            token = co_await authenticate();
+            if (!token)
+                co_return std::nullopt;
+            --page;
+            continue;
+        }
+        if (r.status != 200) {
+            refused = r;
+            break;
+        }
+        const auto o = json::parseObject(bodyText(r).toUtf8());
+        std::optional<CampaignData> pageData = o ? CampaignData::fromJson(*o) : std::nullopt;
+        if (!pageData)
+            throw std::runtime_error("search-ads campaign listing cannot be parsed");
+        const bool empty = pageData->data.isEmpty();
+        if (!all) {
+            all = std::move(pageData);
+        } else {
+            all->data << pageData->data;
+            all->pagination.totalResults = pageData->pagination.totalResults;
+        }
+        if (empty || all->data.size() >= all->pagination.totalResults)
+            break;
+    }
     const std::optional<QString> conversionType = co_await getConversionType();
-    if (r.status != 200) {
-        log::d(kTag + QStringLiteral("Error: %1 %2").arg(r.status).arg(excerpt(r.body)));
+    if (refused) {
+        log::d(kTag + QStringLiteral("Error: %1 %2").arg(refused->status).arg(excerpt(refused->body)));
         co_return std::nullopt;
     }
-    const auto o = json::parseObject(bodyText(r).toUtf8());
-    std::optional<CampaignData> data = o ? CampaignData::fromJson(*o) : std::nullopt;
-    if (!data)
-        throw std::runtime_error("search-ads campaign listing cannot be parsed");
-    for (CampaignModel& c : data->data)
+    if (!all)
+        co_return std::nullopt;
+    for (CampaignModel& c : all->data)
         c.conversionType = conversionType;
-    co_return data;
+    co_return all;
 }
 
 Task<std::optional<CampaignData>> AppleSearchAdsAuthenticator::getEnabledCampaign()

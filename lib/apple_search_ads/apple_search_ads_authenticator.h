@@ -17,6 +17,9 @@ class AppleSearchAdsAuthenticator : public QObject {
 public:
     static constexpr qint64 kClientSecretLifetimeS = 15552000; // 180 days
     static constexpr qint64 kRequestTimeoutMs = 15000;
+    // Pages of the campaign listing read at most (a guard against a listing
+    // whose totals never add up).
+    static constexpr int kMaxPages = 50;
 
     // The PEM text of an EC private key from its three base64 body pieces;
     // empty when any piece is empty.

@@ -1,7 +1,12 @@
 #include "lib/managers/attribution_client.h"
 
+#include "lib/managers/deep_link_router.h"
 #include "lib/platform/host.h"
+#include "runtime/channel.h"
 #include "runtime/log.h"
+
+#include <QCborMap>
+#include <QPointer>
 
 namespace zenvoro {
 
@@ -26,6 +31,44 @@ const QString& AttributionClient::linkDomain()
 {
     static const QString d = QStringLiteral("zenvoro.onelink.me");
     return d;
+}
+
+const QString& AakConversionTagBridge::channelName()
+{
+    static const QString n = QStringLiteral("com.talvorin.assist/aak_conversion_tag");
+    return n;
+}
+
+Task<std::optional<AakConversionTag>> AakConversionTagBridge::getLastTag()
+{
+    Host* host = Host::current();
+    if (!host || !host->messenger)
+        co_return std::nullopt;
+    const MethodChannel channel(host->messenger, channelName());
+    const MethodResult result = co_await channel.invokeMethod(QStringLiteral("getLastConversionTag"));
+    // An error of the host or no handler there: no tag.
+    if (!result.isSuccess() || !result.value.isMap())
+        co_return std::nullopt;
+    const QString tag = result.value.toMap().value(QStringLiteral("tag")).toString();
+    if (tag.isEmpty())
+        co_return std::nullopt;
+    co_return AakConversionTag{tag};
+}
+
+void AakConversionTagBridge::onCaptured(std::function<void(const AakConversionTag&)> callback)
+{
+    Host* host = Host::current();
+    if (!host || !host->messenger)
+        return;
+    const MethodChannel channel(host->messenger, channelName());
+    channel.setMethodCallHandler([callback](const MethodCall& call) -> Task<MethodResult> {
+        if (call.method != QLatin1String("onConversionTagCaptured"))
+            co_return MethodResult::notImplemented();
+        const QString tag = call.arguments.isMap() ? call.arguments.toMap().value(QStringLiteral("tag")).toString() : QString();
+        if (!tag.isEmpty() && callback)
+            callback(AakConversionTag{tag});
+        co_return MethodResult::success();
+    });
 }
 
 AttributionClient* AttributionClient::instance() { return g_client; }
@@ -75,6 +118,16 @@ Task<void> AttributionClient::_initAppsFlyer()
     // Before the start, so that the SDK reads the strings the consent platform stored.
     _sdk->enableTcfDataCollection(true);
     co_await _sdk->initialize();
+    // The conversion tag goes to the SDK as additional data: the last one at
+    // once, every newly captured one when it comes.
+    QPointer<AttributionClient> self(this);
+    const std::optional<AakConversionTag> last = co_await AakConversionTagBridge::getLastTag();
+    if (last && _sdk)
+        _sdk->setAdditionalData({{QStringLiteral("af_conversion_tag"), last->tag}});
+    AakConversionTagBridge::onCaptured([self](const AakConversionTag& tag) {
+        if (self && self->_sdk)
+            self->_sdk->setAdditionalData({{QStringLiteral("af_conversion_tag"), tag.tag}});
+    });
 }
 
 Task<void> AttributionClient::startAppsFlyerTracking()
@@ -106,6 +159,8 @@ void AttributionClient::_onDeepLink(const QString& status, const QVariantMap& cl
     };
     if (_deepLinkHandler)
         _deepLinkHandler(data);
+    else
+        DeepLinkRouter::instance()._onDeepLinkReceived(data);
 }
 
 } // namespace zenvoro

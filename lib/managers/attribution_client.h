@@ -20,6 +20,21 @@ struct AppsFlyerInitialOptions {
     QVariantMap toMap() const;
 };
 
+// The platform's ad-attribution conversion tag, captured by the native host.
+struct AakConversionTag {
+    QString tag; // never empty
+};
+
+// The channel to the native host for the conversion tag.
+class AakConversionTagBridge {
+public:
+    static const QString& channelName(); // "com.talvorin.assist/aak_conversion_tag"
+    // The last captured tag, or nothing (also when the host has no handler).
+    static Task<std::optional<AakConversionTag>> getLastTag();
+    // Installs the handler of the host's "onConversionTagCaptured" calls.
+    static void onCaptured(std::function<void(const AakConversionTag&)> callback);
+};
+
 class AttributionClient : public QObject {
     Q_OBJECT
 public:
@@ -45,7 +60,8 @@ public:
     Task<void> startAppsFlyerTracking();
     bool started() const { return _started; }
 
-    // Receives the deep links the SDK reports (the deep-link router).
+    // Receives the deep links the SDK reports; without one they go to the
+    // app's deep-link router.
     void setDeepLinkHandler(std::function<void(const QVariantMap&)> handler) { _deepLinkHandler = std::move(handler); }
 
 private:

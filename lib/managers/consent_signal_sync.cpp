@@ -43,10 +43,12 @@ QString opt(const std::optional<QString>& v) { return v ? *v : QStringLiteral("n
 
 QString TcfConsent::toString() const
 {
-    return QStringLiteral("TcfConsent(available=%1, gdprApplies=%2, cmpSdkId=%3, publisherCC=%4, purposeConsents=%5, "
-                          "purposeLI=%6, tcStringLen=%7)")
+    // Consent strings are the user's choices: only their lengths are written.
+    auto len = [](const std::optional<QString>& v) { return QString::number(v ? v->size() : 0); };
+    return QStringLiteral("TcfConsent(available=%1, gdprApplies=%2, cmpSdkId=%3, publisherCC=%4, purposeConsentsLen=%5, "
+                          "purposeLILen=%6, tcStringLen=%7)")
         .arg(available ? QStringLiteral("true") : QStringLiteral("false"), opt(gdprApplies), opt(cmpSdkId),
-             opt(publisherCC), opt(purposeConsents), opt(purposeLI), QString::number(tcString ? tcString->size() : 0));
+             opt(publisherCC), len(purposeConsents), len(purposeLI), len(tcString));
 }
 
 QString FirebaseConsentSignals::toString() const

@@ -78,6 +78,12 @@ Task<void> GdprHelper::_runFlow(Stage stage, std::function<void()> onDone)
         const ConsentStatus status = consent->consentStatus();
         if (status == ConsentStatus::NotRequired || status == ConsentStatus::Obtained)
             _markAnswered();
+        // Consent is required but there is no form to ask with: nothing may
+        // start as if it had been given. The flow fails and is retried.
+        if (status == ConsentStatus::Required) {
+            _fail(stage, PlatformError{-1, QStringLiteral("consent required but no consent form available")});
+            co_return;
+        }
     }
     co_await _complete(stage, std::move(onDone));
 }
@@ -98,11 +104,18 @@ Task<void> GdprHelper::_formStep(Stage stage, std::function<void()> onDone)
             co_return;
         }
         if (consent->consentStatus() == ConsentStatus::Required) {
-            // Shown again each time it is closed while consent stays required.
+            // Shown again each time the user closes it while consent stays
+            // required. A form that cannot be shown ends the flow as failed
+            // (with its retry path) instead of loading and failing again at once.
+            std::optional<PlatformError> showError;
             try {
-                co_await consent->showConsentForm();
+                showError = co_await consent->showConsentForm();
             } catch (...) {
-                _fail(stage, errorOf(std::current_exception()));
+                showError = errorOf(std::current_exception());
+            }
+            if (showError) {
+                log::e(QStringLiteral("consent form could not be shown (%1)").arg(showError->code));
+                _fail(stage, *showError);
                 co_return;
             }
             continue;

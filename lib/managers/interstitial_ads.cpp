@@ -200,7 +200,7 @@ void presentOnboarding(std::shared_ptr<OnboardingShow> show)
         send(QStringLiteral("interstitial_dismiss"));
         releaseLater(shownAd, released);
         show->end.dismissed();
-        if (!st.appManagerDisposed)
+        if (!st.appManagerDisposed && !AppManager::isAppManagerDisposed())
             st.reloadTimer.start(InterstitialAds::interstitialCooldownMs(),
                                  [] { InterstitialAds::loadInterstitialAd(QStringLiteral("transition_interstitial")); });
         InterstitialAds::startFrequencyCap();
@@ -239,7 +239,7 @@ AdLoadSlot& InterstitialAds::slot()
         c.retryDelaysMs = {3000, 5000, 15000, 45000};
         c.maxAgeMs = 3300LL * 1000;
         c.cooldownProviderMs = interstitialCooldownMs;
-        c.retryAllowed = [] { return !state().appManagerDisposed; };
+        c.retryAllowed = [] { return !state().appManagerDisposed && !AppManager::isAppManagerDisposed(); };
         c.parkWhenBlocked = true;
         c.retryBypassesLiveBlock = true;
         c.watchdogTimeoutMs = 70000;
@@ -311,7 +311,7 @@ void InterstitialAds::showInterstitialIfReady(const QString& label, AdShowCallba
         send(QStringLiteral("interstitial_dismiss"));
         releaseLater(shownAd, released);
         end->dismissed();
-        if (!st.appManagerDisposed)
+        if (!st.appManagerDisposed && !AppManager::isAppManagerDisposed())
             st.transitionReload.start(interstitialCooldownMs(), [label] { ensureInterstitialPreloaded(label, false); });
     };
     pauseLiveVideo();

@@ -13,6 +13,7 @@
 #include "lib/routing/link_launcher.h"
 #include "lib/routing/navigation_route.h"
 #include "lib/routing/navigation_service.h"
+#include "lib/ui/molecules/privacy_options_settings_button.h"
 #include "lib/utils/app_info_manager.h"
 #include "lib/utils/cache_helper.h"
 #include "lib/utils/permission_util.h"
@@ -87,7 +88,6 @@ SettingsRows::Flags SettingsRows::currentFlags()
     f.calibrateDevice = rc.getBool(QStringLiteral("calibrate_device_screen"));
     f.calibrateSession = rc.getBool(QStringLiteral("calibrate_session_screen"));
     f.updateAvailable = g_c.store && g_c.store->updateAvailable();
-    f.privacyRequired = g_c.privacy && g_c.privacy->privacyOptionsRequired();
     return f;
 }
 
@@ -270,9 +270,11 @@ Task<void> LanguageSelector::changeLanguage(const QString& code)
 
 // --- page state -------------------------------------------------------------------
 
-SettingsPageState::SettingsPageState(QObject* parent) : QObject(parent)
+SettingsPageState::SettingsPageState(QObject* parent) : QObject(parent), _privacy(new PrivacyOptionsSettingsButton(this))
 {
+    connect(_privacy, &PrivacyOptionsSettingsButton::changed, this, &SettingsPageState::refresh);
     refresh();
+    _privacy->resolve();
     connect(&AppManager::instance(), &AppManager::changed, this, &SettingsPageState::refresh);
     connect(&LanguageManager::instance(), &LanguageManager::changed, this, &SettingsPageState::changed);
     if (g_c.markers)
@@ -282,9 +284,13 @@ SettingsPageState::SettingsPageState(QObject* parent) : QObject(parent)
 
 void SettingsPageState::refresh()
 {
-    _rows = SettingsRows::rows(SettingsRows::currentFlags());
+    SettingsRows::Flags flags = SettingsRows::currentFlags();
+    flags.privacyRequired = _privacy->isRequired();
+    _rows = SettingsRows::rows(flags);
     emit changed();
 }
+
+QObject* SettingsPageState::privacyRow() const { return _privacy; }
 
 bool SettingsPageState::vibrationOn() const { return AppManager::instance().vibrationOn(); }
 int SettingsPageState::markerStyle() const { return g_c.markers ? g_c.markers->markerStyle() : CacheHelper::instance().getSelectedAvatar(); }
@@ -315,7 +321,6 @@ void SettingsPageState::tap(const QString& id)
 {
     if (!AppManager::isAvailable())
         return;
-    auto& links = LinkLauncher::instance();
     if (id == QLatin1String("marker")) {
         _markerSheetOpen = true;
         emit changed();
@@ -338,8 +343,9 @@ void SettingsPageState::tap(const QString& id)
         send(QStringLiteral("faq"));
         detach(SettingsUtils::launchWeb(RemoteConfigHelper::instance().getString(QStringLiteral("faq_link")), kTag + id), kTag + id);
     } else if (id == QLatin1String("privacy")) {
-        if (g_c.privacy)
-            links.runGuarded(kTag + id, [] { g_c.privacy->showPrivacyOptionsForm(); });
+        // Only a listed row takes taps.
+        if (_privacy->isRequired())
+            _privacy->tap();
     } else if (id == QLatin1String("privacyTerms")) {
         send(QStringLiteral("privacyterms"));
         detach(SettingsUtils::launchWeb(RemoteConfigHelper::instance().getString(QStringLiteral("privacy_link")), kTag + id),

@@ -35,12 +35,17 @@ public:
     virtual bool updateAvailable() = 0;
 };
 
-// The consent platform's privacy options row.
+// The consent platform's privacy options.
 class PrivacyOptions {
 public:
     virtual ~PrivacyOptions() = default;
-    virtual bool privacyOptionsRequired() = 0;
-    virtual void showPrivacyOptionsForm() = 0;
+    // Whether the user must be able to change the consent choice, asked after
+    // a fresh consent information update (waited for at most 5 s). Throws
+    // when the platform cannot say.
+    virtual Task<bool> privacyOptionsRequired() = 0;
+    // Shows the privacy-options form until the user closes it, then passes
+    // the consent signals on again. A form error is logged, not thrown.
+    virtual Task<void> showPrivacyOptionsForm() = 0;
 };
 
 // The remote values of a new language.
@@ -50,6 +55,7 @@ public:
     virtual Task<void> reloadForLanguage() = 0;
 };
 
+class PrivacyOptionsSettingsButton;
 class PushPermissionFollowUps;
 class QuickActionsSetup;
 
@@ -128,6 +134,7 @@ class SettingsPageState : public QObject {
     Q_PROPERTY(bool languageBusy READ languageBusy NOTIFY changed)
     Q_PROPERTY(bool rateDialogOpen READ rateDialogOpen NOTIFY changed)
     Q_PROPERTY(QStringList markerImages READ markerImages CONSTANT)
+    Q_PROPERTY(QObject* privacyRow READ privacyRow CONSTANT)
 
 public:
     explicit SettingsPageState(QObject* parent = nullptr);
@@ -143,6 +150,8 @@ public:
     bool languageSheetOpen() const { return _languageSheetOpen; }
     bool languageBusy() const { return _languageBusy; }
     bool rateDialogOpen() const { return _rateDialogOpen; }
+    // The privacy-options row's state; the row is listed while it is required.
+    QObject* privacyRow() const;
     // The plain image of each of the 13 marker styles, for the sheet's tiles.
     static QStringList markerImages();
 
@@ -168,6 +177,7 @@ private:
     void _showRateDialog();
 
     QVariantList _rows;
+    PrivacyOptionsSettingsButton* _privacy = nullptr;
     bool _markerSheetOpen = false;
     bool _languageSheetOpen = false;
     bool _languageBusy = false;

@@ -9,16 +9,13 @@
 #include "runtime/fake_clock.h"
 #include "runtime/testing/loopback_http_server.h"
 #include "runtime/testing/test_support.h"
+#include "tests/support/throwaway_ec_key.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 #include <QUrlQuery>
 
-#include <openssl/bn.h>
-#include <openssl/ecdsa.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 
 using namespace zenvoro;
 using namespace zenvoro::testing;
@@ -27,48 +24,6 @@ namespace {
 const QString kClientId = QStringLiteral("SEARCHADS.11111111-2222-3333-4444-555555555555");
 const QString kKeyId = QStringLiteral("aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee");
 const QString kOrgId = QStringLiteral("1234567");
-
-// A throwaway P-256 key, made per test run; never stored.
-struct ThrowawayKey {
-    EVP_PKEY* key = EVP_EC_gen("P-256");
-    ~ThrowawayKey() { EVP_PKEY_free(key); }
-    QByteArray pem() const
-    {
-        BIO* bio = BIO_new(BIO_s_mem());
-        PEM_write_bio_PrivateKey_traditional(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
-        char* data = nullptr;
-        const long n = BIO_get_mem_data(bio, &data);
-        QByteArray out(data, int(n));
-        BIO_free(bio);
-        return out;
-    }
-    // The base64 body lines between the marker lines.
-    QStringList bodyPieces() const
-    {
-        QStringList lines = QString::fromLatin1(pem()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        lines.removeFirst();
-        lines.removeLast();
-        return lines;
-    }
-    bool verify(const QByteArray& data, const QByteArray& raw) const
-    {
-        if (raw.size() != 64)
-            return false;
-        ECDSA_SIG* sig = ECDSA_SIG_new();
-        ECDSA_SIG_set0(sig, BN_bin2bn(reinterpret_cast<const unsigned char*>(raw.constData()), 32, nullptr),
-                       BN_bin2bn(reinterpret_cast<const unsigned char*>(raw.constData()) + 32, 32, nullptr));
-        unsigned char* der = nullptr;
-        const int derLen = i2d_ECDSA_SIG(sig, &der);
-        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-        const bool ok = EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, key) == 1 &&
-                        EVP_DigestVerify(ctx, der, size_t(derLen), reinterpret_cast<const unsigned char*>(data.constData()),
-                                         size_t(data.size())) == 1;
-        EVP_MD_CTX_free(ctx);
-        OPENSSL_free(der);
-        ECDSA_SIG_free(sig);
-        return ok;
-    }
-};
 
 QJsonObject campaign(qint64 id, const QString& status)
 {
@@ -122,6 +77,9 @@ struct ExchangeFixture {
     int tokenStatus = 200;
     int campaignStatus = 200;
     bool hangCampaigns = false;
+    QList<QJsonArray> pages;  // set: the listing is served in these pages
+    QByteArray expiredToken;  // set: this access token is refused as expired
+    int tokensIssued = 0;
     bool started = false;
     std::unique_ptr<AppleSearchAdsAuthenticator> client;
 
@@ -133,11 +91,41 @@ struct ExchangeFixture {
             if (r.path == QLatin1String("/auth/oauth2/token")) {
                 if (tokenStatus != 200)
                     return HttpAnswer::json(R"({"error":"invalid_client"})", tokenStatus);
-                return HttpAnswer::json(R"({"access_token":"tok-123","token_type":"Bearer","expires_in":3600})");
+                // The identity service accepts only a client secret signed
+                // with the organisation's key.
+                const QStringList parts = QUrlQuery(QString::fromUtf8(r.body)).queryItemValue(QStringLiteral("client_secret")).split(QLatin1Char('.'));
+                if (parts.size() != 3 ||
+                    !key.verify((parts[0] + QLatin1Char('.') + parts[1]).toLatin1(),
+                                QByteArray::fromBase64(parts[2].toLatin1(), QByteArray::Base64UrlEncoding)))
+                    return HttpAnswer::json(R"({"error":"invalid_client"})", 401);
+                ++tokensIssued;
+                return HttpAnswer::json(QStringLiteral(R"({"access_token":"tok-%1","token_type":"Bearer","expires_in":3600})")
+                                            .arg(tokensIssued == 1 ? QStringLiteral("123") : QString::number(tokensIssued))
+                                            .toUtf8());
             }
             if (r.path == QLatin1String("/api/v5/campaigns")) {
                 if (hangCampaigns)
                     return HttpAnswer::hanging();
+                if (expiredToken.size() && r.headers.value("authorization") == "Bearer " + expiredToken)
+                    return HttpAnswer::json(R"({"error":"token expired"})", 401);
+                if (!pages.isEmpty()) {
+                    const int offset = QUrlQuery(r.url).queryItemValue(QStringLiteral("offset")).toInt();
+                    int total = 0;
+                    for (const QJsonArray& p : pages)
+                        total += p.size();
+                    int start = 0;
+                    for (const QJsonArray& p : pages) {
+                        if (start == offset) {
+                            QJsonObject o = QJsonDocument::fromJson(listing(p)).object();
+                            o.insert(QStringLiteral("pagination"), QJsonObject{{QStringLiteral("totalResults"), total},
+                                                                               {QStringLiteral("startIndex"), offset},
+                                                                               {QStringLiteral("itemsPerPage"), 2}});
+                            return HttpAnswer::json(QJsonDocument(o).toJson());
+                        }
+                        start += p.size();
+                    }
+                    return HttpAnswer::json("{}", 400);
+                }
                 return HttpAnswer::json(campaignStatus == 200 ? campaignsBody : QByteArray(R"({"error":"x"})"), campaignStatus);
             }
             return HttpAnswer::json("{}", 404);
@@ -274,6 +262,50 @@ private slots:
             QVERIFY2(!line.contains(secret.left(30)), qPrintable(line));
             QVERIFY2(!line.contains(QStringLiteral("PRIVATE")), qPrintable(line));
         }
+    }
+
+    // Every page of the listing is read; the enabled campaign is on the last.
+    void everyPageIsRead()
+    {
+        ExchangeFixture f;
+        QVERIFY(f.started);
+        f.pages = {QJsonArray{campaign(1, QStringLiteral("PAUSED")), campaign(2, QStringLiteral("PAUSED"))},
+                   QJsonArray{campaign(3, QStringLiteral("PAUSED")), campaign(4, QStringLiteral("PAUSED"))},
+                   QJsonArray{campaign(5, QStringLiteral("ENABLED"))}};
+        auto t = f.client->getEnabledCampaign();
+        QVERIFY(waitFor(t));
+        QVERIFY(!t.hasError());
+        QVERIFY(t.result().has_value());
+        QCOMPARE(t.result()->data.size(), 1);
+        QCOMPARE(t.result()->data[0].id, qint64(5));
+        QStringList offsets;
+        for (const auto& r : f.server.requests())
+            if (r.path == QLatin1String("/api/v5/campaigns"))
+                offsets << QUrlQuery(r.url).queryItemValue(QStringLiteral("offset"));
+        QCOMPARE(offsets, (QStringList{QString(), QStringLiteral("2"), QStringLiteral("4")}));
+    }
+
+    // An access token refused as expired is renewed once and the page asked again.
+    void expiredTokenIsRenewedOnce_data()
+    {
+        QTest::addColumn<bool>("renewalAlsoExpired");
+        QTest::newRow("renewed") << false;
+        QTest::newRow("still refused") << true;
+    }
+    void expiredTokenIsRenewedOnce()
+    {
+        QFETCH(bool, renewalAlsoExpired);
+        ExchangeFixture f;
+        QVERIFY(f.started);
+        f.expiredToken = "tok-123";
+        if (renewalAlsoExpired)
+            f.campaignStatus = 401;
+        auto t = f.client->getEnabledCampaign();
+        QVERIFY(waitFor(t));
+        QVERIFY(!t.hasError());
+        QCOMPARE(t.result().has_value(), !renewalAlsoExpired);
+        QCOMPARE(f.tokensIssued, 2);
+        QCOMPARE(f.server.requests().size(), 4);
     }
 
     void noEnabledCampaignAnswersNothing()

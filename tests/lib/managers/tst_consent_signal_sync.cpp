@@ -95,6 +95,53 @@ private slots:
         QTEST(s->adPersonalization, "personalization");
     }
 
+    // Stores as a consent platform leaves them (values read back as texts from
+    // a preference file), incomplete ones and garbage.
+    void readsRealShapedStores_data()
+    {
+        QTest::addColumn<QVariantMap>("entries");
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<int>("applies");   // -1: none
+        QTest::addColumn<int>("cmp");       // -1: none
+        QTest::addColumn<QString>("purposes"); // empty: none
+        const QString tc = QStringLiteral("CQHpYQAQHpYQAAGABCENBJFgAP_gAEPgAAqIKiNV_G__bWlr-bb3aftkeYxP9_hr7sQxBgbJk24FzLvW7JwXx2E5NAzatqIKmRIAu3TBIQNlHJDURVCgKIgFryDMaEyUoTNKJ6BkiFMRI2NYCFxvm4pjeQCY5vr99lc1mB-N7dr82dzyy6hHn3a5_2S1WJCdIYetDfv8ZBKT-9IEd_x8v4v4_F7pE2-eS1n_pGvp6D9-Yns_dBmx9_baffzPn__rl_e7X_vd_n37v943H77v____f_-7___2BQQAAAAA");
+        QTest::newRow("consented, texts from a file")
+            << QVariantMap{{"IABTCF_gdprApplies", "1"}, {"IABTCF_CmpSdkID", "300"}, {"IABTCF_PurposeConsents", "11111111111"},
+                           {"IABTCF_TCString", tc}, {"IABTCF_PublisherCC", "DE"}}
+            << true << 1 << 300 << "11111111111";
+        QTest::newRow("not applicable") << QVariantMap{{"IABTCF_gdprApplies", 0}, {"IABTCF_CmpSdkID", 300}} << true << 0 << 300 << "";
+        QTest::newRow("short purposes") << QVariantMap{{"IABTCF_gdprApplies", 1}, {"IABTCF_PurposeConsents", "11"}} << true << 1 << -1 << "11";
+        QTest::newRow("missing positions") << QVariantMap{{"IABTCF_PurposeConsents", ""}, {"IABTCF_TCString", ""}} << true << -1 << -1 << "";
+        QTest::newRow("garbage") << QVariantMap{{"IABTCF_gdprApplies", "yes"}, {"IABTCF_CmpSdkID", QVariantList{1}}, {"IABTCF_PurposeConsents", "1x1"}}
+                                 << true << -1 << -1 << "1x1";
+        QTest::newRow("empty store") << QVariantMap{} << false << -1 << -1 << "";
+    }
+    void readsRealShapedStores()
+    {
+        QFETCH(QVariantMap, entries);
+        QFETCH(bool, available);
+        QFETCH(int, applies);
+        QFETCH(int, cmp);
+        QFETCH(QString, purposes);
+        const TcfConsent c = TcfConsentReader::fromEntries(entries);
+        QCOMPARE(c.available, available);
+        QCOMPARE(c.gdprApplies, applies < 0 ? std::nullopt : std::optional<int>(applies));
+        QCOMPARE(c.cmpSdkId, cmp < 0 ? std::nullopt : std::optional<int>(cmp));
+        QCOMPARE(c.purposeConsents, purposes.isEmpty() ? std::nullopt : std::optional<QString>(purposes));
+        // The diagnostic text carries no consent string.
+        const QString text = c.toString();
+        if (c.tcString)
+            QVERIFY(!text.contains(*c.tcString));
+        if (c.purposeConsents && c.purposeConsents->size() > 3)
+            QVERIFY(!text.contains(*c.purposeConsents));
+        // Garbage never grants what a proper "1" would not.
+        if (entries.value("IABTCF_PurposeConsents") == QVariant("1x1")) {
+            const auto s = ConsentSignalSync::mapTcfToFirebase(TcfConsentReader::fromEntries(
+                {{"IABTCF_gdprApplies", 1}, {"IABTCF_PurposeConsents", "1x1"}}));
+            QVERIFY(s && s->adStorage);
+        }
+    }
+
     void applyPassesSignalsAndSwitchesOffIdentifiersWhenUserDataDenied()
     {
         Prefs prefs;

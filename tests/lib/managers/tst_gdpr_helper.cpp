@@ -21,6 +21,7 @@ public:
     int formShows = 0;
     int userClosesBeforeAnswering = 0; // closes the form that many times first
     std::optional<PlatformError> loadError;
+    std::optional<PlatformError> showError;
 
     Task<std::optional<PlatformError>> requestConsentInfoUpdate(bool) override { return update.task(); }
     bool isConsentFormAvailable() override { return formAvailable; }
@@ -29,6 +30,8 @@ public:
     Task<std::optional<PlatformError>> showConsentForm() override
     {
         ++formShows;
+        if (showError)
+            co_return showError;
         co_await delay(1000);
         if (formShows > userClosesBeforeAnswering)
             status = ConsentStatus::Obtained;
@@ -169,6 +172,40 @@ private slots:
         QVERIFY(!GdprHelper::instance().inProgress());
         QCOMPARE(f.failures, 1);
         QCOMPARE(f.done, 0);
+    }
+
+    // A form that cannot be shown ends the flow as failed at once; it is not
+    // loaded and shown again in a loop.
+    void showErrorIsAFailedFlowNotALoop()
+    {
+        ConsentFixture f;
+        f.consent.formAvailable = true;
+        f.consent.status = ConsentStatus::Required;
+        f.consent.showError = PlatformError{5, QStringLiteral("nothing to present on")};
+        auto t = f.init();
+        f.consent.update.complete(std::nullopt);
+        f.clock.clock.advance(10000);
+        QCOMPARE(f.consent.formShows, 1);
+        QVERIFY(GdprHelper::instance().lastFailed());
+        QVERIFY(!GdprHelper::instance().inProgress());
+        QCOMPARE(f.failures, 1);
+        QCOMPARE(f.done, 0);
+        QVERIFY(!CacheHelper::instance().isConsentSelected());
+    }
+
+    // Consent required with no form to ask with: nothing starts as if it had
+    // been given; the flow fails (and start-up may retry it).
+    void requiredWithoutFormFails()
+    {
+        ConsentFixture f;
+        f.consent.status = ConsentStatus::Required;
+        auto t = f.init();
+        f.consent.update.complete(std::nullopt);
+        QVERIFY(t.isDone());
+        QVERIFY(t.result().has_value());
+        QCOMPARE(f.done, 0);
+        QCOMPARE(f.failures, 1);
+        QVERIFY(!CacheHelper::instance().isConsentSelected());
     }
 
     void nextInitClearsLastFailed()
