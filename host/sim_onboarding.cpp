@@ -26,6 +26,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstdio>
 #include <QMouseEvent>
 #include <QQuickItem>
@@ -157,6 +158,26 @@ private:
 
 public:
     // A press and release in the middle of the named item, as a finger would.
+    // A person scrolls a list until the row is in sight (a third from the
+    // top, clear of the floating menu) before tapping it.
+    static void scrollIntoView(QQuickItem* item)
+    {
+        QQuickItem* flick = item->parentItem();
+        while (flick && !flick->inherits("QQuickFlickable"))
+            flick = flick->parentItem();
+        if (!flick)
+            return;
+        auto* content = flick->property("contentItem").value<QQuickItem*>();
+        if (!content)
+            return;
+        const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
+        const qreal y = flick->property("contentY").toReal();
+        if (top >= y && top + item->height() <= y + flick->height() * 0.75)
+            return;
+        const qreal maxY = std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height());
+        flick->setProperty("contentY", std::clamp<qreal>(top - flick->height() / 3, 0, maxY));
+    }
+
     static bool tapIn(QQuickWindow* window, const QString& path)
     {
         QQuickItem* item = window ? window->contentItem() : nullptr;
@@ -164,6 +185,7 @@ public:
             item = findVisible(item, name);
         if (!item)
             return false;
+        scrollIntoView(item);
         QQuickWindow* _window = window;
         const QString name = path;
         const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));

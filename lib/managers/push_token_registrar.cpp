@@ -184,7 +184,7 @@ Task<void> PushTokenRegistrar::init()
     co_await registerToken(QStringLiteral("app_open"));
 }
 
-Task<void> PushTokenRegistrar::registerToken(const QString& reason, bool force, std::optional<QString> previousToken)
+Task<void> PushTokenRegistrar::registerToken(QString reason, bool force, std::optional<QString> previousToken)
 {
     co_await bindTo(this);
     try {

@@ -29,7 +29,7 @@ public:
     // Installs the token-refresh listener once, then registers ("app_open").
     Task<void> init();
     // One attempt; never fails. `reason` only names the attempt in diagnostics.
-    Task<void> registerToken(const QString& reason, bool force = false,
+    Task<void> registerToken(QString reason, bool force = false,
                              std::optional<QString> previousToken = std::nullopt);
 
     // The record (null when no user id or no push token); previousToken only
