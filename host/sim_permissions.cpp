@@ -111,7 +111,7 @@ public slots:
     }
 };
 
-struct PromptSpec {
+struct PromptForm {
     QString kind;
     QString title;
     QString message;
@@ -150,14 +150,14 @@ public:
         co_await bindTo(this);
         if (isLocationPermissionGranted(_state.location()) || !_state.locationMayPrompt())
             co_return _state.location();
-        PromptSpec spec;
-        spec.kind = QStringLiteral("location");
-        spec.title = QStringLiteral("Allow \u201CZenvoro\u201D to use your location?");
-        spec.message = QStringLiteral("Your location is used to calculate the Qibla direction.");
-        spec.buttons = QStringList() << QStringLiteral("Allow Once") << QStringLiteral("Allow While Using App")
+        PromptForm form;
+        form.kind = QStringLiteral("location");
+        form.title = QStringLiteral("Allow \u201CZenvoro\u201D to use your location?");
+        form.message = QStringLiteral("Your location is used to calculate the Qibla direction.");
+        form.buttons = QStringList() << QStringLiteral("Allow Once") << QStringLiteral("Allow While Using App")
                                      << QStringLiteral("Don\u2019t Allow");
-        spec.answers = QStringList() << QStringLiteral("allow_once") << QStringLiteral("allow") << QStringLiteral("deny");
-        Task<QString> asked = ask(spec);
+        form.answers = QStringList() << QStringLiteral("allow_once") << QStringLiteral("allow") << QStringLiteral("deny");
+        Task<QString> asked = ask(form);
         const QString answer = co_await asked;
         if (answer == QLatin1String("allow") || answer == QLatin1String("allow_once"))
             _state.setLocation(LocationPermission::whileInUse, false, QStringLiteral("prompt"));
@@ -181,13 +181,13 @@ public:
         co_await bindTo(this);
         if (_state.notifications() != NotificationPermissionStatus::notDetermined)
             co_return _state.notifications();
-        PromptSpec spec;
-        spec.kind = QStringLiteral("notifications");
-        spec.title = QStringLiteral("\u201CZenvoro\u201D Would Like to Send You Notifications");
-        spec.message = QStringLiteral("Notifications may include alerts, sounds and icon badges.");
-        spec.buttons = QStringList() << QStringLiteral("Don\u2019t Allow") << QStringLiteral("Allow");
-        spec.answers = QStringList() << QStringLiteral("deny") << QStringLiteral("allow");
-        Task<QString> asked = ask(spec);
+        PromptForm form;
+        form.kind = QStringLiteral("notifications");
+        form.title = QStringLiteral("\u201CZenvoro\u201D Would Like to Send You Notifications");
+        form.message = QStringLiteral("Notifications may include alerts, sounds and icon badges.");
+        form.buttons = QStringList() << QStringLiteral("Don\u2019t Allow") << QStringLiteral("Allow");
+        form.answers = QStringList() << QStringLiteral("deny") << QStringLiteral("allow");
+        Task<QString> asked = ask(form);
         const QString answer = co_await asked;
         _state.setNotifications(answer == QLatin1String("allow") ? NotificationPermissionStatus::authorized
                                                                  : NotificationPermissionStatus::denied,
@@ -203,12 +203,12 @@ public:
         co_await bindTo(this);
         if (_state.tracking() != TrackingStatus::notDetermined)
             co_return _state.tracking();
-        PromptSpec spec;
-        spec.kind = QStringLiteral("tracking");
-        spec.title = QStringLiteral("Allow \u201CZenvoro\u201D to track your activity across other companies\u2019 apps and websites?");
-        spec.buttons = QStringList() << QStringLiteral("Ask App Not to Track") << QStringLiteral("Allow");
-        spec.answers = QStringList() << QStringLiteral("deny") << QStringLiteral("allow");
-        Task<QString> asked = ask(spec);
+        PromptForm form;
+        form.kind = QStringLiteral("tracking");
+        form.title = QStringLiteral("Allow \u201CZenvoro\u201D to track your activity across other companies\u2019 apps and websites?");
+        form.buttons = QStringList() << QStringLiteral("Ask App Not to Track") << QStringLiteral("Allow");
+        form.answers = QStringList() << QStringLiteral("deny") << QStringLiteral("allow");
+        Task<QString> asked = ask(form);
         const QString answer = co_await asked;
         _state.setTracking(answer == QLatin1String("allow") ? TrackingStatus::authorized : TrackingStatus::denied,
                            QStringLiteral("prompt"));
@@ -234,46 +234,46 @@ private:
     }
 
     // Shows the prompt and answers the chosen button's answer word.
-    Task<QString> ask(PromptSpec spec)
+    Task<QString> ask(PromptForm form)
     {
-        const QString scripted = nextScripted(spec.kind);
+        const QString scripted = nextScripted(form.kind);
         auto done = std::make_shared<Completer<QString>>();
-        auto answer = [this, done, spec](const QString& word) {
+        auto answer = [this, done, form](const QString& word) {
             if (done->isCompleted())
                 return;
             EventsLog::instance().write(QStringLiteral("permission_prompt"),
-                                        {{QStringLiteral("kind"), spec.kind}, {QStringLiteral("answer"), word}});
-            log::console(QStringLiteral("[Host] %1 prompt answered: %2").arg(spec.kind, word));
+                                        {{QStringLiteral("kind"), form.kind}, {QStringLiteral("answer"), word}});
+            log::console(QStringLiteral("[Host] %1 prompt answered: %2").arg(form.kind, word));
             if (_prompt)
                 _prompt->deleteLater();
             _prompt.clear();
             done->complete(word);
         };
 
-        QQuickItem* item = showPrompt(spec);
+        QQuickItem* item = showPrompt(form);
         if (item) {
             auto* receiver = new PromptReceiver(item);
-            receiver->onChosen = [answer, spec](int index) {
-                if (index >= 0 && index < spec.answers.size())
-                    answer(spec.answers[index]);
+            receiver->onChosen = [answer, form](int index) {
+                if (index >= 0 && index < form.answers.size())
+                    answer(form.answers[index]);
             };
             QObject::connect(item, SIGNAL(chosen(int)), receiver, SLOT(chosen(int)));
         }
         if (scripted != QLatin1String("manual")) {
-            Clock::instance().singleShot(this, _promptDelayMs, [this, answer, scripted, spec] {
-                const int shown = int(spec.answers.indexOf(scripted));
+            Clock::instance().singleShot(this, _promptDelayMs, [this, answer, scripted, form] {
+                const int shown = int(form.answers.indexOf(scripted));
                 if (_prompt && shown >= 0)
                     _prompt->setProperty("highlighted", shown);
                 answer(scripted);
             });
         } else if (!item) {
-            log::console(QStringLiteral("[Host] %1 prompt: no window to ask in, answering deny").arg(spec.kind));
+            log::console(QStringLiteral("[Host] %1 prompt: no window to ask in, answering deny").arg(form.kind));
             answer(QStringLiteral("deny"));
         }
         return done->task();
     }
 
-    QQuickItem* showPrompt(const PromptSpec& spec)
+    QQuickItem* showPrompt(const PromptForm& form)
     {
         if (!_window || !_engine)
             return nullptr;
@@ -293,9 +293,9 @@ private:
         item->setSize(content->size());
         QObject::connect(content, &QQuickItem::widthChanged, item, [item, content] { item->setWidth(content->width()); });
         QObject::connect(content, &QQuickItem::heightChanged, item, [item, content] { item->setHeight(content->height()); });
-        item->setProperty("title", spec.title);
-        item->setProperty("message", spec.message);
-        item->setProperty("buttons", spec.buttons);
+        item->setProperty("title", form.title);
+        item->setProperty("message", form.message);
+        item->setProperty("buttons", form.buttons);
         _prompt = item;
         return item;
     }

@@ -9,7 +9,6 @@
 #include "runtime/task.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -18,49 +17,42 @@ namespace zenvoro::host {
 
 namespace {
 
-void settleUntil(int maxMs, const std::function<bool()>& done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < maxMs && !done())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-}
 
 const bool registered = [] {
     HostRunner::registerTourStep(98, QStringLiteral("map-event-modal"), [](HostRunner& r) {
         auto& events = InAppEventManager::instance();
         if (!events.displayable())
             return;
-        settleUntil(2000, [&events] { return events.modalOpen(); });
+        r.waitUntil([&events] { return events.modalOpen(); }, 2000);
         if (!events.modalOpen())
             events.openFromButton();
         // Until the picture has arrived from the loopback service (or failed).
-        settleUntil(4000, [&r] {
+        r.waitUntil([&r] {
             QObject* picture = r.window() ? r.window()->contentItem()->findChild<QObject*>(QStringLiteral("inAppEventPicture")) : nullptr;
             const int status = picture ? picture->property("status").toInt() : 0;
             return status == 1 || status == 3; // Ready, Error
-        });
+        }, 4000);
     });
-    HostRunner::registerTourStep(99, QStringLiteral("map-event-button"), [](HostRunner&) {
+    HostRunner::registerTourStep(99, QStringLiteral("map-event-button"), [](HostRunner& r) {
         auto& events = InAppEventManager::instance();
         if (QObject* modal = events.modal())
             QMetaObject::invokeMethod(modal, "closeTapped");
-        settleUntil(3000, [&events] { return !events.modalOpen(); });
+        r.waitUntil([&events] { return !events.modalOpen(); }, 3000);
     });
     // The settings page with the banner card above its rows (an interstitial
     // that the page switch showed is closed first).
     HostRunner::registerTourStep(149, QStringLiteral("settings-banner-card"), [](HostRunner& r) {
         detach(AppManager::instance().changeScreen(3), QStringLiteral("[Tour]"));
-        settleUntil(1500, [] { return AppManager::instance().currentIndex() == 3 && InterstitialAds::isInterstitialShowing(); });
+        r.waitUntil([] { return AppManager::instance().currentIndex() == 3 && InterstitialAds::isInterstitialShowing(); }, 1500);
         if (InterstitialAds::isInterstitialShowing() && r.window()) {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QCoreApplication::sendEvent(r.window(), &press);
         }
-        settleUntil(4000, [&r] {
+        r.waitUntil([&r] {
             QObject* picture = r.window() ? r.window()->contentItem()->findChild<QObject*>(QStringLiteral("bannerPicture")) : nullptr;
             const int status = picture ? picture->property("status").toInt() : 3;
             return !InterstitialAds::isInterstitialShowing() && (status == 1 || status == 3);
-        });
+        }, 4000);
     });
     return true;
 }();

@@ -2,7 +2,6 @@
 // colour), turned away, zoomed out, the satellite type and back to the
 // standard type (the shell's "dark-map" step then shows the dark style).
 #include "host/host_runner.h"
-#include <QElapsedTimer>
 #include "host/sim_map_view.h"
 #include "lib/managers/app_manager.h"
 #include "lib/managers/location_manager.h"
@@ -92,13 +91,11 @@ const bool registered = [] {
         // shows its active look with no pins.
         mapCall(r, "mosqueButtonTapped");
         // Until the pins are on the map (the service answers or fails).
-        QElapsedTimer waited;
-        waited.start();
         QStringList ids;
-        while (ids.isEmpty() && waited.elapsed() < 5000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        r.waitUntil([&ids] {
             ids = simMapMarkerIds().filter(QStringLiteral("mosque:"));
-        }
+            return !ids.isEmpty();
+        }, 5000);
         ids.sort();
         if (!ids.isEmpty())
             simMapTapMarker(ids.first());
