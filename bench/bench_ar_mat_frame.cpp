@@ -1,8 +1,8 @@
 // Time to paint one frame of the prayer mat over a 1080 x 1920 camera frame:
 // the found, girih mat docked at the bottom (the heaviest ornament), with the
 // pulse and ripples moving as the camera view's animation drives them, and
-// the share of a 60 Hz frame budget it takes. Prints one line per case and a
-// machine-readable "BENCH" line.
+// the share of a 60 Hz frame budget it takes. Prints one
+// "bench: <figure> | <value> | <unit>" line per case.
 #include "lib/ui/organisms/ar/ar_seccade_painter.h"
 
 #include <QElapsedTimer>
@@ -55,9 +55,8 @@ int main(int argc, char** argv)
     constexpr double kBudgetMs = 1000.0 / 60.0;
     for (const Case& c : cases) {
         const double ms = run(c, canvas, frames);
-        std::printf("%-26s 1080x1920  %7.3f ms/frame  %5.1f%% of a 60 Hz frame  (%d frames)\n", c.name, ms,
-                    100.0 * ms / kBudgetMs, frames);
-        std::printf("BENCH %s ms_per_frame=%.3f budget_share=%.4f frames=%d\n", c.name, ms, ms / kBudgetMs, frames);
+        std::printf("bench: prayer mat frame 1080x1920, %s (%.0f %% of a 60 Hz frame) | %.3f | ms\n", c.name,
+                    100.0 * ms / kBudgetMs, ms);
     }
     return 0;
 }

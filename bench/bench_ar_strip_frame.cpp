@@ -66,9 +66,8 @@ int main(int argc, char** argv)
         }),
     };
     for (const Result& r : results) {
-        std::printf("%-30s %dx%d  %7.3f ms/frame  %5.1f%% of a 60 Hz frame  (%d frames)\n", r.name, size.width(),
-                    size.height(), r.ms, 100.0 * r.ms / kBudgetMs, frames);
-        std::printf("BENCH %s ms_per_frame=%.3f budget_share=%.4f frames=%d\n", r.name, r.ms, r.ms / kBudgetMs, frames);
+        std::printf("bench: %s %dx%d (%.0f %% of a 60 Hz frame) | %.3f | ms\n", r.name, size.width(), size.height(),
+                    100.0 * r.ms / kBudgetMs, r.ms);
     }
     return 0;
 }

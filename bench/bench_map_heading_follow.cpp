@@ -88,10 +88,8 @@ int main(int argc, char** argv)
     const double restingUs = run(20000, false);
     Clock::install(nullptr);
 
-    std::printf("map heading follow, turning event: %.2f us/event (%d camera turns, %d overlay updates)\n", turningUs, turns,
-                updates);
-    std::printf("map heading follow, resting event: %.2f us/event\n", restingUs);
-    std::printf("BENCH map_heading_follow_turning_us %.2f\n", turningUs);
-    std::printf("BENCH map_heading_follow_resting_us %.2f\n", restingUs);
+    std::printf("bench: map heading follow per turning event (%d camera turns, %d overlay updates) | %.2f | us\n", turns,
+                updates, turningUs);
+    std::printf("bench: map heading follow per resting event | %.2f | us\n", restingUs);
     return 0;
 }

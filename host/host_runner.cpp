@@ -65,7 +65,6 @@ bool HostRunner::registerTourStep(int order, const QString& name, TourStep step)
 
 bool HostRunner::start()
 {
-    loadFonts();
     if (_options.dataDir.isEmpty())
         _options.dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (!privatefiles::ensurePrivateDir(_options.dataDir)) {
@@ -91,6 +90,21 @@ bool HostRunner::start()
 
     _platform = std::make_unique<SimulatedPlatform>(_options, &_hostMessenger);
     _platform->install(_host);
+
+    // The first frame shows the boot placeholder, which has no text: the
+    // fonts (the font system's first start, tens of milliseconds) load right
+    // after it. This callback comes before the app's own, which starts the
+    // services, so every page with text finds them; when no frame comes, the
+    // fallback runs before the app stops waiting for one.
+    auto fontsLoaded = std::make_shared<bool>(false);
+    auto fonts = [fontsLoaded] {
+        if (!*fontsLoaded) {
+            *fontsLoaded = true;
+            loadFonts();
+        }
+    };
+    FrameScheduler::instance().addPostFrameCallback(fonts, this);
+    Clock::instance().singleShot(this, kPlaceholderFrameWaitMs - 10, fonts);
 
     _window->show();
     detach(zenvoro::main(_host), QStringLiteral("main"));

@@ -28,6 +28,11 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("ZENVORO_ENV_FILE"))
         zenvoro::EnvConfig::setConfigFile(QStringLiteral(ZENVORO_SOURCE_DIR "/config/local.env"));
 
+    // The simulated phone's font set (host/fonts.conf): the languages' scripts,
+    // not every font of the desktop. A FONTCONFIG_FILE of the caller's wins.
+    if (qEnvironmentVariableIsEmpty("FONTCONFIG_FILE"))
+        qputenv("FONTCONFIG_FILE", ZENVORO_SOURCE_DIR "/host/fonts.conf");
+
     // The live page's web engine shares the window's graphics context; this
     // must come before the application object. The engine itself starts only
     // when the live page first opens.

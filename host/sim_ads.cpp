@@ -8,6 +8,7 @@
 //   With --tour DIR (or --set shots=DIR) the form is kept as DIR/consent-form.png
 //   (DIR/privacy-options-form.png) just before the scripted answer.
 //   --set ads=ok|fail|hang   SDK start and ad loads (default ok)
+//   --set ads_start_delay=MS   how long the SDK takes to start (default 200)
 //   --set ads_banner=SCRIPT, ads_interstitial=SCRIPT, ads_app_open=SCRIPT
 //        per-kind answers: steps separated by ',' (one per load, the last
 //        repeats), modifiers by '+': fill, nofill, error:CODE, hang,
@@ -134,6 +135,10 @@ class SimMobileAds : public QObject, public MobileAdsPlatform {
 public:
     SimMobileAds(QString mode, const HostOptions& o, Host& host) : _mode(std::move(mode)), _window(host.window), _engine(host.engine)
     {
+        bool ok = false;
+        _startDelayMs = o.value(QStringLiteral("ads_start_delay")).toLongLong(&ok);
+        if (!ok || _startDelayMs < 0)
+            _startDelayMs = 200;
         AdStep base;
         base.fill = _mode != QLatin1String("fail");
         base.hang = _mode == QLatin1String("hang");
@@ -152,7 +157,8 @@ public:
         if (_mode == QLatin1String("hang"))
             co_await _hungVoid.park();
         co_await bindTo(this);
-        co_await delay(200);
+        if (_startDelayMs > 0)
+            co_await delay(_startDelayMs);
         if (_mode == QLatin1String("fail"))
             throw PlatformException(PlatformError{1, QStringLiteral("simulated SDK start failure")});
     }
@@ -437,6 +443,7 @@ Rectangle {
     }
 
     QString _mode;
+    qint64 _startDelayMs = 200;
     QPointer<QQuickWindow> _window;
     QQmlEngine* _engine = nullptr;
     std::map<QString, AdScript> _scripts;

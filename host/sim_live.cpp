@@ -16,6 +16,7 @@
 #include "host/events_log.h"
 #include "host/live_fixture.h"
 #include "host/simulated_platform.h"
+#include "lib/managers/app_manager.h"
 #include "lib/platform/orientation_platform.h"
 #include "lib/platform/web_player_platform.h"
 #include "lib/web_video_player/video_service_hosts.h"
@@ -33,6 +34,8 @@
 #include <QQmlNetworkAccessManagerFactory>
 #include <QQuickWindow>
 #include <QSslConfiguration>
+#include <functional>
+#include <memory>
 
 namespace zenvoro::host {
 
@@ -42,8 +45,20 @@ class SimWebPlayer : public WebPlayerPlatform {
 public:
     QString base;
     QByteArray certificateSha256;
-    QString streamListBaseUrl() const override { return base; }
-    QByteArray trustedCertificateSha256() const override { return certificateSha256; }
+    // Starts the local double if it has not started yet.
+    std::function<void()> ensureStarted;
+    QString streamListBaseUrl() const override
+    {
+        if (ensureStarted)
+            ensureStarted();
+        return base;
+    }
+    QByteArray trustedCertificateSha256() const override
+    {
+        if (ensureStarted)
+            ensureStarted();
+        return certificateSha256;
+    }
 };
 
 class SimOrientation : public OrientationPlatform {
@@ -173,29 +188,51 @@ const bool registered = SimulatedPlatform::registerInstaller("live", [](Simulate
 
     QStringList script = p.options().value(QStringLiteral("live_list")).split(QLatin1Char(','), Qt::SkipEmptyParts);
     auto* fixture = p.keep(std::make_unique<LiveFixture>(script));
-    const QStringList names = serviceHostNames();
-    if (!fixture->start(names)) {
-        log::console(QStringLiteral("[Host] the live-stream double did not start"));
-        return;
-    }
-    player->base = fixture->baseUrl();
-    player->certificateSha256 = QCryptographicHash::hash(fixture->certificate().toDer(), QCryptographicHash::Sha256);
-
-    // The host's own network clients (stream list, card pictures) trust the
-    // double's certificate.
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    ssl.addCaCertificate(fixture->certificate());
-    QSslConfiguration::setDefaultConfiguration(ssl);
     if (host.engine)
         host.engine->setNetworkAccessManagerFactory(p.keep(std::make_unique<LoopbackNamFactory>()));
 
-    // The web engine reads its flags when it first starts (the live page's
-    // first opening), so they can still be set here.
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    flags += " --host-resolver-rules=\"" + fixture->hostResolverRules(names).toLatin1() + "\"";
-    flags += " --ignore-certificate-errors-spki-list=" + fixture->publicKeyPin();
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
-    log::console(QStringLiteral("[Host] live streams from the local double at %1").arg(fixture->baseUrl()));
+    // The double's certificate needs Qt's TLS backend, which takes tens of
+    // milliseconds to load: the double starts once the main screen is on
+    // screen, or when the app first asks for it, whichever comes first. No web
+    // engine starts before the main screen, so its flags are read in time.
+    auto started = std::make_shared<bool>(false);
+    player->ensureStarted = [player, fixture, started] {
+        if (*started)
+            return;
+        *started = true;
+        const QStringList names = serviceHostNames();
+        if (!fixture->start(names)) {
+            log::console(QStringLiteral("[Host] the live-stream double did not start"));
+            return;
+        }
+        player->base = fixture->baseUrl();
+        player->certificateSha256 = QCryptographicHash::hash(fixture->certificate().toDer(), QCryptographicHash::Sha256);
+
+        // The host's own network clients (stream list, card pictures) trust
+        // the double's certificate.
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.addCaCertificate(fixture->certificate());
+        QSslConfiguration::setDefaultConfiguration(ssl);
+
+        // The web engine reads its flags when it first starts (the live page's
+        // first opening), so they can still be set here.
+        QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        flags += " --host-resolver-rules=\"" + fixture->hostResolverRules(names).toLatin1() + "\"";
+        flags += " --ignore-certificate-errors-spki-list=" + fixture->publicKeyPin();
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+        log::console(QStringLiteral("[Host] live streams from the local double at %1").arg(fixture->baseUrl()));
+    };
+    // A run without a window never draws: the double starts on first use.
+    if (host.window) {
+        SimulatedPlatform* platform = &p;
+        auto home = std::make_shared<QMetaObject::Connection>();
+        *home = QObject::connect(host.window, &QQuickWindow::frameSwapped, platform, [platform, player, home] {
+            if (!AppManager::instance().isHomeMounted())
+                return;
+            QObject::disconnect(*home);
+            QMetaObject::invokeMethod(platform, [player] { player->ensureStarted(); }, Qt::QueuedConnection);
+        });
+    }
 });
 
 } // namespace

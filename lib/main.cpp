@@ -115,11 +115,22 @@ Task<void> main(Host& host)
         },
         host.releaseBuild, host.engine);
 
-    // 3. The placeholder's first frame.
-    FrameScheduler::instance().addPostFrameCallback([] {
+    // 3. The placeholder's first frame. The services' start begins with
+    // synchronous work (the store opens) that would hold that frame back, so
+    // it waits for the frame; not for long, as a window that is not on screen
+    // draws nothing.
+    Completer<void> placeholderDrawn;
+    FrameScheduler::instance().addPostFrameCallback([placeholderDrawn]() mutable {
         if (!placeholderFirstFrameMs)
             placeholderFirstFrameMs = _coldStartSw.elapsedMs();
+        placeholderDrawn.complete();
     });
+    if (placeholder && host.window && host.window->isVisible()) {
+        try {
+            co_await timeout(placeholderDrawn.task(), kPlaceholderFrameWaitMs);
+        } catch (const TimeoutError&) {
+        }
+    }
 
     // 4. The core services.
     Stopwatch initSw;

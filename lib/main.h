@@ -26,6 +26,8 @@ extern QString clarityOnText;
 // Records cold_start once; above 4000 ms also perf_cold_start_exceeded.
 void _emitColdStart();
 constexpr qint64 kColdStartThresholdMs = 4000;
+// How long the services' start waits for the placeholder's first frame.
+constexpr qint64 kPlaceholderFrameWaitMs = 100;
 
 // Tests: back to the state of a new process.
 void resetMainForTests();

@@ -25,9 +25,9 @@ BARE = os.path.join(BUILD, "bench", "bare_window")
 RUNS = int(os.environ.get("ZENVORO_BENCH_RUNS", "5"))
 ENV = dict(os.environ, QT_QPA_PLATFORM="offscreen", QT_QUICK_BACKEND="software")
 TICK = os.sysconf("SC_CLK_TCK")
-# The host's consent answers at once, the backend at once and the simulated
-# fix comes without its 150 ms.
-NO_WAITS = ["--set", "consent_delay=0", "--set", "backend=ok", "--set", "fix_delay=0"]
+# The host's consent answers at once, the ads SDK starts at once, the backend
+# answers at once and the simulated fix comes without its 150 ms.
+NO_WAITS = ["--set", "consent_delay=0", "--set", "ads_start_delay=0", "--set", "backend=ok", "--set", "fix_delay=0"]
 # The simulated person goes through the first-run pages quickly.
 QUICK_FIRST_RUN = ["--set", "tap_delay=150", "--set", "prompt_delay=150", "--set", "calibration_choice=later"]
 # The host's compass reports 50 times a second, as a phone's does.
@@ -297,8 +297,8 @@ def micro_rows(rows):
         rows.append((name, f"{value} {unit}".strip(), "", ""))
 
 
-def ninja_steps(build_dir):
-    """The last recorded duration of every build step: {output: seconds}."""
+def ninja_log(build_dir):
+    """The last recorded run of every build step: {output: (start s, end s)}."""
     steps = {}
     path = os.path.join(build_dir, ".ninja_log")
     if not os.path.exists(path):
@@ -307,14 +307,49 @@ def ninja_steps(build_dir):
         for line in f:
             parts = line.rstrip("\n").split("\t")
             if len(parts) >= 4 and parts[0].isdigit():
-                steps[parts[3]] = (int(parts[1]) - int(parts[0])) / 1000.0
+                steps[parts[3]] = (int(parts[0]) / 1000.0, int(parts[1]) / 1000.0)
     return steps
+
+
+def ninja_steps(build_dir):
+    """The last recorded duration of every build step: {output: seconds}."""
+    return {k: end - start for k, (start, end) in ninja_log(build_dir).items()}
+
+
+def ninja_wall(build_dir):
+    """Wall time of the last build run if it built (nearly) every step, as a
+    clean build does; None after an incremental one."""
+    path = os.path.join(build_dir, ".ninja_log")
+    if not os.path.exists(path):
+        return None
+    runs, last_end = [], None
+    with open(path) as f:
+        for line in f:
+            parts = line.rstrip("\n").split("\t")
+            if len(parts) < 4 or not parts[0].isdigit():
+                continue
+            start, end = int(parts[0]) / 1000.0, int(parts[1]) / 1000.0
+            # Steps are logged as they end: an end before the previous one
+            # starts the next run (ninja's clock restarts with every run).
+            if last_end is None or end < last_end:
+                runs.append([])
+            runs[-1].append((start, end, parts[3]))
+            last_end = end
+    if not runs:
+        return None
+    last = runs[-1]
+    if len({o for _, _, o in last}) < 0.95 * len(ninja_log(build_dir)):
+        return None
+    return max(e for _, e, _ in last) - min(s for s, _, _ in last)
 
 
 def build_rows(rows):
     release = ninja_steps(BUILD)
     if release:
         longest = max(release.items(), key=lambda kv: kv[1])
+        wall = ninja_wall(BUILD)
+        if wall is not None:
+            rows.append((f"{build_type()} build: wall time on {os.cpu_count()} cores", f"{wall:.0f} s", "", ""))
         rows.append((f"{build_type()} build: all steps, one after another (CPU time of a clean build)",
                      f"{sum(release.values()):.0f} s ({len(release)} steps)", "", ""))
         rows.append((f"{build_type()} build: longest single step", f"{longest[1]:.1f} s ({os.path.basename(longest[0])})", "", ""))
@@ -332,8 +367,15 @@ def suite_rows(rows):
     if os.environ.get("ZENVORO_BENCH_SUITE", "1") == "0":
         return
     if not os.path.exists(os.path.join(TEST_BUILD, "CTestTestfile.cmake")):
-        rows.append(("test suite wall time", "n/a (no test build: `make build` first)", "", ""))
-        return
+        # A clean clone: build the tests the way `make test` does, and time it.
+        t0 = time.monotonic()
+        ok = subprocess.run(["cmake", "--preset", "default"], cwd=ROOT, stdout=subprocess.DEVNULL).returncode == 0 and \
+            subprocess.run(["cmake", "--build", "--preset", "default"], cwd=ROOT, stdout=subprocess.DEVNULL).returncode == 0
+        if not ok:
+            rows.append(("test suite wall time", "n/a (the test build failed)", "", ""))
+            return
+        rows.append((f"test build (build/, from scratch): wall time on {os.cpu_count()} cores",
+                     f"{time.monotonic() - t0:.0f} s", "", ""))
     env = dict(ENV, QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu")
     t0 = time.monotonic()
     p = subprocess.run(["ctest", "-j3", "--timeout", "300"], cwd=TEST_BUILD, env=env, capture_output=True, text=True)
@@ -351,7 +393,7 @@ def suite_rows(rows):
 
 
 SECTIONS = {"startup": startup_rows, "memory": memory_rows, "compass": compass_rows, "micro": micro_rows,
-            "build": build_rows, "suite": suite_rows}
+            "suite": suite_rows, "build": build_rows}
 
 
 def build_type():

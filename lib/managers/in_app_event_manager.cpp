@@ -45,6 +45,10 @@ InAppEventModel InAppEventManager::getEventModel()
 
 InAppEventModel InAppEventManager::createEventModel()
 {
+    // The first model is built while a view reads it: telling that view the
+    // value changed in the middle of its read is a binding loop. Only a model
+    // that replaces one already read is news.
+    const bool replacing = _cached.has_value();
     try {
         const RemoteConfigHelper& remote = RemoteConfigHelper::instance();
         const InAppEventModel fromRemote = InAppEventModel::fromRemote(remote.getString(QStringLiteral("in_app_event_meta")),
@@ -58,7 +62,8 @@ InAppEventModel InAppEventManager::createEventModel()
         log::d(kTag + QStringLiteral("event not built: ") + describeException(std::current_exception()));
         _cached = InAppEventModel::disabled();
     }
-    emit changed();
+    if (replacing)
+        emit changed();
     return *_cached;
 }
 

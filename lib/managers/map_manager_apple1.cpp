@@ -714,7 +714,7 @@ QByteArray MapManagerApple::composeFoundMarker(const QByteArray& active, const Q
     QByteArray out;
     QBuffer buf(&out);
     buf.open(QIODevice::WriteOnly);
-    if (!canvas.save(&buf, "PNG"))
+    if (!canvas.save(&buf, "PNG", 100)) // in-process only: uncompressed is faster
         return active;
     return out;
 }

@@ -16,7 +16,10 @@ Task<QByteArray> ImageUtil::getBytesFromAsset(const QString& path, int width)
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (img.isNull() || !img.save(&buffer, "PNG") || bytes.isEmpty())
+    // The bytes only travel inside the process to the map, which decodes them
+    // at once: no compression (quality 100) is several times faster to write
+    // and to read than the default.
+    if (img.isNull() || !img.save(&buffer, "PNG", 100) || bytes.isEmpty())
         return Task<QByteArray>::fromError(std::make_exception_ptr(ImageError("cannot encode " + path.toStdString())));
     return Task<QByteArray>::fromValue(bytes);
 }

@@ -72,7 +72,8 @@ QByteArray encodePng(const QImage& img)
     QByteArray out;
     QBuffer buf(&out);
     buf.open(QIODevice::WriteOnly);
-    if (!img.save(&buf, "PNG"))
+    // In-process only (to the map): uncompressed is faster both ways.
+    if (!img.save(&buf, "PNG", 100))
         return {};
     return out;
 }

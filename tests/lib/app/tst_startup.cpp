@@ -130,6 +130,49 @@ private slots:
         f.host.window = nullptr;
     }
 
+    // The store opens synchronously; on a window that is on screen it waits
+    // for the placeholder's first frame, or for the ceiling when none comes.
+    void servicesStartAfterThePlaceholderIsOnScreen_data()
+    {
+        QTest::addColumn<bool>("frameComes");
+        QTest::newRow("frame drawn") << true;
+        QTest::newRow("no frame") << false;
+    }
+    void servicesStartAfterThePlaceholderIsOnScreen()
+    {
+        QFETCH(bool, frameComes);
+        StartupFixture f;
+        QQmlEngine engine;
+        QQuickWindow window;
+        window.resize(414, 896);
+        window.contentItem()->setSize(QSizeF(414, 896));
+        window.show();
+        f.host.engine = &engine;
+        f.host.window = &window;
+        auto run = zenvoro::main(f.host);
+        QVERIFY(!run.isDone());
+        QVERIFY(!f.perf.find(QStringLiteral("init_hive_dotenv")));
+        if (frameComes) {
+            f.clock.clock.advance(30);
+            FrameScheduler::instance().frameEnded();
+        } else {
+            f.clock.clock.advance(kPlaceholderFrameWaitMs - 1);
+            QVERIFY(!f.perf.find(QStringLiteral("init_hive_dotenv")));
+            f.clock.clock.advance(1);
+        }
+        for (int i = 0; i < 100 && !run.isDone(); ++i)
+            f.clock.clock.advance(10);
+        QVERIFY(run.isDone() && !run.hasError());
+        QVERIFY(f.perf.find(QStringLiteral("init_hive_dotenv")));
+        const auto* ph = f.perf.find(QStringLiteral("placeholder_first_frame"));
+        QCOMPARE(bool(ph), frameComes);
+        if (ph)
+            QCOMPARE(ph->durationMs, 30);
+        Host::setCurrent(&f.host);
+        f.host.engine = nullptr;
+        f.host.window = nullptr;
+    }
+
     void clarityDecisionIsTimedAfterTheServices()
     {
         StartupFixture f;

@@ -13,6 +13,8 @@
 #include "tests/support/engage_fakes.h"
 
 #include <QJsonDocument>
+#include <QSignalSpy>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace zenvoro;
@@ -225,6 +227,19 @@ private slots:
         // The remote defaults hold a disabled event: the built-in one is current.
         QCOMPARE(f.mgr().getEventModel().eventId, QStringLiteral("qibla_day_2026"));
         QCOMPARE(f.count(QStringLiteral("iae_config_parse_fail")), 0);
+    }
+
+    // A view that reads "displayable" first builds the model: being told of a
+    // change in the middle of that read is a binding loop. A rebuilt model
+    // (new remote values) is a change.
+    void firstReadIsNoChangeButARebuildIs()
+    {
+        EventFixture f;
+        QSignalSpy changed(&f.mgr(), &InAppEventManager::changed);
+        (void)f.mgr().displayable();
+        QCOMPARE(changed.count(), 0);
+        (void)f.mgr().createEventModel();
+        QCOMPARE(changed.count(), 1);
     }
 
     // --- targeting and caps ----------------------------------------------------
