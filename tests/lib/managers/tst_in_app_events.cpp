@@ -14,7 +14,6 @@
 
 #include <QJsonDocument>
 #include <QSignalSpy>
-#include <QSignalSpy>
 #include <QTest>
 
 using namespace zenvoro;
