@@ -8,11 +8,11 @@
 #include "lib/managers/map_style_bridge.h"
 #include "lib/utils/cache_helper.h"
 #include "lib/utils/image_util.h"
+#include "lib/utils/png_bytes.h"
 #include "lib/utils/sensor_extension.h"
 #include "runtime/frame.h"
 #include "runtime/log.h"
 
-#include <QBuffer>
 #include <QPainter>
 #include <cmath>
 
@@ -711,12 +711,8 @@ QByteArray MapManagerApple::composeFoundMarker(const QByteArray& active, const Q
         const QRectF r(0.5 * a.width() - w / 2, 0.6 * a.height() - h / 2, w, h);
         p.drawImage(r, k);
     }
-    QByteArray out;
-    QBuffer buf(&out);
-    buf.open(QIODevice::WriteOnly);
-    if (!canvas.save(&buf, "PNG", 100)) // in-process only: uncompressed is faster
-        return active;
-    return out;
+    const QByteArray out = storedPng(canvas);
+    return out.isEmpty() ? active : out;
 }
 
 AnnotationPtr MapManagerApple::getUserAnnotation(bool found, int level, double rotation)

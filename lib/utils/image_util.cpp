@@ -1,8 +1,8 @@
 #include "lib/utils/image_util.h"
+#include "lib/utils/png_bytes.h"
 #include "lib/core/constants/asset_gen_image.h"
 #include "lib/generated/asset_catalog.h"
 
-#include <QBuffer>
 
 namespace zenvoro {
 
@@ -13,13 +13,10 @@ Task<QByteArray> ImageUtil::getBytesFromAsset(const QString& path, int width)
     if (width < 1)
         return Task<QByteArray>::fromError(std::make_exception_ptr(ImageError("target width below 1")));
     const QImage img = AssetGenImage(path).imageAtWidth(width);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    // The bytes only travel inside the process to the map, which decodes them
-    // at once: no compression (quality 100) is several times faster to write
-    // and to read than the default.
-    if (img.isNull() || !img.save(&buffer, "PNG", 100) || bytes.isEmpty())
+    // The bytes only travel inside the app, to the map, which decodes them
+    // at once.
+    const QByteArray bytes = storedPng(img);
+    if (bytes.isEmpty())
         return Task<QByteArray>::fromError(std::make_exception_ptr(ImageError("cannot encode " + path.toStdString())));
     return Task<QByteArray>::fromValue(bytes);
 }

@@ -1,6 +1,6 @@
 #include "lib/utils/qibla_line_color.h"
+#include "lib/utils/png_bytes.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -69,13 +69,8 @@ int levelOf(double greenness) { return int(std::round(greenness * kQiblaLineMaxL
 
 QByteArray encodePng(const QImage& img)
 {
-    QByteArray out;
-    QBuffer buf(&out);
-    buf.open(QIODevice::WriteOnly);
-    // In-process only (to the map): uncompressed is faster both ways.
-    if (!img.save(&buf, "PNG", 100))
-        return {};
-    return out;
+    // In-app only (to the map): written uncompressed, which is far quicker.
+    return storedPng(img);
 }
 
 } // namespace

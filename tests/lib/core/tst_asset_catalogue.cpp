@@ -3,6 +3,7 @@
 #include "lib/core/constants/custom_theme_assets.h"
 #include "lib/generated/asset_catalog.h"
 #include "lib/utils/image_util.h"
+#include "lib/utils/png_bytes.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -174,6 +175,29 @@ private slots:
         QImage decoded;
         QVERIFY(decoded.loadFromData(bytes, "PNG"));
         QCOMPARE(decoded.size(), expected);
+    }
+
+    // The in-app PNG writer: any reader gets the same pixels back, alpha and
+    // all, also past one stored block (65535 bytes) and for odd sizes.
+    void storedPngReadsBackExactly_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("one pixel") << QSize(1, 1);
+        QTest::newRow("odd") << QSize(13, 7);
+        QTest::newRow("several blocks") << QSize(300, 200);
+    }
+    void storedPngReadsBackExactly()
+    {
+        QFETCH(QSize, size);
+        QImage img(size, QImage::Format_ARGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                img.setPixel(x, y, qRgba((x * 37) & 0xFF, (y * 91) & 0xFF, (x + y) & 0xFF, (x * 7 + y * 3) & 0xFF));
+        const QByteArray bytes = storedPng(img);
+        QImage decoded;
+        QVERIFY(decoded.loadFromData(bytes, "PNG"));
+        QCOMPARE(decoded.convertToFormat(QImage::Format_ARGB32), img);
+        QVERIFY(storedPng(QImage()).isEmpty());
     }
 
     void pngBytesFailForBadRequests()

@@ -1,0 +1,121 @@
+#include "lib/utils/png_bytes.h"
+
+#include <QtEndian>
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace zenvoro {
+
+namespace {
+
+const std::array<quint32, 256>& crcTable()
+{
+    static const std::array<quint32, 256> table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    return table;
+}
+
+quint32 crc32(const char* data, qsizetype size)
+{
+    const auto& t = crcTable();
+    quint32 c = 0xFFFFFFFFu;
+    for (qsizetype i = 0; i < size; ++i)
+        c = t[(c ^ quint8(data[i])) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+void appendBigEndian(QByteArray& out, quint32 v)
+{
+    char b[4];
+    qToBigEndian(v, b);
+    out.append(b, 4);
+}
+
+void appendChunk(QByteArray& out, const char type[4], const QByteArray& data)
+{
+    appendBigEndian(out, quint32(data.size()));
+    const qsizetype start = out.size();
+    out.append(type, 4);
+    out.append(data);
+    appendBigEndian(out, crc32(out.constData() + start, out.size() - start));
+}
+
+} // namespace
+
+QByteArray storedPng(const QImage& image)
+{
+    if (image.isNull())
+        return {};
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    const int w = rgba.width(), h = rgba.height();
+    const qsizetype rowBytes = 1 + qsizetype(w) * 4; // filter byte "none", then the pixels
+
+    // The image data: rows behind their filter byte, in a zlib stream of
+    // stored (uncompressed) deflate blocks of at most 65535 bytes.
+    const qsizetype raw = rowBytes * h;
+    QByteArray rows(raw, Qt::Uninitialized);
+    for (int y = 0; y < h; ++y) {
+        char* row = rows.data() + y * rowBytes;
+        row[0] = 0;
+        std::memcpy(row + 1, rgba.constScanLine(y), size_t(rowBytes - 1));
+    }
+    const qsizetype blocks = std::max<qsizetype>(1, (raw + 65534) / 65535);
+    QByteArray z(2 + raw + blocks * 5 + 4, Qt::Uninitialized);
+    char* o = z.data();
+    *o++ = char(0x78);
+    *o++ = char(0x01);
+    for (qsizetype at = 0, left = raw;;) {
+        const quint16 len = quint16(std::min<qsizetype>(left, 65535));
+        const bool last = left <= 65535;
+        *o++ = char(last ? 1 : 0);
+        *o++ = char(len & 0xFF);
+        *o++ = char(len >> 8);
+        *o++ = char(~len & 0xFF);
+        *o++ = char((~len >> 8) & 0xFF);
+        std::memcpy(o, rows.constData() + at, len);
+        o += len;
+        at += len;
+        left -= len;
+        if (last)
+            break;
+    }
+    // Adler-32 of the rows, reduced once every 5552 bytes (the most that
+    // cannot overflow 32 bits).
+    quint32 a = 1, b = 0;
+    const auto* p = reinterpret_cast<const quint8*>(rows.constData());
+    for (qsizetype left = raw; left > 0;) {
+        const qsizetype n = std::min<qsizetype>(left, 5552);
+        for (qsizetype i = 0; i < n; ++i) {
+            a += p[i];
+            b += a;
+        }
+        a %= 65521;
+        b %= 65521;
+        p += n;
+        left -= n;
+    }
+    qToBigEndian((b << 16) | a, o);
+
+    QByteArray out;
+    out.reserve(8 + 25 + 12 + z.size() + 12);
+    out.append("\x89PNG\r\n\x1a\n", 8);
+    QByteArray header;
+    appendBigEndian(header, quint32(w));
+    appendBigEndian(header, quint32(h));
+    header.append(char(8)).append(char(6)).append(char(0)).append(char(0)).append(char(0)); // 8-bit RGBA
+    appendChunk(out, "IHDR", header);
+    appendChunk(out, "IDAT", z);
+    appendChunk(out, "IEND", QByteArray());
+    return out;
+}
+
+} // namespace zenvoro
