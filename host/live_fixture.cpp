@@ -229,11 +229,24 @@ LiveFixture::~LiveFixture() = default;
 
 bool LiveFixture::start(const QStringList& hostNames)
 {
-    if (!makeCertificate(hostNames, _certificate, _key, _pin)) {
+    QSslCertificate certificate;
+    QSslKey key;
+    const bool made = makeCertificate(hostNames, certificate, key, _pin);
+    _certificate = certificate;
+    _key = key;
+    if (!made) {
         log::console(QStringLiteral("[LiveFixture] could not make a certificate"));
         return false;
     }
     return listen(QHostAddress::LocalHost, 0);
+}
+
+const QSslCertificate& LiveFixture::certificate() const
+{
+    if (_certificate)
+        return *_certificate;
+    static const QSslCertificate none;
+    return none;
 }
 
 QString LiveFixture::baseUrl() const { return QStringLiteral("https://127.0.0.1:%1/").arg(serverPort()); }
@@ -254,8 +267,8 @@ void LiveFixture::incomingConnection(qintptr socketDescriptor)
         socket->deleteLater();
         return;
     }
-    socket->setLocalCertificate(_certificate);
-    socket->setPrivateKey(_key);
+    socket->setLocalCertificate(certificate());
+    socket->setPrivateKey(_key ? *_key : QSslKey());
     socket->setPeerVerifyMode(QSslSocket::VerifyNone);
     auto buffer = std::make_shared<QByteArray>();
     connect(socket, &QSslSocket::readyRead, this, [this, socket, buffer] {

@@ -19,6 +19,7 @@
 #include <QSslKey>
 #include <QStringList>
 #include <QTcpServer>
+#include <optional>
 
 namespace zenvoro::host {
 
@@ -35,7 +36,8 @@ public:
     // Listens on 127.0.0.1 (port 0: any free port) for the given host names.
     bool start(const QStringList& hostNames);
     QString baseUrl() const; // https://127.0.0.1:PORT/
-    const QSslCertificate& certificate() const { return _certificate; }
+    // Null before start().
+    const QSslCertificate& certificate() const;
     // base64 of the SHA-256 of the certificate's public key (the web
     // engine's pin for the loopback double).
     QByteArray publicKeyPin() const { return _pin; }
@@ -53,8 +55,11 @@ private:
 
     QStringList _listScript;
     int _listRequests = 0;
-    QSslCertificate _certificate;
-    QSslKey _key;
+    // Made by start(): even an empty certificate or key loads Qt's TLS
+    // backend, tens of milliseconds that a fixture made at start-up would add
+    // to every start.
+    std::optional<QSslCertificate> _certificate;
+    std::optional<QSslKey> _key;
     QByteArray _pin;
 };
 
