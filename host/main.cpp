@@ -10,8 +10,24 @@
 #include "runtime/program_setup.h"
 
 #include <QGuiApplication>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#include <QQuickWindow>
 #include <cstdio>
+
+namespace {
+// What the live page's web engine needs from the window system, set before
+// the application object: a graphics context shared with the windows, and
+// OpenGL as the scene graph's API unless it draws in software. The engine
+// itself (and the libraries it brings) loads only when the live page first
+// opens, through its QML plugin; nothing of it is linked here.
+void prepareForWebEngine()
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    const bool software = qEnvironmentVariable("QT_QUICK_BACKEND") == QLatin1String("software") ||
+                          qEnvironmentVariable("QMLSCENE_DEVICE") == QLatin1String("softwarecontext");
+    if (!software)
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -33,10 +49,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("FONTCONFIG_FILE"))
         qputenv("FONTCONFIG_FILE", ZENVORO_SOURCE_DIR "/host/fonts.conf");
 
-    // The live page's web engine shares the window's graphics context; this
-    // must come before the application object. The engine itself starts only
-    // when the live page first opens.
-    QtWebEngineQuick::initialize();
+    prepareForWebEngine();
     zenvoro::host::HostApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Zenvoro"));
     QGuiApplication::setOrganizationName(QStringLiteral("Zenvoro"));

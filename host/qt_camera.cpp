@@ -1,149 +1,49 @@
-// The machine's own camera through Qt Multimedia: pictures from a QVideoSink,
-// converted to 32-bit ARGB, whose bytes in memory are B, G, R, A, so raw
-// frames are handed on without another conversion. A desktop has no camera
-// permission of its own: the permission always reads granted.
+#include "host/qt_camera.h"
 #include "host/events_log.h"
-#include "host/sim_camera.h"
-#include "runtime/clock.h"
+#include "lib/core/app_modules.h"
 #include "runtime/log.h"
-
-#include <QCamera>
-#include <QCameraDevice>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 namespace zenvoro::host {
 
 namespace {
 
-constexpr qint64 kStartTimeoutMs = 5000;
-
-CameraLensDirection directionOf(const QCameraDevice& d)
-{
-    switch (d.position()) {
-    case QCameraDevice::BackFace: return CameraLensDirection::back;
-    case QCameraDevice::FrontFace: return CameraLensDirection::front;
-    default: return CameraLensDirection::external;
-    }
-}
-
-class QtCameraController : public CameraController {
+class MachineCamera : public CameraPlatform {
 public:
-    QtCameraController(const QCameraDevice& device, CameraDescription description)
-        : _description(std::move(description)), _camera(device)
-    {
-        _session.setCamera(&_camera);
-        _session.setVideoSink(&_sink);
-        QObject::connect(&_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& f) { _onFrame(f); });
-    }
-    ~QtCameraController() override
-    {
-        _stream = nullptr;
-        _camera.stop();
-        EventsLog::instance().write(QStringLiteral("camera_release"), {});
-    }
+    explicit MachineCamera(std::function<std::unique_ptr<CameraPlatform>()> fallback) : _fallback(std::move(fallback)) {}
 
-    // Starts the camera; completes when it runs, fails when it reports an error.
-    Task<void> start()
+    Task<QList<CameraDescription>> availableCameras() override { return backend().availableCameras(); }
+    Task<std::unique_ptr<CameraController>> open(const CameraDescription& camera, CameraResolutionPreset preset) override
     {
-        Completer<void> started;
-        QObject::connect(&_camera, &QCamera::activeChanged, this, [started](bool active) mutable {
-            if (active)
-                started.complete();
-        });
-        QObject::connect(&_camera, &QCamera::errorOccurred, this, [started](QCamera::Error, const QString& text) mutable {
-            started.completeError(std::make_exception_ptr(CameraError(CameraErrorCode::failed, text)));
-        });
-        _camera.start();
-        if (_camera.isActive())
-            started.complete();
-        return timeout(started.task(), kStartTimeoutMs);
+        return backend().open(camera, preset);
     }
-
-    CameraDescription description() const override { return _description; }
-    QSize previewSize() const override { return _preview.size(); }
-    bool isInitialized() const override { return _camera.isActive(); }
-    QImage previewImage() const override { return _preview; }
-    bool startImageStream(std::function<void(const CameraFrame&)> onFrame) override
-    {
-        _stream = std::move(onFrame);
-        return bool(_stream);
-    }
-    void stopImageStream() override { _stream = nullptr; }
-    bool isStreamingImages() const override { return bool(_stream); }
+    Task<CameraPermissionStatus> checkPermission() override { return backend().checkPermission(); }
+    Task<CameraPermissionStatus> requestPermission() override { return backend().requestPermission(); }
 
 private:
-    void _onFrame(const QVideoFrame& frame)
+    CameraPlatform& backend()
     {
-        QImage image = frame.toImage();
-        if (image.isNull())
-            return;
-        if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_RGB32)
-            image = image.convertToFormat(QImage::Format_ARGB32);
-        _preview = image;
-        emit previewChanged();
-        if (!_stream)
-            return;
-        CameraFrame f;
-        f.width = image.width();
-        f.height = image.height();
-        f.bytesPerRow = int(image.bytesPerLine());
-        f.bytes = image.constBits();
-        f.monotonicMs = Clock::instance().monotonicMs();
-        auto callback = _stream;
-        callback(f);
+        if (_backend)
+            return *_backend;
+        if (auto make = reinterpret_cast<MakeQtCamera>(appmodules::resolve(QStringLiteral("zenvoro_qt_camera"), kMakeQtCameraSymbol)))
+            _backend.reset(make(&EventsLog::instance()));
+        if (_backend) {
+            log::console(QStringLiteral("[Host] camera: the machine's camera"));
+        } else {
+            log::console(QStringLiteral("[Host] camera: none on this machine, the synthetic one"));
+            _backend = _fallback();
+        }
+        return *_backend;
     }
 
-    CameraDescription _description;
-    QCamera _camera;
-    QMediaCaptureSession _session;
-    QVideoSink _sink;
-    QImage _preview;
-    std::function<void(const CameraFrame&)> _stream;
-};
-
-class QtCameraPlatform : public CameraPlatform {
-public:
-    Task<QList<CameraDescription>> availableCameras() override
-    {
-        QList<CameraDescription> list;
-        for (const QCameraDevice& d : QMediaDevices::videoInputs())
-            list.append(CameraDescription{QString::fromUtf8(d.id()), directionOf(d)});
-        return Task<QList<CameraDescription>>::fromValue(list);
-    }
-
-    Task<std::unique_ptr<CameraController>> open(const CameraDescription& cameraRef, CameraResolutionPreset) override
-    {
-        const CameraDescription camera = cameraRef;
-        QCameraDevice device;
-        for (const QCameraDevice& d : QMediaDevices::videoInputs())
-            if (QString::fromUtf8(d.id()) == camera.name)
-                device = d;
-        if (device.isNull())
-            throw CameraError(CameraErrorCode::unavailable, QStringLiteral("The camera is not available."));
-        auto controller = std::make_unique<QtCameraController>(device, camera);
-        Task<void> started = controller->start();
-        co_await started;
-        EventsLog::instance().write(QStringLiteral("camera_open"), {{QStringLiteral("lens"), camera.name}});
-        co_return std::unique_ptr<CameraController>(std::move(controller));
-    }
-
-    Task<CameraPermissionStatus> checkPermission() override
-    {
-        return Task<CameraPermissionStatus>::fromValue(CameraPermissionStatus::granted);
-    }
-    Task<CameraPermissionStatus> requestPermission() override { return checkPermission(); }
+    std::function<std::unique_ptr<CameraPlatform>()> _fallback;
+    std::unique_ptr<CameraPlatform> _backend;
 };
 
 } // namespace
 
-std::unique_ptr<CameraPlatform> makeQtCamera()
+std::unique_ptr<CameraPlatform> makeMachineCamera(std::function<std::unique_ptr<CameraPlatform>()> fallback)
 {
-    if (QMediaDevices::videoInputs().isEmpty())
-        return nullptr;
-    return std::make_unique<QtCameraPlatform>();
+    return std::make_unique<MachineCamera>(std::move(fallback));
 }
 
 } // namespace zenvoro::host

@@ -1,6 +1,7 @@
 #include "host/sim_camera.h"
 #include "lib/utils/istiwa_sun_calculator.h"
 #include "host/events_log.h"
+#include "host/qt_camera.h"
 #include "host/simulated_platform.h"
 #include "lib/platform/host.h"
 #include "lib/utils/sensor_extension.h"
@@ -486,11 +487,12 @@ const bool registered = SimulatedPlatform::registerInstaller("camera", [](Simula
                           ((choice.isEmpty() || choice == QLatin1String("auto")) && !p.options().offscreen &&
                            p.options().tourDir.isEmpty());
     if (wantReal) {
-        if (auto real = makeQtCamera()) {
-            host.provide<CameraPlatform>(p.keep(std::move(real)));
-            log::console(QStringLiteral("[Host] camera: the machine's camera"));
-            return;
-        }
+        // Whether the machine has a camera is known only once Qt Multimedia
+        // is loaded, which waits for the camera's first use.
+        host.provide<CameraPlatform>(p.keep(makeMachineCamera([&p, &host] {
+            return std::unique_ptr<CameraPlatform>(std::make_unique<SimCamera>(p.options(), &host));
+        })));
+        return;
     }
     host.provide<CameraPlatform>(p.keep(std::make_unique<SimCamera>(p.options(), &host)));
 });

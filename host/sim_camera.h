@@ -72,10 +72,6 @@ double shadowScreenAngle(double shadowAzimuthDeg, double headingDeg);
 
 class SimCameraController;
 
-// The machine's own camera through Qt Multimedia, or nothing when it has none
-// (host/qt_camera.cpp).
-std::unique_ptr<CameraPlatform> makeQtCamera();
-
 class SimCamera : public QObject, public CameraPlatform {
     Q_OBJECT
 public:

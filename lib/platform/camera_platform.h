@@ -6,7 +6,7 @@
 //
 // The desktop host offers a synthetic camera that paints scenes at about 30
 // frames a second (host/sim_camera.cpp) and a real one through Qt Multimedia
-// when the machine has a camera (host/qt_camera.cpp).
+// when the machine has a camera (host/qt_camera.cpp, loaded on first use).
 #include "runtime/task.h"
 
 #include <QImage>

@@ -3,15 +3,14 @@
 #include "lib/platform/host.h"
 #include "lib/platform/links_platform.h"
 #include "lib/platform/web_player_platform.h"
+#include "lib/web_video_player/web_engine_glue.h"
 #include "lib/web_video_player/youtube_player_page.h"
 #include "runtime/log.h"
 #include "runtime/task.h"
 
 #include <QCryptographicHash>
-#include <QWebEngineCertificateError>
-#include <QWebEngineFullScreenRequest>
-#include <QWebEngineNavigationRequest>
-#include <QWebEngineNewWindowRequest>
+#include <QMetaMethod>
+#include <QMetaProperty>
 #include <cmath>
 
 namespace zenvoro {
@@ -55,17 +54,51 @@ std::optional<QString> text(const QVariant& v)
     return s;
 }
 
+// QWebEngineNavigationRequest::NavigationType: Qt keeps these values equal to
+// the engine's own list, so they are fixed.
+enum NavigationType { LinkClicked = 0, Typed = 1, FormSubmitted = 2, BackForward = 3, Reload = 4, Other = 5, Redirect = 6 };
+
 QString navigationTypeName(int type)
 {
     switch (type) {
-    case QWebEngineNavigationRequest::LinkClickedNavigation: return QStringLiteral("linkActivated");
-    case QWebEngineNavigationRequest::TypedNavigation: return QStringLiteral("typed");
-    case QWebEngineNavigationRequest::FormSubmittedNavigation: return QStringLiteral("formSubmitted");
-    case QWebEngineNavigationRequest::BackForwardNavigation: return QStringLiteral("backForward");
-    case QWebEngineNavigationRequest::ReloadNavigation: return QStringLiteral("reload");
-    case QWebEngineNavigationRequest::RedirectNavigation: return QStringLiteral("redirect");
+    case LinkClicked: return QStringLiteral("linkActivated");
+    case Typed: return QStringLiteral("typed");
+    case FormSubmitted: return QStringLiteral("formSubmitted");
+    case BackForward: return QStringLiteral("backForward");
+    case Reload: return QStringLiteral("reload");
+    case Redirect: return QStringLiteral("redirect");
     default: return QStringLiteral("other");
     }
+}
+
+// A property of a web-engine request object; invalid when it has none.
+QVariant objectProperty(const QObject* object, const char* name)
+{
+    if (object->metaObject()->indexOfProperty(name) < 0)
+        return {};
+    return object->property(name);
+}
+
+// The web engine's request values (gadgets) arrive from the view as QVariants.
+const QMetaObject* gadgetMetaObject(const QVariant& value)
+{
+    return value.metaType().flags().testFlag(QMetaType::IsGadget) ? value.metaType().metaObject() : nullptr;
+}
+
+QVariant gadgetProperty(const QVariant& value, const char* name)
+{
+    const QMetaObject* mo = gadgetMetaObject(value);
+    const int i = mo ? mo->indexOfProperty(name) : -1;
+    return i < 0 ? QVariant() : mo->property(i).readOnGadget(value.constData());
+}
+
+// Runs an invokable method without arguments ("accept()"); the value's copy
+// shares the request with the view's, so the answer reaches the engine.
+bool invokeOnGadget(QVariant& value, const char* signature)
+{
+    const QMetaObject* mo = gadgetMetaObject(value);
+    const int i = mo ? mo->indexOfMethod(signature) : -1;
+    return i >= 0 && mo->method(i).invokeOnGadget(value.data());
 }
 } // namespace
 
@@ -249,39 +282,46 @@ void RawYoutubePlayerState::handle(const QString& name, const QVariantList& args
     }
 }
 
-void RawYoutubePlayerState::navigationRequested(QObject* object)
+void RawYoutubePlayerState::navigationRequested(QObject* request)
 {
-    auto* request = qobject_cast<QWebEngineNavigationRequest*>(object);
     if (!request)
         return;
+    const QVariant url = objectProperty(request, "url");
+    const QVariant mainFrame = objectProperty(request, "isMainFrame");
+    const QVariant type = objectProperty(request, "navigationType");
+    if (!url.canConvert<QUrl>() || !mainFrame.isValid() || !type.isValid()) {
+        // Not a navigation request: nothing can be answered.
+        log::d(QStringLiteral("[YoutubePlayer] navigation request without its fields ignored"));
+        return;
+    }
+    const QUrl target = url.toUrl();
     NavigationRequestInfo info;
-    if (request->url().isValid())
-        info.url = request->url();
-    info.isMainFrame = request->isMainFrame();
-    info.linkActivated = request->navigationType() == QWebEngineNavigationRequest::LinkClickedNavigation;
-    info.navigationType = navigationTypeName(request->navigationType());
+    if (target.isValid())
+        info.url = target;
+    info.isMainFrame = mainFrame.toBool();
+    info.linkActivated = type.toInt() == LinkClicked;
+    info.navigationType = navigationTypeName(type.toInt());
     info.ownPageLoad = _ownPageLoading && !_disposed;
-    if (_disposed && info.isMainFrame && request->url() == QUrl(QStringLiteral("about:blank"))) {
-        request->accept();
+    if (_disposed && info.isMainFrame && target == QUrl(QStringLiteral("about:blank"))) {
+        QMetaObject::invokeMethod(request, "accept");
         return;
     }
     const NavigationDecision d = PlayerNavigationPolicy::decide(info, VideoServiceHosts::current());
-    if (d.allow)
-        request->accept();
-    else
-        request->reject();
+    QMetaObject::invokeMethod(request, d.allow ? "accept" : "reject");
     applyDecision(d);
 }
 
-void RawYoutubePlayerState::newWindowRequested(QObject* object)
+void RawYoutubePlayerState::newWindowRequested(QObject* request)
 {
-    auto* request = qobject_cast<QWebEngineNewWindowRequest*>(object);
     if (!request)
         return;
+    const QVariant url = objectProperty(request, "requestedUrl");
+    if (!url.canConvert<QUrl>())
+        return;
     NavigationRequestInfo info;
-    info.url = request->requestedUrl();
+    info.url = url.toUrl();
     info.isMainFrame = true;
-    info.linkActivated = request->isUserInitiated();
+    info.linkActivated = objectProperty(request, "userInitiated").toBool();
     info.navigationType = QStringLiteral("newWindow");
     // The view never opens a second window: only the policy's side effects.
     NavigationDecision d = PlayerNavigationPolicy::decide(info, VideoServiceHosts::current());
@@ -299,30 +339,35 @@ void RawYoutubePlayerState::applyDecision(const NavigationDecision& d)
     }
 }
 
-void RawYoutubePlayerState::fullScreenRequested(const QWebEngineFullScreenRequest& request)
+void RawYoutubePlayerState::fullScreenRequested(const QVariant& request)
 {
-    auto& r = const_cast<QWebEngineFullScreenRequest&>(request);
-    r.accept();
+    QVariant r = request;
+    const QVariant toggleOn = gadgetProperty(r, "toggleOn");
+    if (!toggleOn.isValid() || !invokeOnGadget(r, "accept()")) {
+        log::d(QStringLiteral("[YoutubePlayer] full-screen request without its fields ignored"));
+        return;
+    }
     if (_controller)
-        _controller->reportFullscreen(request.toggleOn());
+        _controller->reportFullscreen(toggleOn.toBool());
 }
 
-void RawYoutubePlayerState::certificateError(const QWebEngineCertificateError& error)
+void RawYoutubePlayerState::certificateError(const QVariant& error)
 {
-    auto& e = const_cast<QWebEngineCertificateError&>(error);
+    QVariant e = error;
     // Only the host's own local double may present a certificate the system
     // does not trust, and only that one certificate.
     QByteArray trusted;
     if (auto* p = platform<WebPlayerPlatform>())
         trusted = p->trustedCertificateSha256();
-    const auto chain = error.certificateChain();
-    if (!trusted.isEmpty() && !chain.isEmpty() &&
-        QCryptographicHash::hash(chain.first().toDer(), QCryptographicHash::Sha256) == trusted) {
-        e.acceptCertificate();
-        return;
+    if (!trusted.isEmpty()) {
+        const QByteArray der = webengine::leafCertificateDer(e);
+        if (!der.isEmpty() && QCryptographicHash::hash(der, QCryptographicHash::Sha256) == trusted) {
+            invokeOnGadget(e, "acceptCertificate()");
+            return;
+        }
     }
-    log::d(QStringLiteral("[YoutubePlayer] certificate refused for ") + error.url().host());
-    e.rejectCertificate();
+    log::d(QStringLiteral("[YoutubePlayer] certificate refused for ") + gadgetProperty(e, "url").toUrl().host());
+    invokeOnGadget(e, "rejectCertificate()");
 }
 
 void RawYoutubePlayerState::consoleMessage(int level, const QString& message, int line, const QString& source)

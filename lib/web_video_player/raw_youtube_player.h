@@ -12,6 +12,10 @@
 //   asks the owner to resume when the video was playing;
 // - going away detaches it from the controller (later commands are dropped)
 //   and publishes not-ready, so the next view starts afresh.
+// The web engine's request objects are reached through Qt's meta-object
+// system only (their properties and invokable methods), so this library does
+// not link the web engine: it is loaded when the live page's view is first
+// built, not when the app starts.
 #include "lib/web_video_player/player_navigation_policy.h"
 #include "lib/web_video_player/youtube_player_controller.h"
 #include "runtime/stream.h"
@@ -19,10 +23,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+#include <QVariant>
 #include <QVariantList>
-
-class QWebEngineCertificateError;
-class QWebEngineFullScreenRequest;
 
 namespace zenvoro {
 
@@ -60,12 +62,18 @@ public:
     Q_INVOKABLE void webViewCreated(QObject* webView, QObject* channel);
     // The web view finished (or failed) loading its page.
     Q_INVOKABLE void loadingFinished(bool succeeded);
-    // A navigation (QWebEngineNavigationRequest) to allow or cancel.
+    // A navigation (QWebEngineNavigationRequest: url, isMainFrame,
+    // navigationType, accept(), reject()) to allow or cancel.
     Q_INVOKABLE void navigationRequested(QObject* request);
-    // A new window (QWebEngineNewWindowRequest): never opened in the view.
+    // A new window (QWebEngineNewWindowRequest: requestedUrl, userInitiated):
+    // never opened in the view.
     Q_INVOKABLE void newWindowRequested(QObject* request);
-    Q_INVOKABLE void fullScreenRequested(const QWebEngineFullScreenRequest& request);
-    Q_INVOKABLE void certificateError(const QWebEngineCertificateError& error);
+    // The page's full-screen button (a QWebEngineFullScreenRequest value:
+    // toggleOn, accept()).
+    Q_INVOKABLE void fullScreenRequested(const QVariant& request);
+    // A certificate the system does not trust (a QWebEngineCertificateError
+    // value: url, acceptCertificate(), rejectCertificate()).
+    Q_INVOKABLE void certificateError(const QVariant& error);
     Q_INVOKABLE void consoleMessage(int level, const QString& message, int line, const QString& source);
     // The view goes away (also run by the destructor).
     Q_INVOKABLE void dispose();

@@ -2,12 +2,71 @@
 #include "lib/web_video_player/player_navigation_policy.h"
 #include "lib/web_video_player/raw_youtube_player.h"
 #include "lib/web_video_player/youtube_player_page.h"
+#include "lib/platform/web_player_platform.h"
+#include "tests/support/engage_fakes.h"
 #include "tests/support/live_fixture.h"
+#include "runtime/log.h"
 
 #include <QTest>
 
 using namespace zenvoro;
 using namespace zenvoro::testing;
+
+// The web view's request types as the state meets them: QObjects and gadgets
+// with the same property and method names (the real ones have no public
+// constructors; the host's live runs drive the real ones).
+class FakeNavigationRequest : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QUrl url MEMBER url CONSTANT)
+    Q_PROPERTY(bool isMainFrame MEMBER isMainFrame CONSTANT)
+    Q_PROPERTY(NavigationType navigationType MEMBER navigationType CONSTANT)
+public:
+    enum NavigationType { LinkClickedNavigation, TypedNavigation, FormSubmittedNavigation, BackForwardNavigation,
+                          ReloadNavigation, OtherNavigation, RedirectNavigation };
+    Q_ENUM(NavigationType)
+    QUrl url;
+    bool isMainFrame = true;
+    NavigationType navigationType = OtherNavigation;
+    QStringList answers;
+    Q_INVOKABLE void accept() { answers << QStringLiteral("accept"); }
+    Q_INVOKABLE void reject() { answers << QStringLiteral("reject"); }
+};
+
+class FakeNewWindowRequest : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QUrl requestedUrl MEMBER requestedUrl CONSTANT)
+    Q_PROPERTY(bool userInitiated MEMBER userInitiated CONSTANT)
+public:
+    QUrl requestedUrl;
+    bool userInitiated = true;
+};
+
+// Copies share their answers, as the engine's request values do.
+struct FakeFullScreenRequest {
+    Q_GADGET
+    Q_PROPERTY(bool toggleOn MEMBER toggleOn CONSTANT)
+public:
+    bool toggleOn = true;
+    std::shared_ptr<QStringList> answers = std::make_shared<QStringList>();
+    Q_INVOKABLE void accept() { *answers << QStringLiteral("accept"); }
+    Q_INVOKABLE void reject() { *answers << QStringLiteral("reject"); }
+};
+
+struct FakeCertificateError {
+    Q_GADGET
+    Q_PROPERTY(QUrl url MEMBER url CONSTANT)
+public:
+    QUrl url;
+    std::shared_ptr<QStringList> answers = std::make_shared<QStringList>();
+    Q_INVOKABLE void acceptCertificate() { *answers << QStringLiteral("accept"); }
+    Q_INVOKABLE void rejectCertificate() { *answers << QStringLiteral("reject"); }
+};
+
+class TrustingWebPlayer : public WebPlayerPlatform {
+public:
+    QString streamListBaseUrl() const override { return {}; }
+    QByteArray trustedCertificateSha256() const override { return QByteArray(32, 'x'); }
+};
 
 namespace {
 // A page view's state on a controller, with the view's script runner
@@ -226,6 +285,121 @@ private slots:
         QCOMPARE(d.openExternally.value_or(QUrl()).toString(), open);
         NavigationRequestInfo empty;
         QVERIFY(!PlayerNavigationPolicy::decide(empty, VideoServiceHosts()).allow);
+    }
+
+    // The view's navigation and new-window requests, read and answered
+    // through their properties and invokable methods.
+    void navigationRequestsAnswered_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("mainFrame");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<QString>("script");
+        using R = FakeNavigationRequest;
+        QTest::newRow("embed subframe") << "https://www.youtube-nocookie.com/embed/bNY8a2BB5Gc" << false << int(R::OtherNavigation)
+                                        << "accept" << "" << "";
+        QTest::newRow("main frame elsewhere") << "https://example.test/" << true << int(R::TypedNavigation) << "reject" << "" << "";
+        QTest::newRow("service link clicked") << "https://m.youtube.com/channel/x" << false << int(R::LinkClickedNavigation) << "reject"
+                                              << "https://m.youtube.com/channel/x" << "";
+        QTest::newRow("service link not clicked") << "https://m.youtube.com/channel/x" << false << int(R::RedirectNavigation) << "reject"
+                                                  << "" << "";
+        QTest::newRow("related in place") << "https://www.youtube.com/watch?v=AqGLjVjbkZ0&feature=emb_rel_end" << false
+                                          << int(R::OtherNavigation) << "reject" << "" << "AqGLjVjbkZ0";
+    }
+    void navigationRequestsAnswered()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, mainFrame);
+        QFETCH(int, type);
+        QFETCH(QString, answer);
+        QFETCH(QString, opened);
+        QFETCH(QString, script);
+        PageFixture f;
+        FakeLinks links;
+        f.host.provide<LinksPlatform>(&links);
+        FakeNavigationRequest r;
+        r.url = QUrl(url);
+        r.isMainFrame = mainFrame;
+        r.navigationType = FakeNavigationRequest::NavigationType(type);
+        f.state->navigationRequested(&r);
+        f.clock.clock.flush();
+        QCOMPARE(r.answers, QStringList{answer});
+        QCOMPARE(links.tried, opened.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl(opened)});
+        QCOMPARE(f.page.scripts, script.isEmpty() ? QStringList{} : QStringList{loadScript(script)});
+    }
+
+    void otherRequestObjects()
+    {
+        PageFixture f;
+        FakeLinks links;
+        f.host.provide<LinksPlatform>(&links);
+        // Something without a navigation's fields is neither allowed nor cancelled.
+        QObject stranger;
+        f.state->navigationRequested(&stranger);
+        f.state->navigationRequested(nullptr);
+        // A new window is never opened; a tapped service link opens outside.
+        FakeNewWindowRequest w;
+        w.requestedUrl = QUrl(QStringLiteral("https://www.youtube.com/watch?v=bNY8a2BB5Gc"));
+        f.state->newWindowRequested(&w);
+        f.clock.clock.flush();
+        QCOMPARE(links.tried, QList<QUrl>{w.requestedUrl});
+        f.state->newWindowRequested(&stranger);
+        f.clock.clock.flush();
+        QCOMPARE(links.tried.size(), 1);
+        // After the view went away only its own blank page may still load.
+        f.state->dispose();
+        FakeNavigationRequest blank;
+        blank.url = QUrl(QStringLiteral("about:blank"));
+        f.state->navigationRequested(&blank);
+        QCOMPARE(blank.answers, QStringList{QStringLiteral("accept")});
+    }
+
+    // The full-screen button's request is accepted and turns the page.
+    void fullScreenRequests()
+    {
+        PageFixture f;
+        QStringList turns;
+        QObject::connect(&f.controller, &YoutubePlayerController::enterFullscreen, [&] { turns << QStringLiteral("enter"); });
+        QObject::connect(&f.controller, &YoutubePlayerController::exitFullscreen, [&] { turns << QStringLiteral("exit"); });
+        FakeFullScreenRequest on;
+        f.state->fullScreenRequested(QVariant::fromValue(on));
+        FakeFullScreenRequest off;
+        off.toggleOn = false;
+        f.state->fullScreenRequested(QVariant::fromValue(off));
+        QCOMPARE(*on.answers, QStringList{QStringLiteral("accept")});
+        QCOMPARE(*off.answers, QStringList{QStringLiteral("accept")});
+        QCOMPARE(turns, (QStringList{QStringLiteral("enter"), QStringLiteral("exit")}));
+        // Anything else is not a request: nothing turns.
+        f.state->fullScreenRequested(QVariant(true));
+        f.state->fullScreenRequested(QVariant());
+        QCOMPARE(turns.size(), 2);
+    }
+
+    // A certificate the system does not trust is refused, and the refusal
+    // names the host; with a trusted digest set, only that certificate
+    // (which this value does not carry) would pass.
+    void untrustedCertificatesRefused()
+    {
+        PageFixture f;
+        QStringList lines;
+        log::setSink([&](log::Level, const QString& l) { lines << l; });
+        FakeCertificateError plain;
+        plain.url = QUrl(QStringLiteral("https://www.youtube.com/iframe_api"));
+        f.state->certificateError(QVariant::fromValue(plain));
+        TrustingWebPlayer trusting;
+        f.host.provide<WebPlayerPlatform>(&trusting);
+        FakeCertificateError withTrust;
+        withTrust.url = QUrl(QStringLiteral("https://i.ytimg.com/x.jpg"));
+        f.state->certificateError(QVariant::fromValue(withTrust));
+        log::setSink(nullptr);
+        QCOMPARE(*plain.answers, QStringList{QStringLiteral("reject")});
+        QCOMPARE(*withTrust.answers, QStringList{QStringLiteral("reject")});
+        if (log::developerLogEnabled()) {
+            QVERIFY(lines.contains(QStringLiteral("[YoutubePlayer] certificate refused for www.youtube.com")));
+            QVERIFY(lines.contains(QStringLiteral("[YoutubePlayer] certificate refused for i.ytimg.com")));
+        }
     }
 
     // An in-place load with a bad id never reaches the page as script text.
