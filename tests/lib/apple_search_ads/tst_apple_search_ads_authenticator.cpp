@@ -343,7 +343,7 @@ private slots:
         QVERIFY(!t.hasError());
         QVERIFY(!t.result().has_value());
         QCOMPARE(f.server.requests().size(), expectedRequests);
-        QVERIFY(logs.contains(tokenStatus != 200 ? QStringLiteral("Failed to authenticate: 401") : QStringLiteral("Error: ")));
+        QVERIFY(logs.noted(tokenStatus != 200 ? QStringLiteral("Failed to authenticate: 401") : QStringLiteral("Error: ")));
     }
 
     void strictListingFailsWhole()

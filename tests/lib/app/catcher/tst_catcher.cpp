@@ -224,7 +224,7 @@ private slots:
         auto answer = direct.handle(report);
         QVERIFY(answer.isDone() && !answer.hasError());
         QCOMPARE(answer.result(), false);
-        QVERIFY(logs.contains(QStringLiteral("Failed to send crashlytics report: ")));
+        QVERIFY(logs.noted(QStringLiteral("Failed to send crashlytics report: ")));
 
         auto t = f.catcher().reportError(QStringLiteral("boom"), {}, buildError(QStringLiteral("boom")));
         QVERIFY(t.isDone() && !t.hasError());

@@ -394,7 +394,9 @@ private slots:
         auto t = s.sendIstiwaEventRecord({{"deviceId", "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0"}});
         QVERIFY(waitFor(t));
         QVERIFY(!t.result());
-        QVERIFY(!logs.lines.isEmpty());
+        // Reported (a release build silences the text, which then cannot
+        // hold an identifier either).
+        QVERIFY(logs.reports > 0);
         for (const QString& line : logs.lines) {
             QVERIFY2(!line.contains(QStringLiteral("demo-project")), qPrintable(line));
             QVERIFY2(!line.contains(QStringLiteral("0f1e2d3c")), qPrintable(line));
