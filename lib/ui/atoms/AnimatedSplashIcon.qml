@@ -9,7 +9,7 @@ Image {
     height: width
     fillMode: Image.PreserveAspectFit
     source: "image://asset/asset/image/splashIcon.png"
-    sourceSize: Qt.size(width * 2, height * 2)
+    sourceSize: Qt.size(width, height)
     opacity: shown ? 1 : 0
     Behavior on opacity { NumberAnimation { duration: 1500 } }
 }

@@ -11,7 +11,7 @@ Rectangle {
         width: parent.width * 320 / 828
         height: width
         fillMode: Image.PreserveAspectFit
-        sourceSize: Qt.size(width * 2, height * 2)
+        sourceSize: Qt.size(width, height)
         source: "image://asset/asset/image/splashIcon.png"
     }
 }

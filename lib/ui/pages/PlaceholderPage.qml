@@ -20,7 +20,7 @@ Rectangle {
         fillMode: Image.PreserveAspectFit
         source: "image://asset/asset/image/splashIcon.png"
         visible: page.title === "SplashView"
-        sourceSize: Qt.size(width * 2, height * 2)
+        sourceSize: Qt.size(width, height)
     }
 
     Column {
