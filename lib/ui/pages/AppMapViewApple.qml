@@ -51,7 +51,8 @@ Item {
                 fillMode: Image.PreserveAspectCrop
                 opacity: mapManager && mapManager.zoomedIn ? 1 : 0
                 Behavior on opacity { NumberAnimation { duration: 700 } }
-                source: "image://asset/asset/image/zoomout_map.png"
+                // Asked for once laid out (not at the natural size first).
+                source: sourceSize.width > 0 ? "image://asset/asset/image/zoomout_map.png" : ""
                 sourceSize: Qt.size(width, height)
             }
             Item {
@@ -69,7 +70,7 @@ Item {
                     anchors.fill: parent
                     fillMode: Image.PreserveAspectCrop
                     visible: !(mapManager && mapManager.hasSnapshot)
-                    source: "image://asset/asset/image/zoom_in.jpg"
+                    source: sourceSize.width > 0 ? "image://asset/asset/image/zoom_in.jpg" : ""
                     sourceSize: Qt.size(width, height)
                     Image {
                         anchors.centerIn: parent

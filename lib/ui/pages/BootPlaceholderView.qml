@@ -12,6 +12,8 @@ Rectangle {
         height: width
         fillMode: Image.PreserveAspectFit
         sourceSize: Qt.size(width, height)
-        source: "image://asset/asset/image/splashIcon.png"
+        // Asked for once laid out: before that it would be drawn at its
+        // natural size, for nothing.
+        source: sourceSize.width > 0 ? "image://asset/asset/image/splashIcon.png" : ""
     }
 }

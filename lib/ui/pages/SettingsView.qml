@@ -140,7 +140,8 @@ Rectangle {
                         Image {
                             anchors.centerIn: parent
                             width: parent.width * 0.7; height: width
-                            source: modelData
+                            // Drawn once the sheet shows, at the tile's size.
+                            source: visible && sourceSize.width > 0 ? modelData : ""
                             sourceSize: Qt.size(width, height)
                             fillMode: Image.PreserveAspectFit
                         }
