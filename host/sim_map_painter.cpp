@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace zenvoro::host {
 
@@ -50,9 +51,11 @@ const QList<UnitRing>& unitRings(bool borders)
         }
         return out;
     };
-    static const QList<UnitRing> land = build(WorldMapData::instance().land);
-    static const QList<UnitRing> border = build(WorldMapData::instance().borders);
-    return borders ? border : land;
+    static const auto projected = [] {
+        const WorldMapData data = WorldMapData::read();
+        return std::make_pair(build(data.land), build(data.borders));
+    }();
+    return borders ? projected.second : projected.first;
 }
 
 // Sutherland-Hodgman against an axis-aligned rectangle.
@@ -383,7 +386,7 @@ void SimMapPainter::paint(QPainter& p, const QSizeF& size, const SimMapScene& s,
                                  .arg(s.camera.heading, 0, 'f', 0)
                                  .arg(s.camera.latitude, 0, 'f', 5)
                                  .arg(s.camera.longitude, 0, 'f', 5)
-                                 .arg(WorldMapData::instance().loaded() ? QString() : QStringLiteral("  (no land data)"));
+                                 .arg(!unitRings(false).isEmpty() ? QString() : QStringLiteral("  (no land data)"));
         QFont font = p.font();
         font.setPixelSize(10);
         p.setFont(font);

@@ -28,7 +28,8 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QPointer>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
+#include <QSGImageNode>
 #include <QQuickWindow>
 #include <cmath>
 
@@ -86,13 +87,17 @@ QImage iconFrom(const QCborValue& v)
     return {};
 }
 
-class SimMapView : public QQuickPaintedItem {
+// Drawn into a picture handed to the scene graph as a texture: a painted
+// item of the software renderer keeps its picture twice (its own and the
+// texture's copy of it), 1.4 MiB for a phone-sized map.
+class SimMapView : public QQuickItem {
 public:
     SimMapView(int id, BinaryMessenger* messenger, const SimMapSettings& settings, MapGestureRecognizer* gestures,
                QQuickItem* parent)
-        : QQuickPaintedItem(parent), _id(id), _messenger(messenger), _settings(settings), _gestures(gestures),
+        : QQuickItem(parent), _id(id), _messenger(messenger), _settings(settings), _gestures(gestures),
           _channelName(QStringLiteral("com.vellumar.zenvoro/apple_map_") + QString::number(id))
     {
+        setFlag(ItemHasContents);
         setAcceptedMouseButtons(Qt::LeftButton);
         setObjectName(QStringLiteral("simMapView"));
         _scene.dark = SimMapStyle::instance().dark();
@@ -128,7 +133,30 @@ public:
         update();
     }
 
-    void paint(QPainter* p) override { SimMapPainter::paint(*p, size(), _scene); }
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override
+    {
+        const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+        const QSize pixels = (size() * dpr).toSize();
+        if (pixels.isEmpty() || !window()) {
+            delete old;
+            return nullptr;
+        }
+        QImage img(pixels, QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(dpr);
+        img.fill(Qt::transparent);
+        {
+            QPainter p(&img);
+            SimMapPainter::paint(p, size(), _scene);
+        }
+        auto* node = static_cast<QSGImageNode*>(old);
+        if (!node) {
+            node = window()->createImageNode();
+            node->setOwnsTexture(true);
+        }
+        node->setTexture(window()->createTextureFromImage(img));
+        node->setRect(boundingRect());
+        return node;
+    }
 
     QStringList markerIds() const { return _scene.annotations.keys(); }
     bool tapMarker(const QString& id)

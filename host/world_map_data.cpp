@@ -123,27 +123,24 @@ QList<WorldRing> WorldMapData::decodeTopoJson(const QByteArray& json, const QStr
     return borders;
 }
 
-const WorldMapData& WorldMapData::instance()
+WorldMapData WorldMapData::read()
 {
-    static const WorldMapData data = [] {
-        WorldMapData d;
-        QStringList dirs;
-        const QByteArray env = qgetenv("ZENVORO_MAP_DATA_DIR");
-        if (!env.isEmpty())
-            dirs << QString::fromLocal8Bit(env);
-        dirs << QStringLiteral(ZENVORO_SOURCE_DIR "/.cache/maps");
-        QStringList land, countries;
-        for (const QString& dir : dirs) {
-            land << dir + QStringLiteral("/land-50m.json");
-            countries << dir + QStringLiteral("/countries-110m.json");
-        }
-        d.land = decodeTopoJson(readFirst(land), QStringLiteral("land"), false);
-        d.borders = decodeTopoJson(readFirst(countries), QStringLiteral("countries"), true);
-        if (!d.loaded())
-            log::console(QStringLiteral("[Host] no world map data (run scripts/bootstrap); the map shows water only"));
-        return d;
-    }();
-    return data;
+    WorldMapData d;
+    QStringList dirs;
+    const QByteArray env = qgetenv("ZENVORO_MAP_DATA_DIR");
+    if (!env.isEmpty())
+        dirs << QString::fromLocal8Bit(env);
+    dirs << QStringLiteral(ZENVORO_SOURCE_DIR "/.cache/maps");
+    QStringList land, countries;
+    for (const QString& dir : dirs) {
+        land << dir + QStringLiteral("/land-50m.json");
+        countries << dir + QStringLiteral("/countries-110m.json");
+    }
+    d.land = decodeTopoJson(readFirst(land), QStringLiteral("land"), false);
+    d.borders = decodeTopoJson(readFirst(countries), QStringLiteral("countries"), true);
+    if (!d.loaded())
+        log::console(QStringLiteral("[Host] no world map data (run scripts/bootstrap); the map shows water only"));
+    return d;
 }
 
 } // namespace zenvoro::host

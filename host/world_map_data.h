@@ -19,9 +19,10 @@ struct WorldMapData {
     QList<WorldRing> borders; // country borders (open lines)
     bool loaded() const { return !land.isEmpty(); }
 
-    // The data set found beside the sources or in ZENVORO_MAP_DATA_DIR;
-    // empty (an ocean-only map) when none is installed.
-    static const WorldMapData& instance();
+    // Reads the data set found beside the sources or in
+    // ZENVORO_MAP_DATA_DIR; empty (an ocean-only map) when none is installed.
+    // The map keeps only its projected form of it.
+    static WorldMapData read();
     // Decodes a TopoJSON topology: the rings of every polygon of `object`;
     // with bordersOnly, the arcs shared by two shapes as open lines.
     static QList<WorldRing> decodeTopoJson(const QByteArray& json, const QString& object, bool bordersOnly);

@@ -10,6 +10,7 @@
 #include "lib/managers/firebase/remote_config_helper.h"
 #include "lib/managers/language_manager.h"
 #include "lib/platform/host.h"
+#include "lib/utils/heap_trim.h"
 #include "runtime/frame.h"
 #include "runtime/log.h"
 
@@ -172,6 +173,8 @@ Task<void> main(Host& host)
     // 8.-9. Build the root and run it in place of the placeholder; with a
     // replay configuration, session replay records it.
     showItem(host, QUrl(QStringLiteral("qrc:/ui/pages/AppRoot.qml")), placeholder);
+    // Start-up and every page built later leave freed heap pages behind.
+    HeapTrim::followApp();
     if (replayConfig)
         detach(ClarityManager::startReplay(*replayConfig), QStringLiteral("[Clarity] start"));
 

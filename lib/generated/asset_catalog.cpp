@@ -1,6 +1,7 @@
 #include "lib/generated/asset_catalog.h"
 #include <QCache>
 #include <QHash>
+#include <QMutex>
 #include <QUrlQuery>
 
 namespace zenvoro {
@@ -47,11 +48,19 @@ QImage AssetCatalog::render(const QString& path, QSize size)
         return {};
     if (!size.isValid() || size.isEmpty())
         size = it->natural;
-    static QCache<QString, QImage> cache(64 * 1024 * 1024 / 4); // cost in pixels
     const QString key = normalise(path) + QLatin1Char('@') + QString::number(size.width()) + QLatin1Char('x') +
                         QString::number(size.height());
-    if (QImage* hit = cache.object(key))
-        return *hit;
+    // A few recent pictures are kept for painters that draw them again and
+    // again. QML keeps the pictures it shows in its own cache; a larger cache
+    // here would only keep pictures nobody shows any more (the splash icons
+    // after start-up). QML's image reader thread renders too, hence the lock.
+    static QMutex lock;
+    static QCache<QString, QImage> cache(2 * 1024 * 1024 / 4); // cost in pixels
+    {
+        QMutexLocker locked(&lock);
+        if (QImage* hit = cache.object(key))
+            return *hit;
+    }
     QImage img(size, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     {
@@ -60,6 +69,7 @@ QImage AssetCatalog::render(const QString& path, QSize size)
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         it->painter(p, QSizeF(size));
     }
+    QMutexLocker locked(&lock);
     cache.insert(key, new QImage(img), size.width() * size.height());
     return img;
 }
@@ -80,20 +90,40 @@ QImage AssetImageProvider::requestImage(const QString& id, QSize* size, const QS
         target.setWidth(natural.width() * target.height() / natural.height());
     else if (target.height() <= 0 && natural.width() > 0)
         target.setHeight(natural.height() * target.width() / natural.width());
-    QImage img = AssetCatalog::render(path, target);
     const QString mark = query.queryItemValue(QStringLiteral("mark"), QUrl::FullyDecoded);
-    if (!img.isNull() && !mark.isEmpty()) {
-        const QImage over = AssetCatalog::render(mark, img.size());
-        if (!over.isNull()) {
-            const double turn = query.queryItemValue(QStringLiteral("turn")).toDouble();
-            QPainter p(&img);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setRenderHint(QPainter::SmoothPixmapTransform);
-            p.translate(img.width() / 2.0, img.height() / 2.0);
-            p.rotate(turn);
-            p.translate(-over.width() / 2.0, -over.height() / 2.0);
-            p.drawImage(0, 0, over);
+    if (mark.isEmpty()) {
+        const QImage img = AssetCatalog::render(path, target);
+        if (size)
+            *size = img.size();
+        return img;
+    }
+    // A turning dial asks for the same two pictures on every turn, whatever
+    // their size: the last pair is kept here.
+    static QMutex lock;
+    static QString pairKey;
+    static QImage pairBase, pairOver;
+    const QString key = path + QLatin1Char('@') + QString::number(target.width()) + QLatin1Char('x') +
+                        QString::number(target.height()) + QLatin1Char('+') + mark;
+    QImage img, over;
+    {
+        QMutexLocker locked(&lock);
+        if (key != pairKey) {
+            pairBase = AssetCatalog::render(path, target);
+            pairOver = pairBase.isNull() ? QImage() : AssetCatalog::render(mark, pairBase.size());
+            pairKey = key;
         }
+        img = pairBase;
+        over = pairOver;
+    }
+    if (!img.isNull() && !over.isNull()) {
+        const double turn = query.queryItemValue(QStringLiteral("turn")).toDouble();
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.translate(img.width() / 2.0, img.height() / 2.0);
+        p.rotate(turn);
+        p.translate(-over.width() / 2.0, -over.height() / 2.0);
+        p.drawImage(0, 0, over);
     }
     if (size)
         *size = img.size();

@@ -9,7 +9,7 @@ Image {
     height: width
     fillMode: Image.PreserveAspectFit
     source: "image://asset/asset/image/splashIcon.png"
-    sourceSize: Qt.size(width, height) // Image asks for it at the screen's pixel ratio
+    sourceSize: Qt.size(width, height)
     opacity: shown ? 1 : 0
     Behavior on opacity { NumberAnimation { duration: 1500 } }
 }

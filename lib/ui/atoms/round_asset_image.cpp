@@ -3,6 +3,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QQuickWindow>
 
 namespace zenvoro {
 
@@ -30,7 +31,9 @@ void RoundAssetImage::paint(QPainter* p)
     const qreal side = std::min(width(), height());
     if (side <= 0 || _source.isEmpty())
         return;
-    const int px = int(std::ceil(side * 2));
+    // At the screen's pixels: the painted item's own picture has as many.
+    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const int px = int(std::ceil(side * dpr));
     if (_cache.isNull() || _cache.width() != px)
         _cache = AssetCatalog::render(_source, QSize(px, px));
     if (_cache.isNull())

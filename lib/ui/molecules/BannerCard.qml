@@ -34,7 +34,8 @@ Item {
         Image {
             objectName: "bannerFallback"
             anchors.fill: parent
-            source: "image://asset/asset/image/banner_en.png"
+            // Drawn only when it shows (a 1200 x 480 picture).
+            source: visible ? "image://asset/asset/image/banner_en.png" : ""
             fillMode: Image.PreserveAspectCrop
             visible: picture.status === Image.Error
         }

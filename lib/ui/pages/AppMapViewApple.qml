@@ -51,8 +51,9 @@ Item {
                 fillMode: Image.PreserveAspectCrop
                 opacity: mapManager && mapManager.zoomedIn ? 1 : 0
                 Behavior on opacity { NumberAnimation { duration: 700 } }
-                source: "image://asset/asset/image/zoomout_map.png"
-                sourceSize: Qt.size(width * 2, height * 2)
+                // Asked for once laid out (not at the natural size first).
+                source: sourceSize.width > 0 ? "image://asset/asset/image/zoomout_map.png" : ""
+                sourceSize: Qt.size(width, height)
             }
             Item {
                 anchors.fill: parent
@@ -69,14 +70,14 @@ Item {
                     anchors.fill: parent
                     fillMode: Image.PreserveAspectCrop
                     visible: !(mapManager && mapManager.hasSnapshot)
-                    source: "image://asset/asset/image/zoom_in.jpg"
-                    sourceSize: Qt.size(width * 2, height * 2)
+                    source: sourceSize.width > 0 ? "image://asset/asset/image/zoom_in.jpg" : ""
+                    sourceSize: Qt.size(width, height)
                     Image {
                         anchors.centerIn: parent
                         height: 40 * page.sh
                         fillMode: Image.PreserveAspectFit
                         source: "image://asset/asset/image/marker_" + (mapManager ? mapManager.markerStyle : 0) + ".png"
-                        sourceSize: Qt.size(height * 2, height * 2)
+                        sourceSize: Qt.size(height, height)
                     }
                 }
             }

@@ -11,7 +11,9 @@ Rectangle {
         width: parent.width * 320 / 828
         height: width
         fillMode: Image.PreserveAspectFit
-        sourceSize: Qt.size(width, height) // Image asks for it at the screen's pixel ratio
-        source: "image://asset/asset/image/splashIcon.png"
+        sourceSize: Qt.size(width, height)
+        // Asked for once laid out: before that it would be drawn at its
+        // natural size, for nothing.
+        source: sourceSize.width > 0 ? "image://asset/asset/image/splashIcon.png" : ""
     }
 }

@@ -74,7 +74,7 @@ Rectangle {
                             anchors.fill: parent
                             source: "image://asset/asset/image/splashIcon.png"
                             fillMode: Image.PreserveAspectFit
-                            sourceSize: Qt.size(width * 2, height * 2)
+                            sourceSize: Qt.size(width, height)
                         }
                     }
                     Column {

@@ -18,9 +18,10 @@ Rectangle {
         width: page.width * 320 / 828
         height: width
         fillMode: Image.PreserveAspectFit
-        source: "image://asset/asset/image/splashIcon.png"
+        // Asked for once laid out and shown.
+        source: sourceSize.width > 0 && visible ? "image://asset/asset/image/splashIcon.png" : ""
         visible: page.title === "SplashView"
-        sourceSize: Qt.size(width * 2, height * 2)
+        sourceSize: Qt.size(width, height)
     }
 
     Column {

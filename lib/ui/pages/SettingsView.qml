@@ -73,7 +73,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 width: screenUtil.w(40); height: width * 3 / 4
                 source: settings.flagSource(settings.languageCode)
-                sourceSize: Qt.size(width * 2, height * 2)
+                sourceSize: Qt.size(width, height)
                 fillMode: Image.PreserveAspectCrop
             }
             Text {
@@ -140,8 +140,9 @@ Rectangle {
                         Image {
                             anchors.centerIn: parent
                             width: parent.width * 0.7; height: width
-                            source: modelData
-                            sourceSize: Qt.size(width * 2, height * 2)
+                            // Drawn once the sheet shows, at the tile's size.
+                            source: visible && sourceSize.width > 0 ? modelData : ""
+                            sourceSize: Qt.size(width, height)
                             fillMode: Image.PreserveAspectFit
                         }
                         RowIcon {
@@ -195,7 +196,7 @@ Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                             width: screenUtil.w(46); height: width * 3 / 4
                             source: modelData.flag
-                            sourceSize: Qt.size(width * 2, height * 2)
+                            sourceSize: Qt.size(width, height)
                             fillMode: Image.PreserveAspectCrop
                         }
                         Text {
