@@ -9,6 +9,7 @@
 #include "runtime/private_files.h"
 #include "runtime/program_setup.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <cstdio>
@@ -44,9 +45,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("ZENVORO_ENV_FILE"))
         zenvoro::EnvConfig::setConfigFile(QStringLiteral(ZENVORO_SOURCE_DIR "/config/local.env"));
 
-    // The simulated phone's font set (host/fonts.conf): the languages' scripts,
-    // not every font of the desktop. A FONTCONFIG_FILE of the caller's wins.
-    if (qEnvironmentVariableIsEmpty("FONTCONFIG_FILE"))
+    // The simulated phone's font set (host/fonts.conf, the folder made by
+    // scripts/bootstrap): the languages' scripts, not every font of the
+    // desktop. A FONTCONFIG_FILE of the caller's wins.
+    if (qEnvironmentVariableIsEmpty("FONTCONFIG_FILE") && QFileInfo::exists(QStringLiteral(ZENVORO_SOURCE_DIR "/.cache/phone-fonts")))
         qputenv("FONTCONFIG_FILE", ZENVORO_SOURCE_DIR "/host/fonts.conf");
 
     prepareForWebEngine();
