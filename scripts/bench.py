@@ -188,9 +188,11 @@ def compass_run(turning, hz=None):
     data = later_open_dir()
     try:
         events = os.path.join(data, "events.jsonl")
-        # No full-screen ad over the page: it is the page's drawing that counts.
+        # Nothing over the page (no full-screen ad, no notification prompt):
+        # it is the page's drawing that counts.
         args = list(NO_WAITS) + ["--set", "page=1", "--location", "41.0082,28.9784", "--set", "heading_marks=1",
-                                 "--set", "ads_interstitial=nofill",
+                                 "--set", "ads_interstitial=nofill", "--set", "ads_app_open=nofill",
+                                 "--set", "notification_permission=granted",
                                  "--set", f"compass_hz={hz or COMPASS_HZ}"]
         if turning:
             # A sweep back and forth at 60 degrees a second; the host's

@@ -49,22 +49,30 @@ Rectangle {
                     Layout.preferredHeight: Layout.preferredWidth / 1.05
 
                     readonly property real side: Math.min(width, height)
-                    // Elevation 4: a soft shadow under the circle.
-                    Repeater {
-                        model: 3
-                        Rectangle {
-                            anchors.centerIn: surface
-                            anchors.verticalCenterOffset: 2 + index
-                            width: widget.side + 2 * index; height: width; radius: width / 2
-                            color: Qt.rgba(0, 0, 0, 0.07)
-                            visible: surface.visible
+                    // Elevation 4: a soft shadow under the circle. The turning
+                    // dial repaints what lies under it on every frame: the
+                    // shadow is kept as one flat picture (a layer) so that
+                    // costs a copy, not three round shapes drawn again.
+                    Item {
+                        anchors.fill: parent
+                        anchors.margins: -8 // the shadow reaches past the circle
+                        visible: surface.visible
+                        layer.enabled: true
+                        Repeater {
+                            model: 3
+                            Rectangle {
+                                anchors.centerIn: parent
+                                anchors.verticalCenterOffset: 2 + index
+                                width: widget.side + 2 * index; height: width; radius: width / 2
+                                color: Qt.rgba(0, 0, 0, 0.07)
+                            }
                         }
                     }
-                    Rectangle {
+                    // The circle the dial turns in (draws nothing itself).
+                    Item {
                         id: surface
                         anchors.centerIn: parent
-                        width: widget.side; height: widget.side; radius: widget.side / 2
-                        color: "transparent"
+                        width: widget.side; height: widget.side
                         visible: pageState.pageActive && !pageState.hasError
                         // CompassDial: turns by minus the heading, at once.
                         // The Kaaba mark (CompassQiblaIcon) is drawn into the
@@ -98,6 +106,10 @@ Rectangle {
                         source: pageState.arrowSource
                         sourceSize: Qt.size(width, height)
                         fillMode: Image.PreserveAspectFit
+                        // Drawn at its own size, never scaled or turned: a
+                        // plain copy is the same picture, and the turning dial
+                        // has it redrawn on every frame.
+                        smooth: false
                     }
                     Text {
                         objectName: "compassError"

@@ -37,7 +37,7 @@ void CompassViewController::notifyExternalChange()
 {
     for (auto* c : std::vector(liveControllers())) {
         c->_refreshDesign();
-        emit c->headingChanged();
+        c->_notifyHeadingAlways();
     }
 }
 
@@ -51,7 +51,7 @@ CompassViewController::CompassViewController(QObject* parent) : QObject(parent),
                                       {QStringLiteral("errorText"), errorText()}});
     }, this);
     // The arrow and the found notice follow the page switch.
-    connect(&AppManager::instance(), &AppManager::changed, this, &CompassViewController::headingChanged);
+    connect(&AppManager::instance(), &AppManager::changed, this, &CompassViewController::_notifyHeading);
 }
 
 CompassViewController::~CompassViewController()
@@ -82,7 +82,7 @@ void CompassViewController::start()
         _positionSubscription = _c.compass->listenPosition([this] {
             if (_readBearing()) {
                 emit designChanged();
-                emit headingChanged();
+                _notifyHeadingAlways();
             }
         });
     }
@@ -105,6 +105,27 @@ void CompassViewController::rebuild()
     _readBearing();
     _refreshDesign();
     emit designChanged();
+    _notifyHeadingAlways();
+}
+
+void CompassViewController::_notifyHeading()
+{
+    const Shown now{_heading, pageActive(), arrowActive(), found(), _error};
+    const bool dial = now.heading != _shown.heading;
+    Shown rest = now;
+    rest.heading = _shown.heading;
+    const bool others = !(rest == _shown);
+    _shown = now;
+    if (dial)
+        emit dialChanged();
+    if (others)
+        emit headingChanged();
+}
+
+void CompassViewController::_notifyHeadingAlways()
+{
+    _shown = Shown{_heading, pageActive(), arrowActive(), found(), _error};
+    emit dialChanged();
     emit headingChanged();
 }
 
@@ -138,7 +159,7 @@ void CompassViewController::onEvent(const HeadingEvent& event)
         h += _c.compass ? _c.compass->declination() : 0.0;
         _lastHeading = h;
         _heading = dialHeading(h);
-        emit headingChanged();
+        _notifyHeading();
         // Without a position there is no qibla to find: the dial turns, but
         // nothing is evaluated, so no pulse and no found event.
         if (!_bearing)
@@ -153,14 +174,14 @@ void CompassViewController::onEvent(const HeadingEvent& event)
                 const double peak = gate ? gate->peakDelta : 0.0;
                 if (self->_c.foundState->isFound(isFound, peak) && gate)
                     gate->noteVibrated();
-                emit self->headingChanged();
+                self->_notifyHeading();
             },
             this);
         return;
     }
     _lastHeading.reset();
     _heading = 0;
-    emit headingChanged();
+    _notifyHeading();
 }
 
 void CompassViewController::onError(const QString& error)
@@ -168,7 +189,7 @@ void CompassViewController::onError(const QString& error)
     if (!pageActive())
         return;
     _error = error;
-    emit headingChanged();
+    _notifyHeading();
 }
 
 QString CompassViewController::errorText() const
@@ -240,7 +261,7 @@ void CompassViewController::selectDesign(int index)
         return;
     _design = index;
     emit designChanged();
-    emit headingChanged();
+    _notifyHeadingAlways();
     if (!_c.designs)
         return;
     Task<void> t = _c.designs->changeCompassUi(index);

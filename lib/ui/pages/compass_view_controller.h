@@ -31,8 +31,8 @@ class CompassViewController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool pageActive READ pageActive NOTIFY headingChanged)
     Q_PROPERTY(bool hasError READ hasError NOTIFY headingChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY headingChanged)
-    Q_PROPERTY(double heading READ heading NOTIFY headingChanged)
-    Q_PROPERTY(double dialRotation READ dialRotation NOTIFY headingChanged)
+    Q_PROPERTY(double heading READ heading NOTIFY dialChanged)
+    Q_PROPERTY(double dialRotation READ dialRotation NOTIFY dialChanged)
     Q_PROPERTY(bool hasPosition READ hasPosition NOTIFY designChanged)
     Q_PROPERTY(double qiblaBearing READ qiblaBearing NOTIFY designChanged)
     Q_PROPERTY(double qiblaRotation READ qiblaBearing NOTIFY designChanged)
@@ -123,9 +123,19 @@ public:
 
 signals:
     void designChanged();
+    // The dial's heading moved.
+    void dialChanged();
+    // The rest of what the heading decides (arrow, found, error, page shown)
+    // changed. Neither is emitted for a sample that changes nothing on
+    // screen, so a compass held still draws nothing.
     void headingChanged();
 
 private:
+    // Emits dialChanged and headingChanged for what differs from the last
+    // time they were emitted.
+    void _notifyHeading();
+    // Both signals, whatever changed (a rebuild).
+    void _notifyHeadingAlways();
     void _refreshDesign();
     // Re-reads the bearing; true when it changed.
     bool _readBearing();
@@ -139,6 +149,16 @@ private:
     double _heading = 0;
     std::optional<double> _lastHeading; // the layout's heading, absent without one
     std::optional<QString> _error;
+    // What the page was last told.
+    struct Shown {
+        double heading = 0;
+        bool pageActive = false;
+        bool arrowActive = false;
+        bool found = false;
+        std::optional<QString> error;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown _shown;
 };
 
 } // namespace zenvoro

@@ -14,6 +14,7 @@
 
 #include <QQmlContext>
 #include <QQmlPropertyMap>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace zenvoro;
@@ -183,6 +184,44 @@ private slots:
         QMetaObject::invokeMethod(state, "rebuild");
         QMetaObject::invokeMethod(list, "forceLayout");
         QCOMPARE(list->property("contentX").toDouble(), x);
+        CompassViewController::setDefaultCollaborators({});
+    }
+
+    // A compass held still changes nothing the page draws: the dial does not
+    // turn, the arrow and the texts stay, so the window gets no frame to draw.
+    void stillCompassPageChangesNothingOnScreen()
+    {
+        Views v;
+        FakeCompassFeed compass;
+        compass.bearing = 151.6;
+        FakeFoundState found;
+        FakeDialDesigns designs;
+        QiblaFoundGate gate;
+        CompassViewController::setDefaultCollaborators({&compass, &gate, &found, &designs});
+        AppManager::instance().seedCurrentIndex(1);
+        QVERIFY2(v.qml.load(QUrl("qrc:/ui/pages/CompassView.qml")), qPrintable(v.qml.errors()));
+        QQuickItem* dial = v.find("compassDial");
+        QQuickItem* head = v.find("compassHead");
+        QQuickItem* degree = v.find("degreeValue");
+        QVERIFY(dial && head && degree);
+        auto sample = [&](double h) {
+            CompassFeed::Reading r;
+            r.heading = h;
+            compass.readings.add(r);
+            v.frame();
+        };
+        sample(40);
+        QCOMPARE(dial->rotation(), -40.0);
+        QSignalSpy turned(dial, &QQuickItem::rotationChanged);
+        QSignalSpy arrow(head, SIGNAL(sourceChanged(QUrl)));
+        QSignalSpy text(degree, SIGNAL(textChanged(QString)));
+        QSignalSpy shown(head, &QQuickItem::visibleChanged);
+        for (int i = 0; i < 50; ++i)
+            sample(40);
+        QCOMPARE(turned.count() + arrow.count() + text.count() + shown.count(), 0);
+        sample(41);
+        QCOMPARE(turned.count(), 1);
+        QCOMPARE(dial->rotation(), -41.0);
         CompassViewController::setDefaultCollaborators({});
     }
 

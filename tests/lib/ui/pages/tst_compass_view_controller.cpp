@@ -93,6 +93,44 @@ private slots:
         QVERIFY(p.page->arrowSource().toString().endsWith("compass2-arrow.png"));
     }
 
+    // A compass held still sends the same heading over and over: the page is
+    // told nothing, so nothing on screen changes and no frame is drawn. A
+    // move tells the dial only; the arrow hears of it when it lights.
+    void stillHeadingNotifiesNothing()
+    {
+        Page p;
+        p.bearing = 90;
+        p.page->rebuild();
+        p.heading(40);
+        p.frame();
+        QSignalSpy dial(p.page.get(), &CompassViewController::dialChanged);
+        QSignalSpy rest(p.page.get(), &CompassViewController::headingChanged);
+        QSignalSpy design(p.page.get(), &CompassViewController::designChanged);
+        for (int i = 0; i < 50; ++i) {
+            p.heading(40);
+            p.frame();
+        }
+        QCOMPARE(dial.count(), 0);
+        QCOMPARE(rest.count(), 0);
+        QCOMPARE(design.count(), 0);
+        QCOMPARE(p.tracked, 51); // every sample still reaches the anomaly tracker
+
+        p.heading(41);
+        p.frame();
+        QCOMPARE(dial.count(), 1);
+        QCOMPARE(rest.count(), 0);
+        p.heading(90); // at the qibla: the arrow lights
+        QCOMPARE(rest.count(), 1);
+        QVERIFY(p.page->arrowActive());
+        p.frame(); // found after the frame: the notice shows
+        QVERIFY(p.page->found());
+        QCOMPARE(rest.count(), 2);
+        p.heading(90);
+        p.frame();
+        QCOMPARE(dial.count(), 2);
+        QCOMPARE(rest.count(), 2);
+    }
+
     void negativeHeadingDrawnAsPositive()
     {
         Page p;
