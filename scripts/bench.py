@@ -148,7 +148,7 @@ def bare_first_frame():
 
 
 def bare_rss():
-    p = subprocess.Popen([BARE, "--exit-after", "3000"], env=ENV, stdout=subprocess.DEVNULL)
+    p = subprocess.Popen([BARE, "--exit-after", "3000"], env=ENV, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(2)
     r = rss_mib(p.pid)
     p.wait()
