@@ -95,7 +95,7 @@ SettingsRows::Flags SettingsRows::currentFlags()
 
 bool SettingsUtils::isPlainAddress(const QString& address)
 {
-    // One addr-spec, nothing that could add recipients, headers or a body.
+    // One plain mail address: nothing that could add recipients, headers or a body.
     static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)*\\.[A-Za-z]{2,}$"));
     return address.size() <= 254 && re.match(address).hasMatch();
 }
