@@ -1,6 +1,6 @@
 #include "host/host_runner.h"
 #include "host/events_log.h"
-#include "lib/app/state_dump.h"
+#include "runtime/state_dump.h"
 #include "lib/managers/app_manager.h"
 #include "lib/main.h"
 #include "runtime/clock.h"

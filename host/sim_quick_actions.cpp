@@ -5,7 +5,7 @@
 // Keys in the window: 1 and 2 choose the first or second registered item.
 #include "host/events_log.h"
 #include "host/simulated_platform.h"
-#include "lib/app/state_dump.h"
+#include "runtime/state_dump.h"
 #include "lib/platform/quick_actions_platform.h"
 #include "runtime/clock.h"
 #include "runtime/log.h"

@@ -8,7 +8,7 @@
 #include "lib/ui/organisms/ar/istiwa_views.h"
 #include "lib/ui/pages/istiwa_page_controllers.h"
 #include "lib/app/my_app.h"
-#include "lib/app/state_dump.h"
+#include "runtime/state_dump.h"
 #include "lib/managers/ad_load_slot.h"
 #include "lib/managers/app_open_ad_manager.h"
 #include "lib/managers/banner_ads.h"

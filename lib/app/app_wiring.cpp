@@ -3,7 +3,7 @@
 #include "lib/managers/deep_link_router.h"
 #include "lib/utils/permission_util.h"
 #include "lib/app/app_providers.h"
-#include "lib/app/state_dump.h"
+#include "runtime/state_dump.h"
 #include "lib/app/engage_wiring.h"
 #include "lib/managers/in_app_event_manager.h"
 #include "lib/managers/quick_actions_helper.h"

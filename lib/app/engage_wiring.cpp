@@ -1,5 +1,5 @@
 #include "lib/app/engage_wiring.h"
-#include "lib/app/state_dump.h"
+#include "runtime/state_dump.h"
 #include "lib/managers/interstitial_ads.h"
 #include "lib/managers/analytics_manager.h"
 #include "lib/managers/app_manager.h"

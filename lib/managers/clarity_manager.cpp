@@ -1,5 +1,5 @@
 #include "lib/managers/clarity_manager.h"
-#include "lib/app/state_dump.h"
+#include "runtime/state_dump.h"
 #include "lib/managers/firebase/remote_config_helper.h"
 #include "lib/platform/analytics_platform.h"
 #include "lib/platform/device_platform.h"

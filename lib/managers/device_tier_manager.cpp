@@ -1,5 +1,5 @@
 #include "lib/managers/device_tier_manager.h"
-#include "lib/app/state_dump.h"
+#include "runtime/state_dump.h"
 #include "lib/managers/device_tier_rules.h"
 #include "lib/platform/device_platform.h"
 #include "lib/platform/host.h"

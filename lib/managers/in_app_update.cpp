@@ -1,5 +1,5 @@
 #include "lib/managers/in_app_update.h"
-#include "lib/app/state_dump.h"
+#include "runtime/state_dump.h"
 #include "lib/managers/force_update_manager.h"
 #include "lib/platform/device_platform.h"
 #include "lib/platform/host.h"

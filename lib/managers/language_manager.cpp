@@ -1,6 +1,6 @@
 #include "lib/managers/language_manager.h"
 
-#include "lib/app/state_dump.h"
+#include "runtime/state_dump.h"
 #include "lib/platform/device_platform.h"
 #include "lib/platform/host.h"
 #include "lib/utils/cache_helper.h"

@@ -1,7 +1,7 @@
 #include "lib/managers/location_manager.h"
 #include "lib/collaborators/missing.h"
 #include "lib/managers/platform_location_permission.h"
-#include "lib/app/state_dump.h"
+#include "runtime/state_dump.h"
 #include "lib/managers/analytics_manager.h"
 #include "lib/managers/compass_anomaly_reporter.h"
 #include "lib/managers/firebase/remote_config_helper.h"

@@ -1,5 +1,5 @@
 #include "lib/managers/macca_found.h"
-#include "lib/app/state_dump.h"
+#include "runtime/state_dump.h"
 #include "lib/managers/analytics_manager.h"
 #include "lib/managers/compass_anomaly_reporter.h"
 #include "lib/managers/location_manager.h"

@@ -1,5 +1,5 @@
 #include "lib/managers/magnetism_controller.h"
-#include "lib/app/state_dump.h"
+#include "runtime/state_dump.h"
 #include <QJsonObject>
 #include "lib/collaborators/missing.h"
 #include "lib/managers/compass_anomaly_reporter.h"

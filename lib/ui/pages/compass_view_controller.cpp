@@ -1,5 +1,5 @@
 #include "lib/ui/pages/compass_view_controller.h"
-#include "lib/app/state_dump.h"
+#include "runtime/state_dump.h"
 #include "lib/collaborators/missing.h"
 #include "lib/managers/app_manager.h"
 #include "runtime/frame.h"

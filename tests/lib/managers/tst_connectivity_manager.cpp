@@ -1,4 +1,4 @@
-#include "lib/app/state_dump.h"
+#include "runtime/state_dump.h"
 #include "lib/managers/connectivity_manager.h"
 #include "lib/managers/firebase/firestore_cache_helper.h"
 #include "runtime/fake_clock.h"

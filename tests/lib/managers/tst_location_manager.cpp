@@ -1,4 +1,4 @@
-#include "lib/app/state_dump.h"
+#include "runtime/state_dump.h"
 #include "lib/managers/firebase/remote_config_helper.h"
 #include "lib/managers/location_manager.h"
 #include "lib/utils/sensor_extension.h"

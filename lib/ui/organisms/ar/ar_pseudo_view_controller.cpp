@@ -1,5 +1,5 @@
 #include "lib/ui/organisms/ar/ar_pseudo_view_controller.h"
-#include "lib/app/state_dump.h"
+#include "runtime/state_dump.h"
 #include "lib/generated/translations.h"
 #include "lib/managers/firebase/remote_config_helper.h"
 #include "lib/managers/location_manager.h"

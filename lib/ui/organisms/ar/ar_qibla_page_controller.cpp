@@ -1,6 +1,6 @@
 #include "lib/ui/organisms/ar/ar_qibla_page_controller.h"
 #include "lib/managers/firebase/remote_config_helper.h"
-#include "lib/app/state_dump.h"
+#include "runtime/state_dump.h"
 #include "lib/generated/translations.h"
 #include "lib/platform/camera_platform.h"
 #include "lib/platform/compass_platform.h"

@@ -1,4 +1,4 @@
-#include "lib/app/state_dump.h"
+#include "runtime/state_dump.h"
 #include <QMap>
 #include <QPointer>
 

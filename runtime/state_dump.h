@@ -1,6 +1,8 @@
 #pragma once
-// The app's observable state for checks and tours (the host's --dump-state):
-// components register named readers; dump() collects them into one object.
+// The app's observable state for checks and tours (the host's --dump-state).
+// It lives at the bottom so every layer can register its own section without
+// reaching up; only the host, at the top, collects it and writes the file.
+// Components register named readers; dump() collects them into one object.
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
