@@ -22,10 +22,14 @@ struct Case {
     SeccadeMotifStyle motif;
     bool found;
     double relDeg;
+    // A reading every this many frames moves a grounded mat (0: still).
+    int readingEvery = 0;
 };
 
+// As the camera view paints it: the still parts kept between frames.
 double run(const Case& c, QImage& canvas, int frames)
 {
+    SeccadeStillLayer still;
     const SeccadePalette& palette = SeccadePalettes::byId(QStringLiteral("emerald"));
     QElapsedTimer timer;
     timer.start();
@@ -33,8 +37,9 @@ double run(const Case& c, QImage& canvas, int frames)
         const double t = double(i % 144) / 144.0; // one 2400 ms cycle at 60 Hz
         canvas.fill(Qt::transparent);
         QPainter p(&canvas);
-        ArSeccadePainter(c.relDeg, c.found, c.mode, palette, c.motif, 0.5 + 0.5 * std::sin(2 * M_PI * t), t, 340)
-            .paint(p, canvas.size());
+        const double relDeg = c.readingEvery ? c.relDeg + 0.37 * (i / c.readingEvery) : c.relDeg;
+        ArSeccadePainter(relDeg, c.found, c.mode, palette, c.motif, 0.5 + 0.5 * std::sin(2 * M_PI * t), t, 340)
+            .paint(p, canvas.size(), &still);
     }
     return double(timer.nsecsElapsed()) / 1e6 / frames;
 }
@@ -50,6 +55,8 @@ int main(int argc, char** argv)
         {"mat_docked_girih_found", SeccadeMode::docked, SeccadeMotifStyle::girih, true, 0},
         {"mat_docked_arabesk", SeccadeMode::docked, SeccadeMotifStyle::arabesk, false, 8},
         {"mat_grounded_sade", SeccadeMode::grounded, SeccadeMotifStyle::sade, false, 12},
+        // Turning: a new reading every third frame (20 a second at 60 Hz) moves the mat.
+        {"mat_grounded_girih_turning", SeccadeMode::grounded, SeccadeMotifStyle::girih, false, 6, 3},
     };
     run(cases[0], canvas, 5); // warm up
     constexpr double kBudgetMs = 1000.0 / 60.0;

@@ -70,7 +70,7 @@ void ArSeccadeItem::paint(QPainter* painter)
                                SeccadePalettes::byId(_paletteId),
                                _motif >= 0 && _motif <= 2 ? SeccadeMotifStyle(_motif) : SeccadeMotifStyle::sade,
                                0.5 + 0.5 * std::sin(kTwoPi * _t), _t, _bottomReservePx);
-    mat.paint(*painter, QSizeF(width(), height()));
+    mat.paint(*painter, QSizeF(width(), height()), &_still);
 }
 
 // --- navigation icon ---------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 // The AR views' drawn pieces for QML (module Zenvoro.Ar): the camera
 // picture, the prayer mat, the navigation icon.
+#include "lib/ui/organisms/ar/ar_seccade_painter.h"
 #include "lib/ui/organisms/ar/seccade_theme.h"
 
 #include <QColor>
@@ -60,6 +61,8 @@ private:
     int _motif = 0;
     double _t = 0;
     double _bottomReservePx = 0;
+    // The mat is painted at every animation frame; most of it does not move.
+    SeccadeStillLayer _still;
 };
 
 // The AR item of the floating menu: a Kaaba cube inside the corner brackets

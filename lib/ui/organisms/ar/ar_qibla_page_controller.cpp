@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QPicture>
+#include <QThreadPool>
 
 namespace zenvoro {
 
@@ -77,27 +78,34 @@ void ArQiblaPageController::warmUp()
         return;
     g_warmedUp = true;
     VibrationService::instance().tick();
-    try {
-        // Paint every placement and motif once off screen, so the first visible
-        // frame does not pay for the first use of the painter's paths.
-        QPicture picture;
-        {
-            QPainter p(&picture);
-            const QSizeF size(400, 800);
-            for (SeccadeMode mode : {SeccadeMode::grounded, SeccadeMode::docked})
-                for (SeccadeMotifStyle motif : {SeccadeMotifStyle::sade, SeccadeMotifStyle::girih, SeccadeMotifStyle::arabesk})
-                    for (double rel : {0.0, 90.0}) {
-                        ArSeccadePainter painter(rel, rel == 0, mode, SeccadePalettes::emerald(), motif, 0.5, 0.5);
-                        painter.paint(p, size);
-                    }
+    // Paint every placement and motif once off screen, so the first visible
+    // frame does not pay for the first use of the painter's paths. Twelve
+    // full mats take longer than several frames, and nothing waits for them:
+    // they are painted on a pool thread, never on the one that draws the page.
+    QThreadPool::globalInstance()->start([] {
+        try {
+            QPicture picture;
+            {
+                QPainter p(&picture);
+                const QSizeF size(400, 800);
+                for (SeccadeMode mode : {SeccadeMode::grounded, SeccadeMode::docked})
+                    for (SeccadeMotifStyle motif : {SeccadeMotifStyle::sade, SeccadeMotifStyle::girih, SeccadeMotifStyle::arabesk})
+                        for (double rel : {0.0, 90.0}) {
+                            ArSeccadePainter painter(rel, rel == 0, mode, SeccadePalettes::emerald(), motif, 0.5, 0.5);
+                            painter.paint(p, size);
+                        }
+            }
+            QImage image(400, 800, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            picture.play(&p);
+        } catch (const std::exception& e) {
+            // The log belongs to the thread of the application.
+            const QString what = QString::fromUtf8(e.what());
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(app, [what] { log::d(QStringLiteral("[AR] warm-up failed: %1").arg(what)); });
         }
-        QImage image(400, 800, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        picture.play(&p);
-    } catch (const std::exception& e) {
-        log::d(QStringLiteral("[AR] warm-up failed: %1").arg(QString::fromUtf8(e.what())));
-    }
+    });
 }
 
 void ArQiblaPageController::start()

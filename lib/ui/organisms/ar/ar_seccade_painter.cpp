@@ -154,15 +154,15 @@ MatCorners ArSeccadePainter::flatCorners(const QSizeF& size)
     return MatCorners{{m, H - m}, {W - m, H - m}, {W - m, m}, {m, m}};
 }
 
-void ArSeccadePainter::paint(QPainter& p, const QSizeF& size) const
+void ArSeccadePainter::paint(QPainter& p, const QSizeF& size, SeccadeStillLayer* still) const
 {
     if (_mode == SeccadeMode::docked)
-        _paintDocked(p, size);
+        _paintDocked(p, size, still);
     else
-        _paintGrounded(p, size);
+        _paintGrounded(p, size, still);
 }
 
-void ArSeccadePainter::_paintGrounded(QPainter& p, const QSizeF& size) const
+void ArSeccadePainter::_paintGrounded(QPainter& p, const QSizeF& size, SeccadeStillLayer* still) const
 {
     const auto corners = groundedCorners(size, _relDeg, _bottomReservePx);
     if (!corners)
@@ -174,12 +174,12 @@ void ArSeccadePainter::_paintGrounded(QPainter& p, const QSizeF& size) const
     p.setBrush(withOpacity(Qt::black, 0.22));
     p.drawEllipse(shadow.center, shadow.width / 2, shadow.height / 2);
     p.restore();
-    _paintMatFromCorners(p, *corners, size.width());
+    _paintMatFromCorners(p, *corners, size.width(), still);
 }
 
-void ArSeccadePainter::_paintDocked(QPainter& p, const QSizeF& size) const
+void ArSeccadePainter::_paintDocked(QPainter& p, const QSizeF& size, SeccadeStillLayer* still) const
 {
-    _paintMatFromCorners(p, dockedCorners(size, _bottomReservePx), size.width());
+    _paintMatFromCorners(p, dockedCorners(size, _bottomReservePx), size.width(), still);
 }
 
 void ArSeccadePainter::paintFlat(QPainter& p, const QSizeF& size) const
@@ -228,13 +228,11 @@ QPainterPath ArSeccadePainter::mihrabPath(const MatCorners& c)
     return path;
 }
 
-void ArSeccadePainter::_paintMatFromCorners(QPainter& p, const MatCorners& c, double W) const
+void ArSeccadePainter::_paintStill(QPainter& p, const MatCorners& c) const
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const QColor motif = motifColor(_palette);
-    const QColor accent = _palette.accent;
-
     // 1. Body.
     const QPainterPath outer = quad(c.nearLeft, c.nearRight, c.farRight, c.farLeft);
     {
@@ -263,7 +261,24 @@ void ArSeccadePainter::_paintMatFromCorners(QPainter& p, const MatCorners& c, do
             _arabeskField(p, c, motif);
         p.restore();
     }
-    // 6. Lamp.
+    // 6, first part: the lamp's chain.
+    p.setPen(strokePen(withOpacity(_palette.gold, 0.8), std::max(1.0, 0.006 * c.nearWidth())));
+    p.drawLine(c.at(0.5, 0.12), c.at(0.5, 0.3));
+    p.restore();
+}
+
+void ArSeccadePainter::_paintMatFromCorners(QPainter& p, const MatCorners& c, double W, SeccadeStillLayer* still) const
+{
+    if (!still || !still->draw(p, *this, c))
+        _paintStill(p, c);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor accent = _palette.accent;
+    const QPainterPath outer = quad(c.nearLeft, c.nearRight, c.farRight, c.farLeft);
+    const MatCorners in = innerFrame(c);
+    const QPainterPath inner = quad(in.nearLeft, in.nearRight, in.farRight, in.farLeft);
+    const QPainterPath arch = mihrabPath(c);
+    // 6. Lamp: its glow and flame.
     _paintLamp(p, c);
     // 7. Arch outline.
     p.strokePath(arch, strokePen(_found ? accent : _palette.gold, std::max(1.6, 0.007 * W)));
@@ -346,10 +361,7 @@ void ArSeccadePainter::_arabeskField(QPainter& p, const MatCorners& c, const QCo
 void ArSeccadePainter::_paintLamp(QPainter& p, const MatCorners& c) const
 {
     const double N = c.nearWidth();
-    const QPointF anchor = c.at(0.5, 0.12);
     const QPointF C = c.at(0.5, 0.3);
-    p.setPen(strokePen(withOpacity(_palette.gold, 0.8), std::max(1.0, 0.006 * N)));
-    p.drawLine(anchor, C);
     if (_pulse > 0 || _found) {
         const double radius = (_found ? 0.16 : 0.11) * N;
         QRadialGradient g(C, radius);
@@ -387,6 +399,50 @@ void ArSeccadePainter::_paintFoundRipples(QPainter& p, const QPainterPath& outer
         p.drawEllipse(centre, r, r);
     }
     p.restore();
+}
+
+// --- still layer ------------------------------------------------------------------
+
+bool SeccadeStillLayer::Key::operator==(const Key& o) const
+{
+    return sx == o.sx && sy == o.sy && corners.nearLeft == o.corners.nearLeft && corners.nearRight == o.corners.nearRight &&
+           corners.farRight == o.corners.farRight && corners.farLeft == o.corners.farLeft && paletteId == o.paletteId &&
+           motif == o.motif && size == o.size;
+}
+
+bool SeccadeStillLayer::draw(QPainter& p, const ArSeccadePainter& painter, const MatCorners& c)
+{
+    // Only a scale and a shift keep a picture in device pixels exact.
+    const QTransform t = p.combinedTransform();
+    if (t.type() > QTransform::TxScale || t != p.worldTransform())
+        return false;
+    // The still parts stay inside the mat; the border band's marks reach at
+    // most a pixel past an edge of a very small mat.
+    const QRectF bounds = t.map(ArSeccadePainter::quad(c.nearLeft, c.nearRight, c.farRight, c.farLeft)).boundingRect();
+    const QPoint origin(int(std::floor(bounds.left())) - 8, int(std::floor(bounds.top())) - 8);
+    const QSize size(int(std::ceil(bounds.right())) + 8 - origin.x(), int(std::ceil(bounds.bottom())) + 8 - origin.y());
+    if (size.isEmpty())
+        return true;
+    // The mat in the picture's pixels: a mat moved by whole pixels is the same picture.
+    const QTransform toPicture = t * QTransform::fromTranslate(-origin.x(), -origin.y());
+    Key key{t.m11(), t.m22(),
+            MatCorners{toPicture.map(c.nearLeft), toPicture.map(c.nearRight), toPicture.map(c.farRight), toPicture.map(c.farLeft)},
+            painter._palette.id, int(painter._motif), size};
+    if (!(key == _key) || _image.isNull()) {
+        if (_image.size() != size)
+            _image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        _image.fill(Qt::transparent);
+        QPainter layer(&_image);
+        layer.setWorldTransform(toPicture);
+        painter._paintStill(layer, c);
+        _key = std::move(key);
+        ++_renders;
+    }
+    p.save();
+    p.setWorldTransform(QTransform());
+    p.drawImage(origin, _image);
+    p.restore();
+    return true;
 }
 
 } // namespace zenvoro

@@ -7,9 +7,12 @@
 // arch with its motif, lamp, outlines, found tint and ripples) follows the
 // perspective of whatever four corners it is given.
 //
-// The painter is stateless: the host makes a new one for every frame.
+// The painter is stateless: the host makes a new one for every frame. A host
+// that paints the mat frame after frame hands it a SeccadeStillLayer to keep
+// the parts that do not move between frames.
 #include "lib/ui/organisms/ar/seccade_theme.h"
 
+#include <QImage>
 #include <QPainterPath>
 #include <QPointF>
 #include <QSizeF>
@@ -36,6 +39,37 @@ struct MatShadow {
     double height = 0;
 };
 
+class ArSeccadePainter;
+
+// The still parts of one mat (body, frame, border band, arch with its motif,
+// the lamp's chain) as one picture in device pixels. They change only with the
+// placement, the theme and the scale; the pulse, the ripples and the found
+// state are drawn over them at every frame. Drawn at whole-pixel offsets, so
+// the mat looks as it does painted directly.
+class SeccadeStillLayer {
+public:
+    // Draws the still parts of `painter`'s mat at corners `c`, painting them
+    // anew only when they changed. False when p's transform turns or shears
+    // (then the caller paints them directly).
+    bool draw(QPainter& p, const ArSeccadePainter& painter, const MatCorners& c);
+    // How often the picture was painted (for tests and benchmarks).
+    int renders() const { return _renders; }
+
+private:
+    struct Key {
+        double sx = 0, sy = 0;
+        MatCorners corners; // in the picture's pixels
+        QString paletteId;
+        int motif = -1;
+        QSize size;
+        bool operator==(const Key& o) const;
+    };
+    Key _key;
+    QImage _image;
+    QPoint _origin;
+    int _renders = 0;
+};
+
 class ArSeccadePainter {
 public:
     // 32 degrees of relDeg move the grounded mat by 0.52 of the width.
@@ -45,7 +79,8 @@ public:
     ArSeccadePainter(double relDeg, bool found, SeccadeMode mode, const SeccadePalette& palette, SeccadeMotifStyle motif,
                      double pulse, double ripple, double bottomReservePx = 0);
 
-    void paint(QPainter& p, const QSizeF& size) const;
+    // With a still layer, the parts that do not move are drawn from it.
+    void paint(QPainter& p, const QSizeF& size, SeccadeStillLayer* still = nullptr) const;
     void paintFlat(QPainter& p, const QSizeF& size) const;
     bool shouldRepaint(const ArSeccadePainter& old) const;
 
@@ -67,9 +102,13 @@ public:
     bool found() const { return _found; }
 
 private:
-    void _paintGrounded(QPainter& p, const QSizeF& size) const;
-    void _paintDocked(QPainter& p, const QSizeF& size) const;
-    void _paintMatFromCorners(QPainter& p, const MatCorners& c, double W) const;
+    friend class SeccadeStillLayer;
+    void _paintGrounded(QPainter& p, const QSizeF& size, SeccadeStillLayer* still) const;
+    void _paintDocked(QPainter& p, const QSizeF& size, SeccadeStillLayer* still) const;
+    void _paintMatFromCorners(QPainter& p, const MatCorners& c, double W, SeccadeStillLayer* still = nullptr) const;
+    // Body, frame, border band, arch fill, motif field and the lamp's chain:
+    // what depends only on the corners, the palette and the motif.
+    void _paintStill(QPainter& p, const MatCorners& c) const;
     void _paintBorderBand(QPainter& p, const MatCorners& c, const QColor& motif) const;
     void _girihField(QPainter& p, const MatCorners& c, const QColor& motif) const;
     void _arabeskField(QPainter& p, const MatCorners& c, const QColor& motif) const;

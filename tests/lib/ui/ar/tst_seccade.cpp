@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
 
 using namespace zenvoro;
 
@@ -168,6 +170,58 @@ private slots:
         QImage empty(400, 800, QImage::Format_ARGB32_Premultiplied);
         empty.fill(Qt::transparent);
         QCOMPARE(none, empty);
+    }
+
+    // The mat painted over a kept picture of its still parts looks as painted
+    // directly, frame after frame, on a scaled canvas too; the picture is
+    // painted again only when the placement or the theme changes.
+    void stillLayerLooksAsPaintedDirectly_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("motif");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<double>("relDeg");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("docked girih found") << 1 << 1 << true << 0.0 << 1.0;
+        QTest::newRow("docked arabesk, 2x") << 1 << 2 << false << 8.0 << 2.0;
+        QTest::newRow("grounded sade") << 0 << 0 << false << 12.0 << 1.0;
+        QTest::newRow("grounded girih, 3x") << 0 << 1 << true << -7.5 << 3.0;
+    }
+    void stillLayerLooksAsPaintedDirectly()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, motif);
+        QFETCH(bool, found);
+        QFETCH(double, relDeg);
+        QFETCH(double, scale);
+        const QSizeF size(360, 640);
+        const QSize pixels = (size * scale).toSize();
+        SeccadeStillLayer still;
+        const auto frame = [&](double t, const SeccadePalette& palette, SeccadeStillLayer* layer) {
+            QImage img(pixels, QImage::Format_ARGB32_Premultiplied);
+            img.fill(QColor(40, 60, 80)); // a camera picture under the mat
+            QPainter p(&img);
+            p.scale(scale, scale);
+            ArSeccadePainter(relDeg, found, SeccadeMode(mode), palette, SeccadeMotifStyle(motif), 0.5 + 0.5 * std::sin(6.283 * t), t, 120)
+                .paint(p, size, layer);
+            return img;
+        };
+        for (double t : {0.0, 0.3, 0.75}) {
+            const QImage direct = frame(t, SeccadePalettes::emerald(), nullptr);
+            const QImage layered = frame(t, SeccadePalettes::emerald(), &still);
+            int worst = 0;
+            for (int y = 0; y < direct.height(); ++y)
+                for (int x = 0; x < direct.width(); ++x) {
+                    const QRgb a = direct.pixel(x, y), b = layered.pixel(x, y);
+                    worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                      std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                }
+            // Blending a layer rounds once more than painting each part does.
+            QVERIFY2(worst <= 1, qPrintable(QStringLiteral("t %1: a channel differs by %2").arg(t).arg(worst)));
+        }
+        QCOMPARE(still.renders(), 1);
+        frame(0.1, SeccadePalettes::byId(QStringLiteral("ivory")), &still);
+        QCOMPARE(still.renders(), 2);
     }
 };
 
