@@ -228,7 +228,7 @@ QPainterPath ArSeccadePainter::mihrabPath(const MatCorners& c)
     return path;
 }
 
-void ArSeccadePainter::_paintStill(QPainter& p, const MatCorners& c) const
+void ArSeccadePainter::_paintBody(QPainter& p, const MatCorners& c) const
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -267,28 +267,39 @@ void ArSeccadePainter::_paintStill(QPainter& p, const MatCorners& c) const
     p.restore();
 }
 
+void ArSeccadePainter::_paintOutlines(QPainter& p, const MatCorners& c, double W) const
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor accent = _palette.accent;
+    const MatCorners in = innerFrame(c);
+    // 7. Arch outline.
+    p.strokePath(mihrabPath(c), strokePen(_found ? accent : _palette.gold, std::max(1.6, 0.007 * W)));
+    // 9. Inner outline.
+    p.strokePath(quad(in.nearLeft, in.nearRight, in.farRight, in.farLeft),
+                 strokePen(withOpacity(_found ? accent : _palette.goldLight, 0.85), std::max(1.2, 0.005 * W)));
+    // 10. Outer outline.
+    p.strokePath(quad(c.nearLeft, c.nearRight, c.farRight, c.farLeft), strokePen(_found ? accent : _palette.gold, std::max(3.0, 0.014 * W)));
+    p.restore();
+}
+
 void ArSeccadePainter::_paintMatFromCorners(QPainter& p, const MatCorners& c, double W, SeccadeStillLayer* still) const
 {
-    if (!still || !still->draw(p, *this, c))
-        _paintStill(p, c);
+    if (!still || !still->draw(p, *this, c, W, SeccadeStillLayer::body))
+        _paintBody(p, c);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const QColor accent = _palette.accent;
     const QPainterPath outer = quad(c.nearLeft, c.nearRight, c.farRight, c.farLeft);
-    const MatCorners in = innerFrame(c);
-    const QPainterPath inner = quad(in.nearLeft, in.nearRight, in.farRight, in.farLeft);
-    const QPainterPath arch = mihrabPath(c);
-    // 6. Lamp: its glow and flame.
+    // 6. Lamp: its light and flame.
     _paintLamp(p, c);
-    // 7. Arch outline.
-    p.strokePath(arch, strokePen(_found ? accent : _palette.gold, std::max(1.6, 0.007 * W)));
-    // 8. Found tint.
+    // 8. Found tint. It lies under the arch's outline too (in the found
+    // colour, as the tint is), so that all three outlines are one picture.
     if (_found)
         p.fillPath(outer, withOpacity(accent, 0.05 + 0.1 * _pulse));
-    // 9. Inner outline.
-    p.strokePath(inner, strokePen(withOpacity(_found ? accent : _palette.goldLight, 0.85), std::max(1.2, 0.005 * W)));
-    // 10. Outer outline.
-    p.strokePath(outer, strokePen(_found ? accent : _palette.gold, std::max(3.0, 0.014 * W)));
+    // 7, 9, 10. Outlines.
+    if (!still || !still->draw(p, *this, c, W, SeccadeStillLayer::outlines))
+        _paintOutlines(p, c, W);
     // 11. Glow: a wide translucent stroke.
     if (_found)
         p.strokePath(outer, strokePen(withOpacity(accent, 0.34), 0.05 * W, Qt::RoundJoin));
@@ -405,42 +416,49 @@ void ArSeccadePainter::_paintFoundRipples(QPainter& p, const QPainterPath& outer
 
 bool SeccadeStillLayer::Key::operator==(const Key& o) const
 {
-    return sx == o.sx && sy == o.sy && corners.nearLeft == o.corners.nearLeft && corners.nearRight == o.corners.nearRight &&
-           corners.farRight == o.corners.farRight && corners.farLeft == o.corners.farLeft && paletteId == o.paletteId &&
-           motif == o.motif && size == o.size;
+    return sx == o.sx && sy == o.sy && W == o.W && corners.nearLeft == o.corners.nearLeft &&
+           corners.nearRight == o.corners.nearRight && corners.farRight == o.corners.farRight &&
+           corners.farLeft == o.corners.farLeft && paletteId == o.paletteId && motif == o.motif && found == o.found &&
+           size == o.size;
 }
 
-bool SeccadeStillLayer::draw(QPainter& p, const ArSeccadePainter& painter, const MatCorners& c)
+bool SeccadeStillLayer::draw(QPainter& p, const ArSeccadePainter& painter, const MatCorners& c, double W, Part part)
 {
     // Only a scale and a shift keep a picture in device pixels exact.
     const QTransform t = p.combinedTransform();
     if (t.type() > QTransform::TxScale || t != p.worldTransform())
         return false;
-    // The still parts stay inside the mat; the border band's marks reach at
-    // most a pixel past an edge of a very small mat.
+    // The body stays inside the mat (the border band's marks reach at most
+    // a pixel past an edge of a very small mat); the outer outline's mitred
+    // corners reach out by up to twice its width.
     const QRectF bounds = t.map(ArSeccadePainter::quad(c.nearLeft, c.nearRight, c.farRight, c.farLeft)).boundingRect();
-    const QPoint origin(int(std::floor(bounds.left())) - 8, int(std::floor(bounds.top())) - 8);
-    const QSize size(int(std::ceil(bounds.right())) + 8 - origin.x(), int(std::ceil(bounds.bottom())) + 8 - origin.y());
+    const int margin = 8 + (part == outlines ? int(std::ceil(2 * std::max(3.0, 0.014 * W) * std::max(std::abs(t.m11()), std::abs(t.m22())))) : 0);
+    const QPoint origin(int(std::floor(bounds.left())) - margin, int(std::floor(bounds.top())) - margin);
+    const QSize size(int(std::ceil(bounds.right())) + margin - origin.x(), int(std::ceil(bounds.bottom())) + margin - origin.y());
     if (size.isEmpty())
         return true;
     // The mat in the picture's pixels: a mat moved by whole pixels is the same picture.
     const QTransform toPicture = t * QTransform::fromTranslate(-origin.x(), -origin.y());
-    Key key{t.m11(), t.m22(),
+    Key key{t.m11(), t.m22(), part == outlines ? W : 0,
             MatCorners{toPicture.map(c.nearLeft), toPicture.map(c.nearRight), toPicture.map(c.farRight), toPicture.map(c.farLeft)},
-            painter._palette.id, int(painter._motif), size};
-    if (!(key == _key) || _image.isNull()) {
-        if (_image.size() != size)
-            _image = QImage(size, QImage::Format_ARGB32_Premultiplied);
-        _image.fill(Qt::transparent);
-        QPainter layer(&_image);
+            painter._palette.id, part == body ? int(painter._motif) : -1, part == outlines && painter._found, size};
+    Picture& picture = _parts[part];
+    if (!(key == picture.key) || picture.image.isNull()) {
+        if (picture.image.size() != size)
+            picture.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        picture.image.fill(Qt::transparent);
+        QPainter layer(&picture.image);
         layer.setWorldTransform(toPicture);
-        painter._paintStill(layer, c);
-        _key = std::move(key);
+        if (part == body)
+            painter._paintBody(layer, c);
+        else
+            painter._paintOutlines(layer, c, W);
+        picture.key = std::move(key);
         ++_renders;
     }
     p.save();
     p.setWorldTransform(QTransform());
-    p.drawImage(origin, _image);
+    p.drawImage(origin, picture.image);
     p.restore();
     return true;
 }

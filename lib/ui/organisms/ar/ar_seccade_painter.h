@@ -41,32 +41,37 @@ struct MatShadow {
 
 class ArSeccadePainter;
 
-// The still parts of one mat (body, frame, border band, arch with its motif,
-// the lamp's chain) as one picture in device pixels. They change only with the
-// placement, the theme and the scale; the pulse, the ripples and the found
-// state are drawn over them at every frame. Drawn at whole-pixel offsets, so
-// the mat looks as it does painted directly.
+// The still parts of one mat as two pictures in device pixels: the body
+// (body, frame, border band, arch with its motif, the lamp's chain) and the
+// outlines (arch, inner and outer). They change only with the placement, the
+// theme, the found state and the scale; the lamp's light, the found tint, the
+// glow and the ripples are drawn between and over them at every frame. Drawn
+// at whole-pixel offsets, so the mat looks as it does painted directly.
 class SeccadeStillLayer {
 public:
-    // Draws the still parts of `painter`'s mat at corners `c`, painting them
-    // anew only when they changed. False when p's transform turns or shears
-    // (then the caller paints them directly).
-    bool draw(QPainter& p, const ArSeccadePainter& painter, const MatCorners& c);
-    // How often the picture was painted (for tests and benchmarks).
+    enum Part { body, outlines };
+    // Draws that part of `painter`'s mat at corners `c` (with reference width
+    // W), painting it anew only when it changed. False when p's transform
+    // turns or shears (then the caller paints the part directly).
+    bool draw(QPainter& p, const ArSeccadePainter& painter, const MatCorners& c, double W, Part part);
+    // How often a picture was painted (for tests and benchmarks).
     int renders() const { return _renders; }
 
 private:
     struct Key {
-        double sx = 0, sy = 0;
+        double sx = 0, sy = 0, W = 0;
         MatCorners corners; // in the picture's pixels
         QString paletteId;
         int motif = -1;
+        bool found = false;
         QSize size;
         bool operator==(const Key& o) const;
     };
-    Key _key;
-    QImage _image;
-    QPoint _origin;
+    struct Picture {
+        Key key;
+        QImage image;
+    };
+    Picture _parts[2];
     int _renders = 0;
 };
 
@@ -108,7 +113,9 @@ private:
     void _paintMatFromCorners(QPainter& p, const MatCorners& c, double W, SeccadeStillLayer* still = nullptr) const;
     // Body, frame, border band, arch fill, motif field and the lamp's chain:
     // what depends only on the corners, the palette and the motif.
-    void _paintStill(QPainter& p, const MatCorners& c) const;
+    void _paintBody(QPainter& p, const MatCorners& c) const;
+    // The arch, inner and outer outlines: the corners, the palette and found.
+    void _paintOutlines(QPainter& p, const MatCorners& c, double W) const;
     void _paintBorderBand(QPainter& p, const MatCorners& c, const QColor& motif) const;
     void _girihField(QPainter& p, const MatCorners& c, const QColor& motif) const;
     void _arabeskField(QPainter& p, const MatCorners& c, const QColor& motif) const;

@@ -172,8 +172,8 @@ private slots:
         QCOMPARE(none, empty);
     }
 
-    // The mat painted over a kept picture of its still parts looks as painted
-    // directly, frame after frame, on a scaled canvas too; the picture is
+    // The mat painted with kept pictures of its still parts looks as painted
+    // directly, frame after frame, on a scaled canvas too; the pictures are
     // painted again only when the placement or the theme changes.
     void stillLayerLooksAsPaintedDirectly_data()
     {
@@ -219,9 +219,9 @@ private slots:
             // Blending a layer rounds once more than painting each part does.
             QVERIFY2(worst <= 1, qPrintable(QStringLiteral("t %1: a channel differs by %2").arg(t).arg(worst)));
         }
-        QCOMPARE(still.renders(), 1);
+        QCOMPARE(still.renders(), 2); // the body and the outlines, once
         frame(0.1, SeccadePalettes::byId(QStringLiteral("ivory")), &still);
-        QCOMPARE(still.renders(), 2);
+        QCOMPARE(still.renders(), 4);
     }
 };
 
