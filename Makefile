@@ -21,8 +21,11 @@ run: apps
 run-watch: apps
 	@scripts/run --with-watch
 
+# The host runs mostly wait for the app they started: a suite per core (four
+# at least) keeps the cores busy.
+TEST_JOBS = $(shell n=$$(nproc 2>/dev/null || echo 4); echo $$(( n > 4 ? n : 4 )))
 test: build
-	@QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software ctest --preset default
+	@QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software ctest --preset default -j $(TEST_JOBS)
 
 # Every suite again under AddressSanitizer (leaks too) and UndefinedBehaviorSanitizer.
 test-sanitize: bootstrap

@@ -27,7 +27,12 @@ bool EventsLog::matches(const QJsonObject& line, const QString& condition)
     for (const QString& part : parts) {
         const QString key = part.section(QLatin1Char('='), 0, 0).trimmed();
         const QString value = part.section(QLatin1Char('='), 1).trimmed();
-        if (!line.contains(key) || line.value(key).toVariant().toString() != value)
+        // "params.type" reaches into the line's "params" object.
+        const QStringList path = key.split(QLatin1Char('.'));
+        QJsonObject object = line;
+        for (qsizetype i = 0; i + 1 < path.size(); ++i)
+            object = object.value(path[i]).toObject();
+        if (!object.contains(path.last()) || object.value(path.last()).toVariant().toString() != value)
             return false;
     }
     return true;

@@ -10,7 +10,8 @@ public:
     static EventsLog& instance();
     // Whether an events line has every field of a condition
     // "key=value[,key=value...]" ("name=app_open_ad_view",
-    // "type=lifecycle,state=resumed"); values compare as text.
+    // "type=lifecycle,state=resumed"); values compare as text. A dotted key
+    // reaches into an object of the line ("params.type=magnetic_interference").
     static bool matches(const QJsonObject& line, const QString& condition);
     // CLOCK_MONOTONIC in ns, for measurements a benchmark compares with its
     // own clock.

@@ -379,13 +379,17 @@ def suite_rows(rows):
         rows.append((f"test build (build/, from scratch): wall time on {os.cpu_count()} cores",
                      f"{time.monotonic() - t0:.0f} s", "", ""))
     env = dict(ENV, QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu")
+    jobs = subprocess.run(["make", "-s", "--no-print-directory", "-f", "-", "jobs"], cwd=ROOT, capture_output=True, text=True,
+                          input="include Makefile\njobs:\n\t@echo $(TEST_JOBS)\n").stdout.strip() or "4"
     t0 = time.monotonic()
-    p = subprocess.run(["ctest", "-j3", "--timeout", "300"], cwd=TEST_BUILD, env=env, capture_output=True, text=True)
+    # As `make test` runs it.
+    p = subprocess.run(["ctest", "--preset", "default", "-j", jobs], cwd=ROOT, env=env, capture_output=True, text=True)
     wall = time.monotonic() - t0
     times = {m.group(1): float(m.group(2)) for m in re.finditer(r"Test\s+#\d+: (\S+) \.+.*?([\d.]+) sec", p.stdout)}
     failed = re.search(r"(\d+) tests failed out of (\d+)", p.stdout)
     verdict = f"{failed.group(1)} of {failed.group(2)} failed" if failed else "all passed"
-    rows.append(("test suite wall time (ctest -j3 in build/)", f"{wall:.0f} s ({len(times)} suites, {verdict})", "", ""))
+    rows.append((f"test suite wall time (as make test runs it: ctest -j{jobs} in build/)",
+                 f"{wall:.0f} s ({len(times)} suites, {verdict})", "", ""))
     if times:
         host = sum(v for k, v in times.items() if k.startswith("host."))
         slowest = sorted(times.items(), key=lambda kv: -kv[1])[:3]
@@ -394,8 +398,33 @@ def suite_rows(rows):
         rows.append(("test suites: the slowest three", ", ".join(f"{k} {v:.0f} s" for k, v in slowest), "", ""))
 
 
+def ci_rows(rows):
+    """CI as a small machine meets it: `.ci/run` on a fresh clone of this
+    tree's commit, held to 2 cores (`taskset -c 0,1`) with the compiler cache
+    off, packages installed. ZENVORO_BENCH_CI=0 leaves it out (about half an
+    hour)."""
+    if os.environ.get("ZENVORO_BENCH_CI", "1") == "0":
+        return
+    if not shutil.which("taskset"):
+        rows.append((".ci/run on 2 cores, compiler cache off", "n/a (no taskset)", "", ""))
+        return
+    with tempfile.TemporaryDirectory(prefix="zenvoro-ci-") as tmp:
+        clone = os.path.join(tmp, "clone")
+        if subprocess.run(["git", "clone", "-q", ROOT, clone], stdout=subprocess.DEVNULL).returncode != 0:
+            rows.append((".ci/run on 2 cores, compiler cache off", "n/a (clone failed)", "", ""))
+            return
+        env = dict(os.environ, CCACHE_DISABLE="1")
+        t0 = time.monotonic()
+        p = subprocess.run(["taskset", "-c", "0,1", os.path.join(clone, ".ci", "run")], cwd=clone, env=env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wall = time.monotonic() - t0
+        verdict = "passed" if p.returncode == 0 else f"failed (exit {p.returncode})"
+        rows.append((".ci/run on a fresh clone, 2 cores (taskset -c 0,1), compiler cache off",
+                     f"{wall / 60:.1f} min ({verdict})", "", ""))
+
+
 SECTIONS = {"startup": startup_rows, "memory": memory_rows, "compass": compass_rows, "micro": micro_rows,
-            "suite": suite_rows, "build": build_rows}
+            "suite": suite_rows, "build": build_rows, "ci": ci_rows}
 
 
 def build_type():

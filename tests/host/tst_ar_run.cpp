@@ -12,18 +12,20 @@
 using namespace zenvoro::testing;
 
 namespace {
-HostRun runAr(const QStringList& extra, int exitAfterMs = 7000)
+// Ends after the frame that follows the events line `exitOn` (a condition as
+// --exit-on takes it), or at 60 s.
+HostRun runAr(const QStringList& extra, const QString& exitOn)
 {
     QTemporaryDir dir;
     QStringList args{QStringLiteral("--location"), QStringLiteral("41.0082,28.9784"), QStringLiteral("--set"),
                      QStringLiteral("page=4"), QStringLiteral("--set"),
                      QStringLiteral("watch_socket=zenvoro-ar-%1-%2").arg(QCoreApplication::applicationPid()).arg(QRandomGenerator::global()->bounded(1000000)),
-                     QStringLiteral("--exit-after"), QString::number(exitAfterMs + 2000),
+                     QStringLiteral("--exit-on"), exitOn, QStringLiteral("--exit-after"), QStringLiteral("60000"),
                      // a fresh data dir: the first-run pages first, looked at briefly
                      QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
                      QStringLiteral("calibration_choice=later")};
     args << extra;
-    return runHost(builtBinary(), dir.path(), args);
+    return runHost(builtBinary(), dir.path(), args, 90000);
 }
 
 QStringList arEvents(const HostRun& run)
@@ -43,7 +45,7 @@ private slots:
     {
         if (builtBinary().isEmpty())
             QSKIP("host binary not built");
-        const HostRun run = runAr({QStringLiteral("--heading"), QStringLiteral("151.6")});
+        const HostRun run = runAr({QStringLiteral("--heading"), QStringLiteral("151.6")}, QStringLiteral("name=ar_qibla_aligned"));
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         // The views load without a QML warning.
         QVERIFY2(!run.output.contains("/organisms/ar/") && !run.output.contains("ArQiblaView.qml"), run.output.constData());
@@ -71,7 +73,8 @@ private slots:
     {
         if (builtBinary().isEmpty())
             QSKIP("host binary not built");
-        const HostRun run = runAr({QStringLiteral("--set"), QStringLiteral("camera_permission=denied_forever")}, 5000);
+        const HostRun run = runAr({QStringLiteral("--set"), QStringLiteral("camera_permission=denied_forever")},
+                                  QStringLiteral("name=ar_fallback"));
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const auto results = run.ofType(QStringLiteral("event"), QStringLiteral("ar_permission_result"));
         QCOMPARE(results.size(), 1);
@@ -87,7 +90,7 @@ private slots:
     {
         if (builtBinary().isEmpty())
             QSKIP("host binary not built");
-        const HostRun run = runAr({QStringLiteral("--set"), QStringLiteral("compass=none")}, 4000);
+        const HostRun run = runAr({QStringLiteral("--set"), QStringLiteral("compass=none")}, QStringLiteral("name=ar_fallback"));
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const auto fallback = run.ofType(QStringLiteral("event"), QStringLiteral("ar_fallback"));
         QCOMPARE(fallback.size(), 1);

@@ -96,7 +96,9 @@ private slots:
     // A magnet comes close once the quiet field has been learnt.
     void magnetShowsTheToastInArabic()
     {
-        const HostRun run = magnetRun(QStringLiteral("magnet"), setting(QStringLiteral("languages=ar-SA")));
+        // Ends once the interference is reported (the toast is up by then).
+        const HostRun run = magnetRun(QStringLiteral("magnet"), QStringLiteral("name=compass_anomaly,params.type=magnetic_interference"),
+                                      setting(QStringLiteral("languages=ar-SA")));
         if (run.exitCode == kNotBuilt)
             QSKIP("host binary not built");
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
@@ -122,7 +124,7 @@ private slots:
 
     void strongMagnetOpensTheCalibrationPage()
     {
-        const HostRun run = magnetRun(QStringLiteral("strong_magnet"));
+        const HostRun run = magnetRun(QStringLiteral("strong_magnet"), QStringLiteral("type=screen_view,screen_name=/calibrateinapp"));
         if (run.exitCode == kNotBuilt)
             QSKIP("host binary not built");
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
@@ -135,8 +137,10 @@ private slots:
 private:
     static constexpr int kNotBuilt = -2;
     // Standing in Istanbul, facing away from the qibla (the found state would
-    // pause the magnetometer), on the compass page, past the magnet's arrival.
-    static HostRun magnetRun(const QString& profile, const QStringList& extra = {})
+    // pause the magnetometer), on the compass page, until the events line
+    // `exitOn` (at most 60 s). The first-run pages are passed quickly: the
+    // magnet comes 15 s after the app starts listening to the field.
+    static HostRun magnetRun(const QString& profile, const QString& exitOn, const QStringList& extra = {})
     {
         const QString bin = builtBinary();
         if (bin.isEmpty()) {
@@ -146,9 +150,10 @@ private:
         }
         QTemporaryDir dir;
         QStringList args{QStringLiteral("--location"), QStringLiteral("41.0082,28.9784"), QStringLiteral("--heading"),
-                         QStringLiteral("10"), QStringLiteral("--exit-after"), QStringLiteral("30000")};
-        args << setting(QStringLiteral("page=1")) << setting(QStringLiteral("magnet=") + profile) << extra << socketOf(profile);
-        return runHost(bin, dir.path(), args);
+                         QStringLiteral("10"), QStringLiteral("--exit-on"), exitOn, QStringLiteral("--exit-after"), QStringLiteral("60000")};
+        args << setting(QStringLiteral("page=1")) << setting(QStringLiteral("magnet=") + profile) << extra << socketOf(profile)
+             << setting(QStringLiteral("tap_delay=150")) << setting(QStringLiteral("calibration_choice=later"));
+        return runHost(bin, dir.path(), args, 90000);
     }
 };
 

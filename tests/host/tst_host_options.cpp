@@ -58,12 +58,17 @@ private slots:
         QTest::newRow("one of two differs") << "type=lifecycle,name=app_open_ad_view" << false;
         QTest::newRow("missing field") << "state=resumed" << false;
         QTest::newRow("empty") << "" << false;
+        QTest::newRow("inside params") << "name=app_open_ad_view,params.type=magnetic_interference" << true;
+        QTest::newRow("inside params, other value") << "params.type=accuracy" << false;
+        QTest::newRow("inside params, missing") << "params.seq=3" << false;
+        QTest::newRow("inside a value that is no object") << "name.type=magnetic_interference" << false;
     }
     void eventsLineConditions()
     {
         QFETCH(QString, condition);
         QFETCH(bool, matches);
-        const QJsonObject line{{"t", 6371}, {"type", "event"}, {"name", "app_open_ad_view"}, {"open_count", 2}};
+        const QJsonObject line{{"t", 6371}, {"type", "event"}, {"name", "app_open_ad_view"}, {"open_count", 2},
+                               {"params", QJsonObject{{"type", "magnetic_interference"}}}};
         QCOMPARE(zenvoro::host::EventsLog::matches(line, condition), matches);
     }
 
