@@ -17,6 +17,7 @@
 //                                 (the calibration page); a slow upward drift,
 //                                 which it follows without a warning
 //   --set compass_hz=N            events per second (default 50, a phone's rate)
+//   --set compass_accuracy=none   a phone whose compass never reports its accuracy
 //   --set heading_marks=1         measurements: for each frame drawn after a
 //                                 compass event, an events line
 //                                 {"type":"heading_frame","latency_us":...}
@@ -83,6 +84,7 @@ public:
         _heading = positiveModulo(o.heading.value_or(0), 360);
         _script = parseScript(o.value(QStringLiteral("heading_script")));
         _present = o.value(QStringLiteral("compass")) != QLatin1String("none");
+        _reportsAccuracy = o.value(QStringLiteral("compass_accuracy")) != QLatin1String("none");
         _profile = o.value(QStringLiteral("magnet"));
         if (_profile.isEmpty())
             _profile = QStringLiteral("quiet");
@@ -205,7 +207,8 @@ private:
         e.heading = h;
         e.headingForCameraMode = h;
         // A strong nearby magnet also spoils the heading's accuracy.
-        e.accuracy = _fieldStrength() > kQuietFieldUt + 70 ? 45.0 : 10.0;
+        if (_reportsAccuracy)
+            e.accuracy = _fieldStrength() > kQuietFieldUt + 70 ? 45.0 : 10.0;
         return e;
     }
 
@@ -232,6 +235,7 @@ private:
 
     double _heading = 0;
     bool _present = true;
+    bool _reportsAccuracy = true;
     std::vector<ScriptPoint> _script;
     QString _profile;
     qint64 _startedAt = 0;

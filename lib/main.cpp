@@ -10,6 +10,7 @@
 #include "lib/managers/firebase/remote_config_helper.h"
 #include "lib/managers/language_manager.h"
 #include "lib/platform/host.h"
+#include "lib/platform/orientation_platform.h"
 #include "lib/utils/heap_trim.h"
 #include "runtime/frame.h"
 #include "runtime/log.h"
@@ -105,6 +106,9 @@ Task<void> main(Host& host)
     }
     if (host.window)
         FrameScheduler::instance().attach(host.window);
+    // The app is laid out for portrait only; asked once, not awaited.
+    if (auto* orientation = platform<OrientationPlatform>())
+        orientation->setPreferredOrientations({DeviceOrientation::portraitUp});
 
     // 2. The crash catcher, before anything else runs. Its start function
     // shows the boot placeholder, the first thing on screen.

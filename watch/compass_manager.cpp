@@ -251,6 +251,7 @@ void CompassManager::activationDidComplete(ActivationState state, const QString&
 {
     if (!error.isEmpty() || state != ActivationState::Activated)
         return;
+    _eventLog.sessionActivated();
     requestCount = 0;
     requestCurrentCompass();
 }

@@ -6,6 +6,7 @@
 
 #include <QCborArray>
 #include <QCborValue>
+#include <utility>
 
 namespace zenvoro::watch {
 
@@ -70,12 +71,23 @@ void WatchEventLog::trackAppOpen()
 void WatchEventLog::answerGetAllEvents(const WatchSession::ReplyHandler& reply)
 {
     log::d(QStringLiteral("Watch: Received request for all events"));
+    if (_session && _session->activationState() != ActivationState::Activated) {
+        _waitingForActivation.append(reply);
+        return;
+    }
     sendAllEvents();
     QCborMap answer;
     answer.insert(kMsgStatus, QStringLiteral("success"));
     answer.insert(kMsgEventCount, qint64(storedEvents().size()));
     if (reply)
         reply(answer);
+}
+
+void WatchEventLog::sessionActivated()
+{
+    const QList<WatchSession::ReplyHandler> waiting = std::exchange(_waitingForActivation, {});
+    for (const WatchSession::ReplyHandler& reply : waiting)
+        answerGetAllEvents(reply);
 }
 
 } // namespace zenvoro::watch

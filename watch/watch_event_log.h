@@ -30,7 +30,11 @@ public:
     // The app became active: the next trackAppOpen counts again.
     void beginActivation() { _openCounted = false; }
     // Answers the phone's "getAllEvents": sends the list, then the reply.
+    // While the session is not activated nothing can be sent, so the answer
+    // waits for sessionActivated() rather than claim a hand-over that did not
+    // happen.
     void answerGetAllEvents(const WatchSession::ReplyHandler& reply);
+    void sessionActivated();
 
     static QStringList storedEvents();
     static qint64 appOpenCount();
@@ -38,6 +42,7 @@ public:
 private:
     QPointer<WatchSession> _session;
     bool _openCounted = false;
+    QList<WatchSession::ReplyHandler> _waitingForActivation;
 };
 
 } // namespace zenvoro::watch

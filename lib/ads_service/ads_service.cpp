@@ -1,5 +1,6 @@
 #include "lib/ads_service/ads_service.h"
 
+#include "lib/core/env/env_config.h"
 #include "lib/managers/firebase/remote_config_helper.h"
 #include "lib/platform/host.h"
 #include "runtime/log.h"
@@ -9,13 +10,15 @@ namespace zenvoro {
 namespace {
 AdsService* g_service = nullptr;
 
-// The account's ad units (build configuration, not secrets; placeholders until
-// the account's own units are configured).
-const QString kIosBannerUnit = QStringLiteral("ca-app-pub-0000000000000000/1000000001");
-const QString kIosInterstitialUnit = QStringLiteral("ca-app-pub-0000000000000000/1000000002");
-const QString kAppOpenUnit = QStringLiteral("ca-app-pub-0000000000000000/1000000003");
-const QString kAndroidFirstOpenInterstitialUnit = QStringLiteral("ca-app-pub-0000000000000000/1000000004");
-const QString kAndroidInterstitialUnit = QStringLiteral("ca-app-pub-0000000000000000/1000000005");
+// The account's ad units are build configuration (ZENVORO_ADS_* in
+// config/local.env or the environment). A build without its own units uses
+// the ad network's public test units, which never pay and never count as
+// invalid traffic.
+QString unitOf(const char* key, const char* testUnit)
+{
+    const QString configured = EnvConfig::value(QString::fromLatin1(key)).trimmed();
+    return configured.isEmpty() ? QString::fromLatin1(testUnit) : configured;
+}
 } // namespace
 
 const AdUnitKey& AdsServiceConstants::bannerUnitKey()
@@ -56,19 +59,25 @@ void AdsService::_log(const QString& line) const { log::d(QStringLiteral("[ADS-S
 
 GoogleAdsConfiguration AdsService::buildConfiguration()
 {
+    const QString appOpenUnit = unitOf("ZENVORO_ADS_APP_OPEN_UNIT", "ca-app-pub-3940256099942544/5575463023");
     GoogleAdsConfiguration c;
     GoogleAdConfiguration ios;
-    ios.bannerUnits.insert(AdsServiceConstants::bannerUnitKey(), {kIosBannerUnit});
-    ios.interstitialUnits.insert(AdsServiceConstants::standardInterstitialKey(), {kIosInterstitialUnit});
-    ios.appOpenUnits.insert(AdsServiceConstants::appOpenAdUnitKey(), {kAppOpenUnit});
+    ios.bannerUnits.insert(AdsServiceConstants::bannerUnitKey(),
+                           {unitOf("ZENVORO_ADS_IOS_BANNER_UNIT", "ca-app-pub-3940256099942544/2934735716")});
+    ios.interstitialUnits.insert(AdsServiceConstants::standardInterstitialKey(),
+                                 {unitOf("ZENVORO_ADS_IOS_INTERSTITIAL_UNIT", "ca-app-pub-3940256099942544/4411468910")});
+    ios.appOpenUnits.insert(AdsServiceConstants::appOpenAdUnitKey(), {appOpenUnit});
     c.configurations.insert(SupportedPlatform::ios, ios);
 
     GoogleAdConfiguration android;
     android.bannerUnits.insert(AdsServiceConstants::bannerUnitKey(),
                                {RemoteConfigHelper::instance().getString(AdsServiceConstants::bannerUnitKey())});
-    android.interstitialUnits.insert(AdsServiceConstants::firstOpenInterstitialKey(), {kAndroidFirstOpenInterstitialUnit});
-    android.interstitialUnits.insert(AdsServiceConstants::standardInterstitialKey(), {kAndroidInterstitialUnit});
-    android.appOpenUnits.insert(AdsServiceConstants::appOpenAdUnitKey(), {kAppOpenUnit});
+    android.interstitialUnits.insert(
+        AdsServiceConstants::firstOpenInterstitialKey(),
+        {unitOf("ZENVORO_ADS_ANDROID_FIRST_OPEN_INTERSTITIAL_UNIT", "ca-app-pub-3940256099942544/8691691433")});
+    android.interstitialUnits.insert(AdsServiceConstants::standardInterstitialKey(),
+                                     {unitOf("ZENVORO_ADS_ANDROID_INTERSTITIAL_UNIT", "ca-app-pub-3940256099942544/1033173712")});
+    android.appOpenUnits.insert(AdsServiceConstants::appOpenAdUnitKey(), {appOpenUnit});
     c.configurations.insert(SupportedPlatform::android, android);
     return c;
 }

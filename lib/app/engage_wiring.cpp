@@ -1,4 +1,5 @@
 #include "lib/app/engage_wiring.h"
+#include "lib/app/my_app.h"
 #include "runtime/state_dump.h"
 #include "lib/managers/interstitial_ads.h"
 #include "lib/managers/analytics_manager.h"
@@ -19,6 +20,7 @@
 #include "lib/managers/notification_service.h"
 #include "lib/managers/push_optin_manager.h"
 #include "lib/ui/pages/notification_permission_controller.h"
+#include "lib/ui/pages/settings_page.h"
 #include "runtime/clock.h"
 #include "runtime/log.h"
 
@@ -102,29 +104,23 @@ Task<bool> openFirst(const QList<QUrl>& urls)
     co_return false;
 }
 
-// The quick actions' targets: the feedback mail, the rate flow (the review
-// sheet, else the store listing) and the store listing.
+// The quick actions' targets: the same flows as the settings rows (the
+// feedback mail with its version and device ids; the rate flow with its event
+// and its short waiting dialog, the review sheet, else the store listing) and
+// the store listing.
 class QuickTargets : public QuickActionTargets {
 public:
     bool isAppOpenCycleFinished() override { return AppManager::instance().isAppOpenCycleFinished(); }
-    void openFeedbackMail() override
-    {
-        detach(AnalyticsManager::sendAnalyticsEvent(QStringLiteral("feedback")), QStringLiteral("[QuickActions]"));
-        const QString to = RemoteConfigHelper::instance().getString(QStringLiteral("feedback_mail")).trimmed();
-        if (to.isEmpty() || to.contains(QLatin1Char('?')) || to.contains(QLatin1Char('/')))
-            return;
-        detach(openFirst({QUrl(QStringLiteral("mailto:") + to)}), QStringLiteral("[QuickActions] mail"));
-    }
+    void openFeedbackMail() override { detach(SettingsUtils::launchURL(), QStringLiteral("[QuickActions] mail")); }
     Task<RateOutcome> rateApp() override
     {
         if (RemoteConfigHelper::instance().getBool(QStringLiteral("review_mode")))
             co_return RateOutcome::nothing;
-        auto shown = std::make_shared<bool>(false);
-        co_await AppManager::reviewApp([shown] { *shown = true; });
-        if (*shown)
-            co_return RateOutcome::sheetRequested;
-        const bool opened = co_await openFirst(StoreLinks::all());
-        co_return opened ? RateOutcome::storeOpened : RateOutcome::nothing;
+        if (MyApp* app = MyApp::instance())
+            app->showWaitingDialog(SettingsUtils::kRateDialogSeconds * 1000);
+        const bool sheet = co_await SettingsUtils::rateApp();
+        // Without the review sheet the rate flow has opened the store listing.
+        co_return sheet ? RateOutcome::sheetRequested : RateOutcome::storeOpened;
     }
     void launchStore() override { detach(openFirst(StoreLinks::all()), QStringLiteral("[QuickActions] store")); }
 };

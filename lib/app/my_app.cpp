@@ -1,9 +1,11 @@
 #include "lib/app/my_app.h"
+#include "runtime/state_dump.h"
 #include "lib/managers/force_update_manager.h"
 #include "lib/managers/language_manager.h"
 #include "lib/routing/navigation_service.h"
 #include "runtime/log.h"
 
+#include <QJsonObject>
 #include <QPointer>
 
 namespace zenvoro {
@@ -12,7 +14,14 @@ namespace {
 QPointer<MyApp> g_instance;
 }
 
-MyApp::MyApp(QObject* parent) : QObject(parent) { g_instance = this; }
+MyApp::MyApp(QObject* parent) : QObject(parent)
+{
+    g_instance = this;
+    StateDump::add(QStringLiteral("myApp"), [this] {
+        return QJsonValue(QJsonObject{{QStringLiteral("waitingDialogVisible"), _waitingDialogVisible},
+                                      {QStringLiteral("waitingDialogsShown"), _waitingDialogsShown}});
+    }, this);
+}
 
 MyApp* MyApp::instance() { return g_instance.data(); }
 
@@ -31,6 +40,25 @@ void MyApp::hideToast()
         return;
     _toastVisible = false;
     emit toastChanged();
+}
+
+void MyApp::showWaitingDialog(qint64 durationMs)
+{
+    ++_waitingDialogsShown;
+    _waitingDialogTimer.start(std::max<qint64>(0, durationMs), [this] { hideWaitingDialog(); });
+    if (_waitingDialogVisible)
+        return;
+    _waitingDialogVisible = true;
+    emit waitingDialogChanged();
+}
+
+void MyApp::hideWaitingDialog()
+{
+    _waitingDialogTimer.cancel();
+    if (!_waitingDialogVisible)
+        return;
+    _waitingDialogVisible = false;
+    emit waitingDialogChanged();
 }
 
 QLocale MyApp::localeResolution(const std::optional<QLocale>& locale)

@@ -1,6 +1,7 @@
 #pragma once
 // The app view's own state: the toast overlay (white text, short messages),
-// the locale callback, and the start of the navigator.
+// the short waiting dialog over every page, the locale callback, and the
+// start of the navigator.
 //
 // The locale callback keeps the language in force: the toolkit applies it to
 // the device's preferred locale and then to the app view's own locale, so a
@@ -22,6 +23,7 @@ class MyApp : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString toastText READ toastText NOTIFY toastChanged)
     Q_PROPERTY(bool toastVisible READ toastVisible NOTIFY toastChanged)
+    Q_PROPERTY(bool waitingDialogVisible READ waitingDialogVisible NOTIFY waitingDialogChanged)
 
 public:
     static constexpr qint64 kToastMs = 2500;
@@ -37,6 +39,13 @@ public:
     Q_INVOKABLE void showToast(const QString& text, int durationMs = int(kToastMs));
     Q_INVOKABLE void hideToast();
 
+    // A dialog with a busy indicator over every page (flows started from
+    // outside a page, such as a home-screen quick action); it closes itself
+    // after durationMs, or on a tap.
+    bool waitingDialogVisible() const { return _waitingDialogVisible; }
+    void showWaitingDialog(qint64 durationMs);
+    Q_INVOKABLE void hideWaitingDialog();
+
     // The locale callback: answers the locale of the language code alone and
     // sets the interface language (English when unsupported).
     QLocale localeResolution(const std::optional<QLocale>& locale);
@@ -51,11 +60,15 @@ public:
 
 signals:
     void toastChanged();
+    void waitingDialogChanged();
 
 private:
     QString _toastText;
     bool _toastVisible = false;
     Timer _toastTimer;
+    bool _waitingDialogVisible = false;
+    int _waitingDialogsShown = 0;
+    Timer _waitingDialogTimer;
     Timer _splashTimer;
     std::function<Task<void>()> _placeholderSplashStep;
     Task<void> _leavePlaceholderSplash();

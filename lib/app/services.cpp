@@ -31,6 +31,7 @@
 #include "runtime/log.h"
 
 #include <QJsonObject>
+#include <algorithm>
 #include <stdexcept>
 
 namespace zenvoro {
@@ -52,8 +53,11 @@ const QString kTag = QStringLiteral("[Startup] ");
 struct StartupState {
     Timer attributionWatchdog;
     Timer consentRetry;
+    Timer adServiceRetry;
+    int adServiceFailures = 0;
     std::optional<Subscription> retryResumeListener;
     std::optional<Task<std::optional<ConnectivityKinds>>> earlyConnectivity;
+    std::optional<Task<void>> analyticsDefaults;
 };
 
 StartupState& state()
@@ -165,7 +169,41 @@ Task<void> Services::_startAdsEarly()
     }
 }
 
-Task<void> Services::initAdService() { return AdsService::initAdService(); }
+Task<void> Services::initAdService()
+{
+    try {
+        co_await AdsService::initAdService();
+    } catch (const AdsStartFailed&) {
+        _scheduleAdServiceRetry();
+        throw;
+    }
+    StartupState& s = state();
+    s.adServiceFailures = 0;
+    s.adServiceRetry.cancel();
+}
+
+void Services::_scheduleAdServiceRetry()
+{
+    StartupState& s = state();
+    if (s.adServiceRetry.isActive())
+        return;
+    qint64 wait = kAdsRetryFirstMs;
+    for (int i = 0; i < s.adServiceFailures && wait < kAdsRetryMaxMs; ++i)
+        wait *= 2;
+    wait = std::min(wait, kAdsRetryMaxMs);
+    ++s.adServiceFailures;
+    log::d(kTag + QStringLiteral("the ads SDK did not start; next try in %1 s").arg(wait / 1000));
+    s.adServiceRetry.start(wait, [] {
+        // Without settled consent the consent flow starts the SDK itself.
+        if (AdsService::instance().initialised() || adsStartRetrying || !CacheHelper::instance().isOpen() ||
+            !CacheHelper::instance().isConsentSelected())
+            return;
+        adsStartRetrying = true;
+        detach(_restartAdService(), kTag + QStringLiteral("ad service restart"));
+    });
+}
+
+bool Services::adServiceRetryPending() { return state().adServiceRetry.isActive(); }
 
 // The installed version as the store check holds it, or as the package
 // information gave it while the store check has not answered yet.
@@ -244,13 +282,24 @@ Task<void> Services::_consentAndAds(std::optional<Task<void>> earlyAdStart, Stop
         if (!earlyAdStart) {
             co_await _initGdpr();
         } else {
-            co_await *earlyAdStart;
-            earlySw.stop();
-            // A start that failed leaves the slots blocked; the resume finds
-            // them still waiting and the reconnect retry tries again.
-            AdLoadSlots::resumeAll(QStringLiteral("ads_ready"));
-            _seqTimings.append({QStringLiteral("init_admob"), earlySw.elapsedMs()});
-            _startAppsFlyerAfterConsent(QStringLiteral("cache-erken-admob"));
+            bool answered = true;
+            try {
+                const Task<void> bounded = timeout(*earlyAdStart, kEarlyAdsWaitMs);
+                co_await bounded;
+            } catch (const TimeoutError&) {
+                answered = false;
+            }
+            if (answered) {
+                earlySw.stop();
+                // A start that failed leaves the slots blocked; the resume
+                // finds them still waiting and the retries try again.
+                AdLoadSlots::resumeAll(QStringLiteral("ads_ready"));
+                _seqTimings.append({QStringLiteral("init_admob"), earlySw.elapsedMs()});
+                _startAppsFlyerAfterConsent(QStringLiteral("cache-erken-admob"));
+            } else {
+                log::console(kTag + QStringLiteral("the ads SDK has not answered yet; start-up goes on without it"));
+                detach(_finishEarlyAdStart(*earlyAdStart, earlySw), kTag + QStringLiteral("late ad start"));
+            }
         }
     } catch (...) {
         log::e(QStringLiteral("consent and ads set-up failed: ") + why());
@@ -258,6 +307,17 @@ Task<void> Services::_consentAndAds(std::optional<Task<void>> earlyAdStart, Stop
     }
     sw.stop();
     _seqTimings.append({QStringLiteral("init_gdpr_ads"), sw.elapsedMs()});
+}
+
+// The rest of an early ad start that outlasted start-up's wait, run when the
+// SDK answers: its timing goes out on its own, as the held timings are sent.
+Task<void> Services::_finishEarlyAdStart(Task<void> earlyAdStart, Stopwatch earlySw)
+{
+    co_await earlyAdStart;
+    earlySw.stop();
+    AdLoadSlots::resumeAll(QStringLiteral("ads_ready"));
+    PerfTracer::record(QStringLiteral("init_admob"), earlySw.elapsedMs(), _perfAttrs);
+    _startAppsFlyerAfterConsent(QStringLiteral("cache-erken-admob"));
 }
 
 Task<void> Services::_initGdpr()
@@ -475,6 +535,10 @@ void Services::_installCompassChannelHandler()
 
 Task<void> Services::_startFireAndForgetTasks()
 {
+    // The default event parameters (the currency) are handed over now, before
+    // the root is built, so the first screen's events carry them too; the
+    // analytics task below waits for that hand-over under its trace.
+    state().analyticsDefaults = AnalyticsManager::initAnalytics();
     // The tasks start on the next turn of the event loop, so the root is
     // built before any of them runs; then each runs until its first wait
     // before the next one starts.
@@ -531,7 +595,11 @@ Task<void> Services::_initNotificationAsync()
 
 Task<void> Services::_initAnalyticsAsync()
 {
-    const std::function<Task<void>()> body = []() -> Task<void> { co_await AnalyticsManager::initAnalytics(); };
+    const std::function<Task<void>()> body = []() -> Task<void> {
+        std::optional<Task<void>>& started = state().analyticsDefaults;
+        const Task<void> defaults = started ? *started : AnalyticsManager::initAnalytics();
+        co_await defaults;
+    };
     co_await traced(QStringLiteral("init_analytics"), body);
 }
 
@@ -646,8 +714,11 @@ void Services::resetForTests()
     StartupState& s = state();
     s.attributionWatchdog.cancel();
     s.consentRetry.cancel();
+    s.adServiceRetry.cancel();
+    s.adServiceFailures = 0;
     s.retryResumeListener.reset();
     s.earlyConnectivity.reset();
+    s.analyticsDefaults.reset();
 }
 
 } // namespace zenvoro

@@ -43,6 +43,14 @@ public:
     static constexpr qint64 kConsentRetryDelayMs = 3000;
     // How long the interstitial preload waits for the early connectivity read.
     static constexpr qint64 kEarlyConnectivityWaitMs = 200;
+    // How long start-up waits for an ads SDK started early: a third-party SDK
+    // that hangs must not keep the main screen back (the cold start counts
+    // as slow above 4 s). The ads start whenever it answers.
+    static constexpr qint64 kEarlyAdsWaitMs = 1500;
+    // After a failed SDK start the next try comes after this wait, doubled
+    // for each further failure up to the cap, whatever the network does.
+    static constexpr qint64 kAdsRetryFirstMs = 5000;
+    static constexpr qint64 kAdsRetryMaxMs = 300000;
 
     static Task<void> init();
     // The installed app version that picks the remote values' variants.
@@ -106,6 +114,7 @@ public:
     static bool attributionWatchdogActive();
     static bool hasRetryResumeListener();
     static bool consentRetryPending();
+    static bool adServiceRetryPending();
 
     // Tests: back to the state of a new process.
     static void resetForTests();
@@ -121,6 +130,8 @@ private:
     static void _onConsentResolved();
     static Task<void> _rerunConsentFlow();
     static Task<void> _restartAdService();
+    static void _scheduleAdServiceRetry();
+    static Task<void> _finishEarlyAdStart(Task<void> earlyAdStart, Stopwatch earlySw);
     static Task<void> _afterConsentResolved();
     static void _armAttributionWatchdog();
     static Task<void> _applyConsentThenStartAppsFlyer(QString source, bool first);

@@ -46,6 +46,13 @@ AppManager::AppManager(QObject* parent) : QObject(parent)
         _newFeatureIndex = 3;
 }
 
+void AppManager::setCollaborators(const Collaborators& c)
+{
+    _c = c;
+    _bannerCard = _c.engagement ? _c.engagement->bannerCardModel() : QVariant();
+    _inAppEvent = _c.engagement ? _c.engagement->inAppEventModel() : QVariant();
+}
+
 void AppManager::setHomeMounted(bool mounted)
 {
     if (_isHomeMounted == mounted)

@@ -68,7 +68,9 @@ public:
     // Tests: a fresh instance and fresh statics.
     static void resetForTests();
 
-    void setCollaborators(const Collaborators& c) { _c = c; }
+    // Also takes the banner card and the in-app event as they stand, so the
+    // screen state starts with what the screens show.
+    void setCollaborators(const Collaborators& c);
     const Collaborators& collaborators() const { return _c; }
 
     int currentIndex() const { return _currentIndex; }

@@ -133,9 +133,12 @@ void AppOpenAdManager::show()
         return;
     }
     AppOpenState& s = state();
-    // A running request ends its own flow; this one shows nothing.
+    // A running request ends its own flow and runs its own continuation;
+    // this one shows nothing and runs none, or the caller's step after the
+    // ad (the map's page view) would happen twice.
     if (slot().isBusy() || s.retryPending) {
-        _done();
+        _ended = true;
+        _onDone = nullptr;
         return;
     }
     _loadStartedAt = Clock::instance().monotonicMs();
@@ -274,6 +277,10 @@ void AppOpenAdManager::_onAdLoaded(const LoadedAd& ad)
         cb.failedToShow(PlatformError{-1, QStringLiteral("no ads platform")});
         return;
     }
+    // The ad covers the screen with its own sound: the live stream must not
+    // play on behind it (the return to the front may have restarted it).
+    if (AdScreenLink* link = FullScreenAds::screenLink())
+        link->pauseLiveVideo();
     state().aboutToShow = true;
     sdk->showFullScreenAd(ad, std::move(cb));
 }

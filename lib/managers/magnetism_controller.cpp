@@ -73,8 +73,11 @@ void MagnetismController::startMagnetometer()
 {
     if (isPaused)
         isPaused = false;
-    else if (isRunning)
+    else if (isRunning && _checkTimer.isActive())
         return;
+    // Running without its check (the app was detached, which cancels only the
+    // check) starts the check again, or interference would go unseen for the
+    // rest of the run.
     isRunning = true;
     if (!_fieldSubscription.isActive()) {
         if (auto* compass = platform<CompassPlatform>()) {

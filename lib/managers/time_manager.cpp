@@ -167,6 +167,10 @@ Task<QDateTime> TimeManager::getRealUtcTime()
 {
     co_await bindTo(this);
     const qint64 mono = Clock::instance().monotonicMs();
+    // Without a network answer the device clock counts as of the request, so
+    // a record's time stamp and its local time stay the same moment however
+    // long the query took to fail.
+    const QDateTime askedAt = Clock::instance().nowUtc();
     if (_held && mono - _heldAtMono < kReuseMs)
         co_return _held->addMSecs(mono - _heldAtMono);
     // Callers arriving while a query runs share its answer.
@@ -183,7 +187,7 @@ Task<QDateTime> TimeManager::getRealUtcTime()
     if (!answer) {
         log::d(kTag + QStringLiteral("no network time; the device clock is used"));
         _held.reset();
-        co_return Clock::instance().nowUtc();
+        co_return askedAt;
     }
     _held = answer->toUTC();
     _heldAtMono = Clock::instance().monotonicMs();

@@ -61,6 +61,16 @@ private:
                 QStringLiteral("--set"), QStringLiteral("calibration_choice=later")};
     }
 
+    // A first run until the main screen's banner is seen (the first run is
+    // stored by then).
+    static HostRun firstRun(const QString& bin, const QString& dir)
+    {
+        return runHost(bin, dir,
+                       QStringList{QStringLiteral("--exit-on"), QStringLiteral("name=banner_view"), QStringLiteral("--exit-after"),
+                                   QStringLiteral("40000")}
+                           + quickOnboarding());
+    }
+
 private slots:
     void bannerAndTransitionInterstitialOnFirstRun()
     {
@@ -96,13 +106,7 @@ private slots:
     {
         const QString bin = builtBinary();
         QTemporaryDir dir;
-        // A first run until the main screen's banner is seen (the first run is
-        // stored by then).
-        const HostRun first = runHost(bin, dir.path(),
-                                      QStringList{QStringLiteral("--exit-on"), QStringLiteral("name=banner_view"),
-                                                  QStringLiteral("--exit-after"), QStringLiteral("40000")}
-                                          + quickOnboarding());
-        QVERIFY(!first.crashed);
+        QVERIFY(!firstRun(bin, dir.path()).crashed);
         // The start's app-open request finds no ad (twice); the return, once
         // both have failed, does.
         const QString shot = dir.filePath(QStringLiteral("shot.png"));
@@ -123,6 +127,64 @@ private slots:
         QVERIFY(eventIndex(run, QStringLiteral("app_open_ad_view")) > resumed);
         const QImage img(shot);
         QVERIFY2(shareOf(img, img.height() / 4, img.height() * 3 / 4, qRgb(0x10, 0x14, 0x18)) > 0.6, "no app-open ad on screen");
+    }
+
+    // Later starts on one data dir. An ads SDK that answers only after 8 s:
+    // the app is on screen long before, and the banner comes once the SDK is
+    // up. A start that fails is tried again on its own, with no change of
+    // network. A return to the front while the start's app-open ad loads
+    // reports the map view once, when that ad closes.
+    void laterStartsWithSlowFailingAndLoadingAds()
+    {
+        const QString bin = builtBinary();
+        QTemporaryDir dir;
+        QVERIFY(!firstRun(bin, dir.path()).crashed);
+        const HostRun slow = runHost(bin, dir.path(),
+                                     {QStringLiteral("--set"), QStringLiteral("ads_start_delay=8000"), QStringLiteral("--exit-on"),
+                                      QStringLiteral("name=banner_view"), QStringLiteral("--exit-after"), QStringLiteral("30000")});
+        QVERIFY2(!slow.crashed && slow.exitCode == 0, slow.output.constData());
+        int coldStart = -1, sdkUp = -1;
+        for (int i = 0; i < slow.events.size(); ++i) {
+            const QJsonObject& e = slow.events[i];
+            if (coldStart < 0 && e.value(QStringLiteral("type")).toString() == QLatin1String("trace") &&
+                e.value(QStringLiteral("name")).toString() == QLatin1String("cold_start"))
+                coldStart = i;
+            if (sdkUp < 0 && e.value(QStringLiteral("type")).toString() == QLatin1String("ads") &&
+                e.value(QStringLiteral("call")).toString() == QLatin1String("request_configuration"))
+                sdkUp = i;
+        }
+        QVERIFY2(coldStart >= 0 && sdkUp > coldStart, slow.output.constData());
+        QVERIFY(eventIndex(slow, QStringLiteral("banner_view")) > sdkUp);
+
+        const HostRun failing = runHost(bin, dir.path(),
+                                        {QStringLiteral("--set"), QStringLiteral("ads=fail"), QStringLiteral("--exit-after"),
+                                         QStringLiteral("9000")});
+        QVERIFY2(!failing.crashed && failing.exitCode == 0, failing.output.constData());
+        // The start, the one retry when the network is first seen online,
+        // then the timer's.
+        QVERIFY2(calls(failing).count(QStringLiteral("initialize")) >= 3, qPrintable(calls(failing).join(QLatin1Char(' '))));
+
+        const HostRun back = runHost(bin, dir.path(),
+                                     {QStringLiteral("--set"), QStringLiteral("ads_app_open=fill+latency:2500+auto_dismiss:1"),
+                                      QStringLiteral("--set"),
+                                      QStringLiteral("lifecycle=pause@app_open_ad_request#1+200,resume@app_open_ad_request#1+500"),
+                                      QStringLiteral("--exit-on"), QStringLiteral("name=app_open_ad_dismiss"),
+                                      QStringLiteral("--exit-after"), QStringLiteral("30000")},
+                                     60000, {QStringLiteral("ZENVORO_ADS_APP_OPEN_UNIT=ca-app-pub-1234567890123456/9876543210")});
+        QVERIFY2(!back.crashed && back.exitCode == 0, back.output.constData());
+        // The configured unit, not one written in the source.
+        QStringList appOpenUnits;
+        for (const QJsonObject& e : back.ofType(QStringLiteral("ads")))
+            if (e.value(QStringLiteral("call")).toString() == QLatin1String("load") &&
+                e.value(QStringLiteral("kind")).toString() == QLatin1String("app_open"))
+                appOpenUnits << e.value(QStringLiteral("unit")).toString();
+        QCOMPARE(appOpenUnits, QStringList{QStringLiteral("ca-app-pub-1234567890123456/9876543210")});
+        const int resumed = stateIndex(back, QStringLiteral("resumed"));
+        const int dismissed = eventIndex(back, QStringLiteral("app_open_ad_dismiss"));
+        QVERIFY2(resumed > 0 && dismissed > resumed, back.output.constData());
+        QCOMPARE(back.ofType(QStringLiteral("event"), QStringLiteral("app_open_ad_request")).size(), 1);
+        QCOMPARE(eventIndex(back, QStringLiteral("screen_view_map")) < 0 || eventIndex(back, QStringLiteral("screen_view_map")) > dismissed, true);
+        QVERIFY(back.ofType(QStringLiteral("event"), QStringLiteral("screen_view_map")).size() <= 1);
     }
 };
 

@@ -86,6 +86,47 @@ private slots:
         QVERIFY(run.ofType(QStringLiteral("camera_open")).isEmpty());
     }
 
+    // Switching from the camera view to the AR scene view and back: each
+    // view's ar_view_end measures its own session, with the visit's
+    // parameters first and in order.
+    void switchingViewsMeasuresEachSession()
+    {
+        if (builtBinary().isEmpty())
+            QSKIP("host binary not built");
+        QTemporaryDir dir;
+        const QString socket = QStringLiteral("watch_socket=zenvoro-arsw-%1").arg(QCoreApplication::applicationPid());
+        const QStringList common{QStringLiteral("--location"), QStringLiteral("41.0082,28.9784"), QStringLiteral("--set"),
+                                 QStringLiteral("page=4"), QStringLiteral("--set"), QStringLiteral("ar_scene=on"),
+                                 QStringLiteral("--set"), socket};
+        // A first run through the first-run pages onto the AR page.
+        const HostRun first = runHost(builtBinary(), dir.path(),
+                                      common + QStringList{QStringLiteral("--set"), QStringLiteral("tap_delay=150"),
+                                                           QStringLiteral("--set"), QStringLiteral("calibration_choice=later"),
+                                                           QStringLiteral("--exit-on"), QStringLiteral("name=ar_session_start"),
+                                                           QStringLiteral("--exit-after"), QStringLiteral("20000")});
+        QVERIFY2(!first.crashed && first.exitCode == 0, first.output.constData());
+        const HostRun run = runHost(builtBinary(), dir.path(),
+                                    common + QStringList{QStringLiteral("--set"), QStringLiteral("ads_app_open=nofill"), QStringLiteral("--set"),
+                                                         QStringLiteral("tap=arIntroButton@5000,arEnterFullArButton@6500,arSceneBack@8500"),
+                                                         QStringLiteral("--exit-after"), QStringLiteral("10000")});
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        // The n-th view's end measures from the n-th session start (the
+        // events file's clock, within a margin), not from the newer view's.
+        const auto starts = run.ofType(QStringLiteral("event"), QStringLiteral("ar_session_start"));
+        const auto ends = run.ofType(QStringLiteral("event"), QStringLiteral("ar_view_end"));
+        QVERIFY2(!ends.isEmpty() && starts.size() > ends.size() - 1, qPrintable(arEvents(run).join(QLatin1Char(' '))));
+        for (int i = 0; i < ends.size(); ++i) {
+            const qint64 ms = ends[i].value(QStringLiteral("params")).toObject().value(QStringLiteral("duration_ms")).toInteger();
+            const qint64 between = ends[i].value(QStringLiteral("t")).toInteger() - starts[i].value(QStringLiteral("t")).toInteger();
+            QVERIFY2(between > 300 && qAbs(ms - between) < 300, qPrintable(QStringLiteral("%1 ms, %2 apart").arg(ms).arg(between)));
+            QStringList order;
+            for (const QJsonValue& v : ends[i].value(QStringLiteral("order")).toArray())
+                order << v.toString();
+            QCOMPARE(order, (QStringList{QStringLiteral("stream_id"), QStringLiteral("ar_tier"), QStringLiteral("duration_ms"),
+                                         QStringLiteral("aligned")}));
+        }
+    }
+
     void noCompassShowsUnsupported()
     {
         if (builtBinary().isEmpty())

@@ -93,15 +93,22 @@ private slots:
                  QStringLiteral("Error reading heading: the heading sensor stopped answering"));
     }
 
-    // A magnet comes close once the quiet field has been learnt.
+    // A magnet comes close once the quiet field has been learnt. Before it
+    // does, the app is detached and at once resumed: the checks go on.
     void magnetShowsTheToastInArabic()
     {
         // Ends once the interference is reported (the toast is up by then).
         const HostRun run = magnetRun(QStringLiteral("magnet"), QStringLiteral("name=compass_anomaly,params.type=magnetic_interference"),
-                                      setting(QStringLiteral("languages=ar-SA")));
+                                      setting(QStringLiteral("languages=ar-SA")) +
+                                          setting(QStringLiteral("lifecycle=detach@screen_view_compass#1+1000,"
+                                                                 "resume@screen_view_compass#1+1100")));
         if (run.exitCode == kNotBuilt)
             QSKIP("host binary not built");
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QStringList lifecycle;
+        for (const QJsonObject& e : run.ofType(QStringLiteral("lifecycle")))
+            lifecycle << e.value(QStringLiteral("state")).toString();
+        QVERIFY2(lifecycle.contains(QStringLiteral("detached")), qPrintable(lifecycle.join(QLatin1Char(' '))));
         const QJsonObject magnetism = run.state.value(QStringLiteral("magnetism")).toObject();
         QVERIFY2(magnetism.value(QStringLiteral("toastsShown")).toInt() >= 1, run.output.constData());
         const QString text = magnetism.value(QStringLiteral("lastToastText")).toString();

@@ -115,12 +115,40 @@ private slots:
                                      QStringLiteral("prompt_delay=150"), QStringLiteral("--set"), QStringLiteral("calibration_choice=later"),
                                      QStringLiteral("--exit-after"), QStringLiteral("11000")});
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
-        // The rate action asked for the review sheet once, then sent its event.
+        // The rate action ran the settings row's flow (its event and its
+        // waiting dialog), asked for the review sheet once, then sent its event.
         QCOMPARE(run.ofType(QStringLiteral("review_requested")).size(), 1);
+        QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("rate_us")).size(), 1);
         QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("quickactions_rate")).size(), 1);
+        QCOMPARE(run.state.value(QStringLiteral("myApp")).toObject().value(QStringLiteral("waitingDialogsShown")).toInt(), 1);
         QCOMPARE(run.state.value(QStringLiteral("quickActions")).toArray().size(), 2);
         // The event modal was offered on the map page.
         QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("iae_impression")).size(), 1);
+    }
+
+    // The feedback action composes the settings row's mail: subject with the
+    // version and device, body with the ids.
+    void quickActionFeedbackComposesTheSettingsMail()
+    {
+        const QString bin = builtBinary();
+        if (bin.isEmpty())
+            QSKIP("host binary not built");
+        QTemporaryDir dir;
+        const HostRun run = runHost(bin, dir.path(),
+                                    {QStringLiteral("--set"), QStringLiteral("quick_action=quickactions_feedback"),
+                                     QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-eqf-%1").arg(QCoreApplication::applicationPid()),
+                                     QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
+                                     QStringLiteral("prompt_delay=150"), QStringLiteral("--set"), QStringLiteral("calibration_choice=later"),
+                                     QStringLiteral("--exit-on"), QStringLiteral("type=mail"), QStringLiteral("--exit-after"),
+                                     QStringLiteral("20000")});
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("quickactions_feedback")).size(), 1);
+        QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("feedback")).size(), 1);
+        const auto mails = run.ofType(QStringLiteral("mail"));
+        QCOMPARE(mails.size(), 1);
+        QVERIFY2(mails.first().value(QStringLiteral("subject")).toString().contains(QLatin1String(" - Device: ")),
+                 qPrintable(mails.first().value(QStringLiteral("subject")).toString()));
+        QVERIFY(mails.first().value(QStringLiteral("body")).toString().contains(QLatin1String("Device ID: ")));
     }
 
     void notificationPageAllowRegisters()

@@ -82,6 +82,26 @@ private slots:
         QVERIFY(!s.contains(QStringLiteral("screen:/locateme")));
         QVERIFY(!s.contains(QStringLiteral("screen:/calibrate")));
         QCOMPARE(routes(second), (QStringList{"/splash", "/home"}));
+        // The built-in banner card shows, and the screen state says so.
+        QVERIFY(second.state.value(QStringLiteral("shell")).toObject().value(QStringLiteral("hasBannerCard")).toBool());
+    }
+
+    // A compass that never reports its accuracy still lets the onboarding
+    // calibration finish: the page counts it calibrated after 2.2 s.
+    void compassWithoutAccuracyCalibrates()
+    {
+        const QString bin = builtBinary();
+        if (bin.isEmpty())
+            QSKIP("host binary not built");
+        QTemporaryDir dir;
+        HostRun run = runHost(bin, dir.path(),
+                              socketArgs(QStringLiteral("acc")) +
+                                  QStringList{"--set", "compass_accuracy=none", "--set", "calibration_choice=continue",
+                                              "--exit-on", "screen_name=/home", "--exit-after", "20000"});
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        const QStringList f = funnel(run);
+        QVERIFY2(f.contains(QStringLiteral("ob_calibration_completed")) && !f.contains(QStringLiteral("ob_calibration_skipped")),
+                 qPrintable(f.join(QLatin1Char(' '))));
     }
 
     void refusalLeadsToTheRationaleAndAccessGivenInSettingsMovesOn()

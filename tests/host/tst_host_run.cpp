@@ -192,6 +192,22 @@ private slots:
         QCOMPARE(lines[lineOpen].value(QStringLiteral("params")).toObject().value(QStringLiteral("open_count")).toInt(), 1);
         QCOMPARE(count(lines, QStringLiteral("event"), QStringLiteral("app_open_count")), 1);
         QCOMPARE(count(lines, QStringLiteral("trace"), QStringLiteral("cold_start")), 1);
+        // Portrait is asked for first thing; the currency is a default event
+        // parameter before the first screen reports anything.
+        int firstOrientation = -1, defaults = -1, firstEvent = -1;
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString type = lines[i].value(QStringLiteral("type")).toString();
+            if (firstOrientation < 0 && type == QLatin1String("orientation"))
+                firstOrientation = i;
+            if (defaults < 0 && type == QLatin1String("default_event_parameters"))
+                defaults = i;
+            if (firstEvent < 0 && (type == QLatin1String("event") || type == QLatin1String("screen_view")))
+                firstEvent = i;
+        }
+        QVERIFY(firstOrientation >= 0 && firstOrientation < indexOf(lines, QStringLiteral("trace"), QStringLiteral("init_hive_dotenv")));
+        QCOMPARE(lines[firstOrientation].value(QStringLiteral("value")).toString(), QStringLiteral("portrait"));
+        QVERIFY2(defaults >= 0 && defaults < firstEvent, qPrintable(QStringLiteral("%1 %2").arg(defaults).arg(firstEvent)));
+        QVERIFY(lines[defaults].value(QStringLiteral("params")).toObject().contains(QStringLiteral("currency")));
         // Every start-up trace is sent once.
         for (const QString& t : QStringList{"init_hive_dotenv", "init_firebase", "init_gdpr_ads", "services_init_total"} +
                                     kFireAndForget)

@@ -71,11 +71,23 @@ private slots:
         QCOMPARE(locations.at(0).toObject(), firstRecord);
         QVERIFY(locations.at(1).toObject().value(QStringLiteral("eventType")).toString() != QLatin1String("first_open"));
 
-        // Third run: the delivered records are gone; only the new one is sent.
+        // Third run, the time server silent: the delivered records are gone;
+        // only the new one is sent, stamped with the device clock of the same
+        // moment as its local time (not after the query's wait).
+        ntp.setMode(LoopbackNtpServer::Mode::silent);
         const HostRun third = run(QStringLiteral("c"));
         QVERIFY2(!third.crashed && third.exitCode == 0, third.output.constData());
         QCOMPARE(service.requests().size(), 3);
         QCOMPARE(service.requests().at(2).path, QStringLiteral("/api/locations"));
+        const QJsonObject thirdRecord = QJsonDocument::fromJson(service.requests().at(2).body).object();
+        const QDateTime utcStamp = QDateTime::fromString(thirdRecord.value(QStringLiteral("timestampIso")).toString(), Qt::ISODateWithMs);
+        const QDateTime localStamp = QDateTime::fromString(thirdRecord.value(QStringLiteral("localTime")).toString(), Qt::ISODateWithMs);
+        // The device's zone may differ from this process's: compared within
+        // a quarter hour.
+        constexpr qint64 kQuarterHourMs = 15 * 60 * 1000;
+        const qint64 apart = ((localStamp.msecsTo(utcStamp) % kQuarterHourMs) + kQuarterHourMs) % kQuarterHourMs;
+        QVERIFY2(utcStamp.isValid() && localStamp.isValid() && std::min(apart, kQuarterHourMs - apart) < 1000,
+                 qPrintable(QJsonDocument(thirdRecord).toJson()));
         // The credential never reaches the app's files.
         QFile events(dir.path() + QStringLiteral("/events.jsonl"));
         QVERIFY(events.open(QIODevice::ReadOnly));

@@ -114,6 +114,20 @@ struct Fixture {
 
 class TstWatchRelay : public QObject {
     Q_OBJECT
+    static void startWatch(QProcess& watch, const QString& dataDir, const QString& socketName)
+    {
+        watch.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        watch.setProcessEnvironment(env);
+        watch.start(QStringLiteral(ZENVORO_WATCH_BINARY),
+                    {QStringLiteral("--offscreen"), QStringLiteral("--data-dir"), dataDir, QStringLiteral("--socket"), socketName,
+                     QStringLiteral("--permission"), QStringLiteral("granted"), QStringLiteral("--location"),
+                     QStringLiteral("41.0082,28.9784"), QStringLiteral("--heading"), QStringLiteral("151"),
+                     QStringLiteral("--exit-after"), QStringLiteral("20000")});
+    }
+
 private slots:
     void eventNames_data()
     {
@@ -309,16 +323,7 @@ private slots:
         f.app.design = 5;
         QTemporaryDir watchData;
         QProcess watch;
-        watch.setProcessChannelMode(QProcess::MergedChannels);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
-        watch.setProcessEnvironment(env);
-        watch.start(QStringLiteral(ZENVORO_WATCH_BINARY),
-                    {QStringLiteral("--offscreen"), QStringLiteral("--data-dir"), watchData.path(), QStringLiteral("--socket"), f.name,
-                     QStringLiteral("--permission"), QStringLiteral("granted"), QStringLiteral("--location"),
-                     QStringLiteral("41.0082,28.9784"), QStringLiteral("--heading"), QStringLiteral("151"),
-                     QStringLiteral("--exit-after"), QStringLiteral("20000")});
+        startWatch(watch, watchData.path(), f.name);
         QVERIFY(watch.waitForStarted(5000));
         // The watch asks for the design, takes 5 as its own, finds the qibla
         // and shows its pages: its events arrive here.
@@ -333,6 +338,27 @@ private slots:
         QCOMPARE(stored.value(QStringLiteral("WatchCompassSelected")).toBool(), true);
         watch.kill();
         watch.waitForFinished(5000);
+    }
+
+    // Names a watch stored in an earlier run (sent while the phone was away)
+    // reach the phone at the very next connect, through the pull the relay
+    // makes then, not only at the phone's next start.
+    void storedEventsHandedOverAtConnect()
+    {
+        Fixture f;
+        f.app.acceptEvents = false; // live names wait in the relay's store too
+        QTemporaryDir watchData;
+        QFile suite(watchData.filePath(QStringLiteral("group.vezorOzira.json")));
+        QVERIFY(suite.open(QIODevice::WriteOnly));
+        suite.write(QJsonDocument(QJsonObject{{"WatchEvents", QJsonArray{"watch_from_last_run"}}}).toJson());
+        suite.close();
+        QProcess watch;
+        startWatch(watch, watchData.path(), f.name);
+        QVERIFY(watch.waitForStarted(5000));
+        const bool handedOver = QTest::qWaitFor([&] { return f.relay->pendingEvents().contains(QStringLiteral("watch_from_last_run")); }, 10000);
+        watch.kill();
+        watch.waitForFinished(5000);
+        QVERIFY2(handedOver, qPrintable(f.relay->pendingEvents().join(QLatin1Char(','))));
     }
 };
 

@@ -1,6 +1,8 @@
 #include "watch/platform/local_socket_watch_session.h"
 #include "runtime/clock.h"
 
+#include <utility>
+
 namespace zenvoro::watch {
 
 LocalSocketWatchSession::LocalSocketWatchSession(const QString& socketName, QObject* parent)
@@ -10,6 +12,10 @@ LocalSocketWatchSession::LocalSocketWatchSession(const QString& socketName, QObj
     connect(&ep, &watchsession::SessionEndpoint::connectedChanged, this, [this] { updateReachable(); });
     connect(&ep, &watchsession::SessionEndpoint::peerReachableChanged, this, [this] { updateReachable(); });
     ep.setMessageHandler([this](const QCborMap& body, watchsession::SessionEndpoint::ReplyHandler reply) {
+        if (_state != ActivationState::Activated) {
+            _held.append({body, std::move(reply)});
+            return;
+        }
         emit didReceiveMessage(body, reply);
     });
 }
@@ -25,6 +31,9 @@ void LocalSocketWatchSession::activate()
     Clock::instance().singleShot(this, 0, [this] {
         _state = ActivationState::Activated;
         emit activationDidComplete(_state, QString());
+        const QList<HeldMessage> held = std::exchange(_held, {});
+        for (const HeldMessage& m : held)
+            emit didReceiveMessage(m.body, m.reply);
     });
 }
 

@@ -2,7 +2,9 @@
 // The watch session over the host's local socket: activation succeeds at once
 // (the session exists on the watch whether or not the phone is there); the
 // phone is reachable while the socket is connected and the host reports its
-// phone app running.
+// phone app running. A message the phone sends before activation completes is
+// held and handed to the app right after it, as the device's session does:
+// answering it earlier would find sending still refused.
 #include "runtime/watch_session/session_client.h"
 #include "watch/platform/watch_session.h"
 
@@ -21,9 +23,14 @@ public:
 
 private:
     void updateReachable();
+    struct HeldMessage {
+        QCborMap body;
+        ReplyHandler reply;
+    };
     watchsession::SessionClient _client;
     ActivationState _state = ActivationState::NotActivated;
     bool _reachable = false;
+    QList<HeldMessage> _held;
 };
 
 } // namespace zenvoro::watch

@@ -61,7 +61,7 @@ FirestoreConstants::FirestoreConstants()
     i("interstitial_request_time", 45);
     i("live_kaaba_stories_number", 3);
     s("banner_ad_unit_main", QStringLiteral("ca-app-pub-3940256099942544/2934735716"));
-    s("banner_card", compact(QJsonObject{{QStringLiteral("image_link"), QStringLiteral("https://content.zenvoro.app/banner/card.png")},
+    s("banner_card", compact(QJsonObject{{QStringLiteral("image_link"), QStringLiteral("https://content.zenvoro.app/qibla/banner_en.png")},
                                          {QStringLiteral("target_link"), QStringLiteral("https://apps.apple.com/app/id0000000000")},
                                          {QStringLiteral("visibility"), true},
                                          {QStringLiteral("event_key"), QStringLiteral("explore_now")}}));

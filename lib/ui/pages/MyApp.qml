@@ -97,6 +97,21 @@ Rectangle {
         }
     }
 
+    // The short waiting dialog of flows started from outside a page.
+    Rectangle {
+        objectName: "waitingDialog"
+        anchors.fill: parent
+        visible: myApp.waitingDialogVisible
+        color: "#33000000"
+        MouseArea { anchors.fill: parent; onClicked: myApp.hideWaitingDialog() }
+        Rectangle {
+            anchors.centerIn: parent
+            width: 80; height: 80; radius: 14
+            color: "#F2F2F2"
+            BusyIndicator { anchors.centerIn: parent; width: 28; height: 28; running: parent.visible }
+        }
+    }
+
     // Snack bar: a message at the bottom over every page, with the optional
     // settings action; a tap elsewhere on it dismisses it.
     Rectangle {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Zenvoro.FirstRun 1.0
 import "../molecules"
+import "../organisms"
 
 // Page 3 of the main screen: the product's name and the settings rows, with
 // the marker sheet, the language picker and the rate waiting dialog.
@@ -37,6 +38,8 @@ Rectangle {
         Column {
             id: rowsColumn
             width: list.width
+            // First: the version gate's test row, which draws nothing.
+            UpdateGateTestPanel {}
             // The remote banner card above the rows (nothing when it is off).
             BannerCard { width: rowsColumn.width }
             Repeater {

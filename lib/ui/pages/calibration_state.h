@@ -49,7 +49,8 @@ class CalibrationState : public QObject, public QQmlParserStatus {
 public:
     static constexpr qint64 kEvaluationMs = 500;
     static constexpr qint64 kFullProgressMs = 2200;
-    static constexpr double kUnknownAccuracyQuality = 0.9;
+    // A phone that never reports an accuracy is judged by time alone.
+    static constexpr double kUnknownAccuracyQuality = 1.0;
 
     explicit CalibrationState(QObject* parent = nullptr);
     ~CalibrationState() override;

@@ -249,11 +249,16 @@ private slots:
         QVERIFY(called);
         QVERIFY(f.calls.log.contains("requestReview"));
         QVERIFY(!AppManager::isAvailable());
+        // A second request while on screen does nothing.
+        bool again = false;
+        auto second = AppManager::reviewApp([&] { again = true; });
+        QVERIFY(second.isDone());
+        QVERIFY(!again);
+        QCOMPARE(f.calls.log.count("requestReview"), 1);
         f.clock.clock.advance(4999);
         QVERIFY(!AppManager::isAvailable());
         f.clock.clock.advance(1);
         QVERIFY(AppManager::isAvailable());
-        // a second request while on screen does nothing
     }
 
     void reviewUnavailableOrFailingClearsAtOnce_data()

@@ -335,19 +335,21 @@ private slots:
         QCOMPARE(f.sdk.unknownReleases, 0);
     }
 
-    // A second request while one loads shows nothing and ends at once.
+    // A second request while one loads shows nothing and runs no
+    // continuation: the running request runs its own.
     void secondAppOpenRequestIsIgnored()
     {
         AdsFixture f;
         int first = 0, second = 0;
         f.ads.showAppOpenAd([&] { ++first; });
         f.ads.showAppOpenAd([&] { ++second; });
-        QCOMPARE(second, 1);
+        QCOMPARE(second, 0);
         QCOMPARE(f.sdk.loads.size(), size_t(1));
         const quint64 id = f.sdk.fill();
         f.sdk.showed(id);
         f.sdk.dismiss(id);
         QCOMPARE(first, 1);
+        QCOMPARE(second, 0);
     }
 
     // Offline: one retry after 2 s; still offline ends the request.
@@ -432,7 +434,10 @@ private slots:
                 }
                 break;
             case 5:
-                ++appOpenAsked;
+                // A request made while another loads or waits for its retry
+                // is ignored and ends without its continuation.
+                if (!AppOpenAdManager::slot().isBusy() && !AppOpenAdManager::appOpenRetryPending())
+                    ++appOpenAsked;
                 f.ads.showAppOpenAd([&] { ++appOpenDone; });
                 break;
             case 6:

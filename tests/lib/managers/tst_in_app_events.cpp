@@ -3,7 +3,9 @@
 // and time-zone changes), the modal's countdown and moves, the banner card's
 // tap and the quick actions.
 #include "lib/managers/banner_manager.h"
+#include "lib/generated/translations.h"
 #include "lib/managers/in_app_event_manager.h"
+#include "lib/managers/language_manager.h"
 #include "lib/managers/quick_actions_helper.h"
 #include "lib/ui/atoms/crescent_star_icon.h"
 #include "lib/ui/organisms/in_app_event_modal_controller.h"
@@ -615,7 +617,17 @@ private slots:
         QCOMPARE(f.quick.items[0].type, QStringLiteral("quickactions_feedback"));
         QCOMPARE(f.quick.items[1].type, QStringLiteral("quickactions_rate"));
         QCOMPARE(f.quick.items[0].icon, QStringLiteral("right"));
-        QVERIFY(!f.quick.items[0].title.isEmpty() && f.quick.items[0].title != QStringLiteral("quickActionTitle1"));
+        LanguageManager::instance().setInterfaceLanguage(QStringLiteral("en"));
+        QuickActionsHelper::instance().setQuickActionsShortCuts();
+        const QString english = f.quick.items[0].title;
+        QCOMPARE(english, translate(QStringLiteral("quickActionTitle1"), QStringLiteral("en")));
+        // A language change registers the items again, in the new language.
+        LanguageManager::instance().setInterfaceLanguage(QStringLiteral("tr"));
+        QuickActionsHelper::instance().setQuickActionsShortCuts();
+        QCOMPARE(f.quick.items[0].title, translate(QStringLiteral("quickActionTitle1"), QStringLiteral("tr")));
+        QCOMPARE(f.quick.items[1].title, translate(QStringLiteral("quickActionTitle2"), QStringLiteral("tr")));
+        QVERIFY(f.quick.items[0].title != english);
+        LanguageManager::instance().setInterfaceLanguage(QStringLiteral("en"));
     }
 };
 

@@ -80,19 +80,35 @@ private slots:
         QCOMPARE(f.haptics.vibrations, 2);
     }
 
+    // Without a pulse the gate is never told, so its peak only grows; the
+    // first pulse once vibration is back resets it.
     void withVibrationOffPeakOnlyGrows()
     {
         CompassFixture f;
         CacheHelper::instance().changeVibration(false);
         MaccaFound mf;
-        QVERIFY(!mf.isFound(true, 3));
+        QiblaFoundGate gate;
+        auto step = [&](double heading) {
+            const bool found = gate.evaluate(QStringLiteral("test"), 100, heading);
+            if (mf.isFound(found, gate.peakDelta))
+                gate.noteVibrated();
+        };
+        step(150);
+        step(101);
+        QVERIFY(mf.found());
         QCOMPARE(f.haptics.vibrations, 0);
+        QCOMPARE(gate.peakDelta, 50.0);
         f.advance(500);
-        mf.isFound(false, 0);
-        // Still no vibration yet, so the next change to found tries again.
+        step(120); // lost
+        step(101); // found again: the peak is still the largest miss
+        QCOMPARE(f.haptics.vibrations, 0);
+        QCOMPARE(gate.peakDelta, 50.0);
         CacheHelper::instance().changeVibration(true);
-        f.advance(10);
-        QVERIFY(mf.isFound(true, 1));
+        f.advance(500);
+        step(120);
+        step(101);
+        QCOMPARE(f.haptics.vibrations, 1);
+        QCOMPARE(gate.peakDelta, 0.0);
     }
 
     void qiblaFoundEventAtMostEveryFiveSeconds()

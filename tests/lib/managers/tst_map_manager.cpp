@@ -604,18 +604,28 @@ private slots:
         ConnectivityManager::resetForTests();
         ConnectivityManager conn(&net);
         f.advance(1500);
+        // The first probe fails at once; the second, 12 s later, would be the
+        // failure that falls back, but it answers after the watchdog is gone.
         class SlowLookup : public HostLookupPlatform {
         public:
-            Task<bool> lookupHost(const QString&, qint64) override { return pending.task(); }
+            Task<bool> lookupHost(const QString&, qint64) override
+            {
+                return ++calls == 1 ? Task<bool>::fromValue(false) : pending.task();
+            }
+            int calls = 0;
             Completer<bool> pending;
         } slow;
         auto dog = std::make_unique<MapFallbackWatchdog>(&conn, f.map.get(), &slow);
         dog->start();
         dog->onCameraIdle();
+        f.advance(12000);
+        dog->onCameraIdle();
+        QCOMPARE(slow.calls, 2);
         dog.reset();
         slow.pending.complete(false);
-        f.advance(2000);
+        f.advance(5000);
         QCOMPARE(f.map->displayMode(), MapDisplayMode::satellite);
+        QVERIFY(f.analytics.named(QStringLiteral("ob_fallback_triggered")).isEmpty());
         ConnectivityManager::resetForTests();
     }
 };

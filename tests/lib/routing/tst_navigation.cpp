@@ -149,8 +149,13 @@ private slots:
         const PageRoute home = NavigationRoute::instance().generateRoute({QStringLiteral("/home"), {}});
         QCOMPARE(home.viewUrl(), QUrl("qrc:/ui/pages/AppScreenView.qml"));
         const PageRoute gate = NavigationRoute::instance().generateRoute({QStringLiteral("/update_gate"), {}});
-        if (!gate.hasOwnView())
-            QCOMPARE(gate.viewUrl(), QUrl("qrc:/ui/pages/PlaceholderPage.qml"));
+        QVERIFY(gate.hasOwnView());
+        QCOMPARE(gate.viewUrl(), QUrl("qrc:/ui/pages/UpdateGateView.qml"));
+        // A page type without a view of its own gets the plain placeholder.
+        PageRoute unbuilt;
+        unbuilt.page = QStringLiteral("NotBuiltYetView");
+        QVERIFY(!unbuilt.hasOwnView());
+        QCOMPARE(unbuilt.viewUrl(), QUrl("qrc:/ui/pages/PlaceholderPage.qml"));
     }
 
     // Links taken from remote values.

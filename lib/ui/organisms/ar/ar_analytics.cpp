@@ -38,18 +38,19 @@ QString ArAnalytics::newStreamId()
 
 void ArAnalytics::logEntryTapped(ArTier tier, const QString& streamId)
 {
-    detach(AnalyticsManager::sendAnalyticsEvent(QStringLiteral("ar_entry_tapped"),
-                                                {{QStringLiteral("stream_id"), streamId},
-                                                 {QStringLiteral("ar_tier"), arTierName(tier)}}),
+    detach(AnalyticsManager::sendAnalyticsEventInOrder(QStringLiteral("ar_entry_tapped"),
+                                                       {{QStringLiteral("stream_id"), streamId},
+                                                        {QStringLiteral("ar_tier"), arTierName(tier)}}),
            QStringLiteral("[AR] analytics"));
 }
 
 void ArAnalytics::_fire(const QString& name, const Params& params)
 {
-    QVariantMap map{{QStringLiteral("stream_id"), _streamId}, {QStringLiteral("ar_tier"), arTierName(_tier)}};
+    // The stream and tier first, then the event's own parameters in order.
+    QList<QPair<QString, QVariant>> ordered{{QStringLiteral("stream_id"), _streamId}, {QStringLiteral("ar_tier"), arTierName(_tier)}};
     for (const auto& [k, v] : params)
-        map.insert(k, v);
-    detach(AnalyticsManager::sendAnalyticsEvent(name, map), QStringLiteral("[AR] analytics"));
+        ordered.append({k, v});
+    detach(AnalyticsManager::sendAnalyticsEventInOrder(name, ordered), QStringLiteral("[AR] analytics"));
 }
 
 void ArAnalytics::capability() { _fire(QStringLiteral("ar_capability")); }
@@ -61,9 +62,11 @@ void ArAnalytics::permissionResult(bool camera, bool location)
 
 void ArAnalytics::fallback(const QString& from) { _fire(QStringLiteral("ar_fallback"), {{QStringLiteral("from"), from}}); }
 
-void ArAnalytics::sessionStart()
+void ArAnalytics::sessionStart(const void* view)
 {
     _sessionStartMs = _nowMs();
+    std::erase_if(_viewStarts, [view](const auto& s) { return s.first == view; });
+    _viewStarts.emplace_back(view, *_sessionStartMs);
     _fire(QStringLiteral("ar_session_start"));
 }
 
@@ -79,9 +82,16 @@ void ArAnalytics::aligned(bool istiwa)
     _fire(QStringLiteral("ar_qibla_aligned"), params);
 }
 
-void ArAnalytics::viewEnd()
+void ArAnalytics::viewEnd(const void* view)
 {
-    const qint64 duration = _sessionStartMs ? _nowMs() - *_sessionStartMs : 0;
+    std::optional<qint64> start = _sessionStartMs;
+    for (auto it = _viewStarts.begin(); it != _viewStarts.end(); ++it)
+        if (it->first == view) {
+            start = it->second;
+            _viewStarts.erase(it);
+            break;
+        }
+    const qint64 duration = start ? _nowMs() - *start : 0;
     _fire(QStringLiteral("ar_view_end"), {{QStringLiteral("duration_ms"), duration}, {QStringLiteral("aligned"), _alignedSent}});
 }
 

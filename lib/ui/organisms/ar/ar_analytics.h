@@ -33,10 +33,14 @@ public:
     void permissionResult(bool camera, bool location);
     // from: "unsupported", "permission_denied" or "istiwa_help_button".
     void fallback(const QString& from);
-    void sessionStart();
+    // view: the AR view whose session this is. When the page switches views
+    // the new one may start before the old one has ended; each view's
+    // ar_view_end measures from its own start, while the time to align counts
+    // from the newest start.
+    void sessionStart(const void* view = nullptr);
     // At most once per object.
     void aligned(bool istiwa = false);
-    void viewEnd();
+    void viewEnd(const void* view = nullptr);
     // errorType: "camera_unavailable", "tracking_lost" or "arkit_error".
     void error(const QString& errorType);
     void customizeOpen();
@@ -52,6 +56,7 @@ private:
     QString _streamId;
     ArTier _tier;
     std::optional<qint64> _sessionStartMs;
+    std::vector<std::pair<const void*, qint64>> _viewStarts;
     bool _alignedSent = false;
     bool _verifiedSent = false;
 };

@@ -94,7 +94,7 @@ void ArFullArkitViewController::onSceneCreated(std::unique_ptr<ArSceneController
     });
     _sessionStarted = true;
     if (_analytics)
-        _analytics->sessionStart();
+        _analytics->sessionStart(this);
     _lightTimer.startPeriodic(kLightPeriodMs, [this] { onLightTick(); });
     emit sceneChanged();
 }
@@ -271,7 +271,7 @@ void ArFullArkitViewController::dispose()
         return;
     _disposed = true;
     if (_sessionStarted && _analytics)
-        _analytics->viewEnd();
+        _analytics->viewEnd(this);
     _lightTimer.cancel();
     disconnect(_readings);
     _scene.reset();

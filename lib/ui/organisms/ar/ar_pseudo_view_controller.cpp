@@ -163,7 +163,7 @@ Task<void> ArPseudoViewController::_bootstrap()
             co_return;
         _sessionStarted = true;
         if (_analytics)
-            _analytics->sessionStart();
+            _analytics->sessionStart(this);
         _setPhase(Phase::ready);
     } catch (const TaskCancelled&) {
         throw;
@@ -311,7 +311,7 @@ void ArPseudoViewController::dispose()
         return;
     _disposed = true;
     if (_sessionStarted && _analytics)
-        _analytics->viewEnd();
+        _analytics->viewEnd(this);
     if (_viewMode)
         _viewMode->detach();
     _lifecycle.cancel();

@@ -219,9 +219,15 @@ private slots:
         ArFixture f;
         f.host.provide<CompassPlatform>(nullptr);
         ArQiblaController c(*f.manager, &f.held);
+        QSignalSpy spy(&c, &ArQiblaController::readingChanged);
         c.start();
+        // Readings of a compass the phone does not offer reach nobody.
+        f.heading(c.qiblaBearing());
+        f.advance(100);
+        f.heading(c.qiblaBearing() + 10);
         f.settle();
         QVERIFY(!c.reading());
+        QCOMPARE(spy.count(), 0);
     }
 };
 

@@ -61,7 +61,8 @@ private slots:
         QTest::newRow("18 deg") << true << 18.0 << qint64(9000) << 0.9;
         QTest::newRow("19 deg") << true << 19.0 << qint64(9000) << 26.0 / 30.0;
         QTest::newRow("45 deg") << true << 45.0 << qint64(9000) << 0.0;
-        QTest::newRow("unknown accuracy stays unverified") << true << -1.0 << qint64(9000) << 0.9;
+        QTest::newRow("unknown accuracy, 2.2 s") << true << -1.0 << qint64(2200) << 1.0;
+        QTest::newRow("unknown accuracy, 1.1 s") << true << -1.0 << qint64(1100) << 0.5;
     }
     void qualityAndProgress()
     {
@@ -106,18 +107,18 @@ private slots:
         QVERIFY(!s.calibrated());
     }
 
-    // An accuracy nobody reported never counts as calibrated.
-    void unknownAccuracyNeverCalibrates()
+    // A phone that never reports an accuracy is calibrated by time alone.
+    void unknownAccuracyCalibratesAfterTwoPointTwoSeconds()
     {
         Fixture f;
         CalibrationState s;
         s.start();
-        f.hold(s, std::nullopt, 10000);
+        f.hold(s, std::nullopt, 2000);
         QVERIFY(s.hasHeading());
         QVERIFY(!s.calibrated());
-        QCOMPARE(s.status(), QStringLiteral("calibrating"));
-        s.continueTapped();
-        QVERIFY(f.analytics.events.isEmpty());
+        f.hold(s, std::nullopt, 500);
+        QVERIFY(s.calibrated());
+        QCOMPARE(s.status(), QStringLiteral("calibrated"));
     }
 
     void ownDisturbanceNeedsFourEvaluationsEachWay()
