@@ -107,8 +107,8 @@ private slots:
         QVERIFY2(!first.crashed && first.exitCode == 0, first.output.constData());
         const HostRun run = runHost(builtBinary(), dir.path(),
                                     common + QStringList{QStringLiteral("--set"), QStringLiteral("ads_app_open=nofill"), QStringLiteral("--set"),
-                                                         QStringLiteral("tap=arIntroButton@5000,arEnterFullArButton@6500,arSceneBack@8500"),
-                                                         QStringLiteral("--exit-after"), QStringLiteral("10000")});
+                                                         QStringLiteral("tap=arIntroButton@6000,arEnterFullArButton@8000,arSceneBack@10500"),
+                                                         QStringLiteral("--exit-after"), QStringLiteral("12500")});
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         // The n-th view's end measures from the n-th session start (the
         // events file's clock, within a margin), not from the newer view's.

@@ -68,7 +68,8 @@ private slots:
         QStringList turns;
         for (const QJsonObject& o : run.ofType(QStringLiteral("orientation")))
             turns << o.value(QStringLiteral("value")).toString();
-        QCOMPARE(turns, (QStringList{QStringLiteral("landscape"), QStringLiteral("portrait")}));
+        // Portrait from the start, then the full screen's turn and back.
+        QCOMPARE(turns, (QStringList{QStringLiteral("portrait"), QStringLiteral("landscape"), QStringLiteral("portrait")}));
     }
 
     void fallBackAndRetry()

@@ -405,13 +405,15 @@ private slots:
         ntp.setOffsetMs(90000);
         SntpClient client(ntp.address());
         TimeManager::resetForTests(&client);
+        const QDateTime asked = clock.clock.nowUtc();
         Task<QDateTime> t = TimeManager::instance().getRealUtcTime();
         QVERIFY(QTest::qWaitFor([&] { return ntp.requests() == 1; }, 5000));
         QCoreApplication::processEvents(); // a reply, if any, is refused
         QVERIFY(!t.isDone());
         clock.clock.advance(SntpClient::kTimeoutMs);
         QVERIFY(waitFor(t));
-        QCOMPARE(t.result(), clock.clock.nowUtc());
+        // The device clock as it was asked, not after the query's wait.
+        QCOMPARE(t.result(), asked);
         // Nothing is held: the next call asks again.
         Task<QDateTime> again = TimeManager::instance().getRealUtcTime();
         QVERIFY(QTest::qWaitFor([&] { return ntp.requests() == 2; }, 5000));
