@@ -1,5 +1,6 @@
 #include "host/host_runner.h"
 #include "host/events_log.h"
+#include "host/reachability.h"
 #include "runtime/state_dump.h"
 #include "lib/managers/app_manager.h"
 #include "lib/main.h"
@@ -13,9 +14,11 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QQuickItem>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <cstdlib>
 #include <limits>
@@ -29,6 +32,26 @@ std::map<std::pair<int, QString>, HostRunner::TourStep>& tourSteps()
 {
     static std::map<std::pair<int, QString>, HostRunner::TourStep> m;
     return m;
+}
+
+// Every warning of Qt and of the views (a binding loop, a failed load, a
+// refused request), with a file and line or without, goes to the events file
+// too, so a check of a run sees it.
+QtMessageHandler g_printWarning = nullptr;
+void recordWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
+        const QJsonObject line{{QStringLiteral("category"), QString::fromLatin1(context.category ? context.category : "")},
+                               {QStringLiteral("message"), message}};
+        // The events file is written on the app's thread only.
+        if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread())
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [line] { EventsLog::instance().write(QStringLiteral("qt_warning"), line); },
+                                      Qt::QueuedConnection);
+        else
+            EventsLog::instance().write(QStringLiteral("qt_warning"), line);
+    }
+    if (g_printWarning)
+        g_printWarning(type, context, message);
 }
 } // namespace
 
@@ -76,6 +99,8 @@ bool HostRunner::start()
         return false;
     }
 
+    if (!g_printWarning)
+        g_printWarning = qInstallMessageHandler(recordWarning);
     _engine = std::make_unique<QQmlEngine>();
     _window = std::make_unique<QQuickWindow>();
     _window->setTitle(QStringLiteral("Zenvoro"));
@@ -223,6 +248,13 @@ void HostRunner::runTour()
     auto shoot = [this, &n](const QString& name) {
         if (!settle())
             std::fprintf(stdout, "tour: %s did not come to rest in %d ms\n", qPrintable(name), kSettleCeilingMs);
+        // Each page the tour shows is checked as a finger meets it.
+        QJsonArray faults;
+        for (const ReachabilityFault& f : auditReachability(_window.get())) {
+            std::fprintf(stdout, "tour: %s: %s is %s\n", qPrintable(name), qPrintable(f.control), qPrintable(f.problem));
+            faults.append(QJsonObject{{QStringLiteral("control"), f.control}, {QStringLiteral("problem"), f.problem}});
+        }
+        EventsLog::instance().write(QStringLiteral("reachability"), {{QStringLiteral("step"), name}, {QStringLiteral("faults"), faults}});
         const QString path = QStringLiteral("%1/%2-%3.png").arg(_options.tourDir).arg(++n, 2, 10, QLatin1Char('0')).arg(name);
         if (saveScreenshot(path))
             std::fprintf(stdout, "screenshot: %s\n", qPrintable(path));

@@ -390,6 +390,7 @@ private:
         c.setData(R"(import QtQuick
 Rectangle {
     id: overlay
+    readonly property bool modal: true
     property string title
     property string unit
     color: "#E6101418"
@@ -604,6 +605,7 @@ private:
         c.setData(R"(import QtQuick
 Rectangle {
     id: form
+    readonly property bool modal: true
     color: "#99000000"
     MouseArea { anchors.fill: parent }
     Rectangle {

@@ -35,6 +35,7 @@ import QtQuick
 Rectangle {
     id: veil
     objectName: "systemPrompt"
+    readonly property bool modal: true
     property string title: ""
     property string message: ""
     property var buttons: []

@@ -44,14 +44,21 @@ void call(HostRunner& r, const char* method, const QVariant& arg = {})
         QMetaObject::invokeMethod(s, method);
 }
 
-const bool registered = [] {
-    HostRunner::registerTourStep(151, QStringLiteral("settings-marker-sheet"), [](HostRunner& r) {
+// The marker sheet, then the language picker, as steps `order` and
+// `order` + 1 of the tour.
+void registerSheets(int order, const QString& prefix)
+{
+    HostRunner::registerTourStep(order, prefix + QStringLiteral("settings-marker-sheet"), [](HostRunner& r) {
         call(r, "tap", QStringLiteral("marker"));
     });
-    HostRunner::registerTourStep(152, QStringLiteral("settings-language-picker"), [](HostRunner& r) {
+    HostRunner::registerTourStep(order + 1, prefix + QStringLiteral("settings-language-picker"), [](HostRunner& r) {
         call(r, "closeMarkerSheet");
         call(r, "tap", QStringLiteral("language"));
     });
+}
+
+const bool registered = [] {
+    registerSheets(151, QString());
     // Listed only where the consent platform requires it (--set consent=required).
     HostRunner::registerTourStep(153, QStringLiteral("settings-privacy-options"), [](HostRunner& r) {
         call(r, "closeLanguageSheet");
@@ -61,6 +68,10 @@ const bool registered = [] {
         call(r, "closeLanguageSheet");
         detach(AppManager::instance().changeScreen(3), QStringLiteral("[Tour]"));
     });
+    // The sheets in the dark look and right to left too, where every choice
+    // must be in reach as well.
+    registerSheets(186, QStringLiteral("dark-"));
+    registerSheets(211, QStringLiteral("rtl-"));
     return true;
 }();
 

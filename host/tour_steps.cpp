@@ -95,7 +95,15 @@ const bool registered = [] {
         toggleDarkMode(r);
         showPage(1);
     });
-    HostRunner::registerTourStep(210, QStringLiteral("rtl-settings"), [](HostRunner&) { showPage(3); });
+    HostRunner::registerTourStep(210, QStringLiteral("rtl-settings"), [](HostRunner& r) {
+        // The dark look's sheets were left open: the page comes back plain.
+        if (QQuickWindow* w = r.window())
+            if (QObject* settings = findByName(w->contentItem(), QStringLiteral("settingsState"))) {
+                QMetaObject::invokeMethod(settings, "closeMarkerSheet");
+                QMetaObject::invokeMethod(settings, "closeLanguageSheet");
+            }
+        showPage(3);
+    });
     return true;
 }();
 

@@ -280,6 +280,13 @@ private slots:
         const auto firstStarts = calls(first, QStringLiteral("attribution"), QStringLiteral("start"));
         QCOMPARE(firstStarts.size(), 1);
         QVERIFY(firstStarts[0] > indexOf(first, QStringLiteral("trace"), QStringLiteral("services_init_total")));
+        // Neither start warns of anything (a binding loop, a failed load):
+        // no warning line and no report from the crash catcher.
+        for (const QList<QJsonObject>* run : {&first, &second})
+            for (const QJsonObject& e : *run)
+                QVERIFY2(e.value(QStringLiteral("type")).toString() != QLatin1String("qt_warning") &&
+                             e.value(QStringLiteral("type")).toString() != QLatin1String("crash"),
+                         QJsonDocument(e).toJson(QJsonDocument::Compact).constData());
         // Keys of the build configuration never reach the output.
         QVERIFY(!h.output.isEmpty());
         QVERIFY(!h.output.contains(QLatin1String(kApiKey)));

@@ -87,6 +87,19 @@ private slots:
         QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("mosques_icon")).size(), 1);
         QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("mosque_tap")).size(), 1);
         QVERIFY(run.ofType(QStringLiteral("map_tap")).first().value(QStringLiteral("id")).toString().startsWith(QStringLiteral("mosque:")));
+        // Every page and sheet of the tour, in light, dark and right to left:
+        // each control a person sees lies in the window and takes its taps.
+        QStringList audited;
+        for (const QJsonObject& e : run.ofType(QStringLiteral("reachability"))) {
+            audited << e.value(QStringLiteral("step")).toString();
+            const QJsonArray faults = e.value(QStringLiteral("faults")).toArray();
+            QVERIFY2(faults.isEmpty(), qPrintable(e.value(QStringLiteral("step")).toString() + QStringLiteral(": ") +
+                                                  QString::fromUtf8(QJsonDocument(faults).toJson(QJsonDocument::Compact))));
+        }
+        for (const char* step : {"settings-marker-sheet", "settings-language-picker", "dark-settings", "dark-settings-marker-sheet",
+                                 "dark-settings-language-picker", "rtl-settings", "rtl-settings-marker-sheet",
+                                 "rtl-settings-language-picker", "compass", "dark-compass", "rtl-compass", "map", "dark-map", "ar"})
+            QVERIFY2(audited.contains(QString::fromLatin1(step)), step);
     }
 };
 

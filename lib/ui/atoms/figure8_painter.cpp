@@ -43,7 +43,7 @@ QPointF Figure8Painter::curvePoint(double s, double w, double h)
 
 QColor Figure8Painter::tint(const QColor& c, double opacity, const QColor& base)
 {
-    if (!base.isValid()) {
+    if (!base.isValid() || base.alpha() == 0) {
         QColor out = c;
         out.setAlphaF(float(opacity * c.alphaF()));
         return out;

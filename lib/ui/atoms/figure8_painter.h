@@ -11,7 +11,9 @@ class Figure8Painter : public QQuickPaintedItem {
     Q_OBJECT
     Q_PROPERTY(double t READ t WRITE setT NOTIFY changed)
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
-    // The page background the faint tints are blended over; invalid for none.
+    // The page background the faint tints are blended over; none when it is
+    // invalid or fully transparent (a QML "transparent" is black at alpha 0,
+    // which must not turn every tint dark).
     Q_PROPERTY(QColor baseColor READ baseColor WRITE setBaseColor NOTIFY changed)
 
 public:
@@ -26,7 +28,8 @@ public:
     void setBaseColor(const QColor& c);
 
     static QPointF curvePoint(double s, double w, double h);
-    // The tint of the colour at an opacity, over the base when there is one.
+    // The tint of the colour at an opacity, over the base when there is one
+    // (an invalid or fully transparent base is none).
     static QColor tint(const QColor& c, double opacity, const QColor& base);
 
 signals:

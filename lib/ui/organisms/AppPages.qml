@@ -8,6 +8,9 @@ AnimatedIndexedStack {
     id: pages
     objectName: "appPages"
     property var visitedPages: []
+    // Where the settings page lays its sheets and dialogs: over the whole
+    // screen, the floating menu and the banner row included.
+    property Item sheetLayer: null
     function built(i) { return visitedPages.indexOf(i) >= 0 || index === i }
 
     Loader {
@@ -30,7 +33,7 @@ AnimatedIndexedStack {
     Loader {
         objectName: "slotSettings"
         active: pages.built(3)
-        sourceComponent: SettingsView { objectName: "settingsPage" }
+        sourceComponent: SettingsView { objectName: "settingsPage"; sheetLayer: pages.sheetLayer }
     }
     Loader {
         objectName: "slotAr"

@@ -13,6 +13,8 @@ Rectangle {
     property string message: ""
     property var buttons: []
     signal buttonTapped(int i)
+    // Nothing below the card takes a tap while it is up.
+    readonly property bool modal: true
     color: Qt.rgba(0, 0, 0, dim)
     MouseArea { anchors.fill: parent; preventStealing: true }
 

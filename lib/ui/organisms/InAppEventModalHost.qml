@@ -12,6 +12,8 @@ Item {
     z: 900
     visible: InAppEvents.modalOpen && InAppEvents.modal !== null
     readonly property var m: InAppEvents.modal
+    // Nothing below the modal takes a tap while it is up.
+    readonly property bool modal: true
     readonly property bool dark: themeViewModel ? themeViewModel.isDarkMode : false
     readonly property color accent: "#4E9F75"
 

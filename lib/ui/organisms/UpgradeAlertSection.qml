@@ -9,6 +9,8 @@ Item {
     objectName: "upgradeAlertSection"
     visible: InAppUpdate.alertShown
     z: 1000
+    // Nothing below the alert takes a tap while it is up.
+    readonly property bool modal: true
 
     Rectangle {
         anchors.fill: parent

@@ -52,7 +52,7 @@ Item {
                 opacity: mapManager && mapManager.zoomedIn ? 1 : 0
                 Behavior on opacity { NumberAnimation { duration: 700 } }
                 // Asked for once laid out (not at the natural size first).
-                source: sourceSize.width > 0 ? "image://asset/asset/image/zoomout_map.png" : ""
+                source: width > 0 ? "image://asset/asset/image/zoomout_map.png" : ""
                 sourceSize: Qt.size(width, height)
             }
             Item {
@@ -70,7 +70,7 @@ Item {
                     anchors.fill: parent
                     fillMode: Image.PreserveAspectCrop
                     visible: !(mapManager && mapManager.hasSnapshot)
-                    source: sourceSize.width > 0 ? "image://asset/asset/image/zoom_in.jpg" : ""
+                    source: width > 0 ? "image://asset/asset/image/zoom_in.jpg" : ""
                     sourceSize: Qt.size(width, height)
                     Image {
                         anchors.centerIn: parent

@@ -35,6 +35,7 @@ Item {
                     anchors.fill: parent
                     index: screen.currentIndex
                     visitedPages: screenState.visitedPages
+                    sheetLayer: sheetLayer
                 }
                 FloatingMenu {
                     objectName: "floatingMenu"
@@ -56,6 +57,14 @@ Item {
             }
             // The banner row has no height while no banner is loaded.
             BannerAdWidget { id: bannerRow; anchors.bottom: parent.bottom; width: parent.width; landscape: !screen.portrait }
+            // Modal sheets and their dialogs lie over the pages, the floating
+            // menu and the banner row, as on a phone; the blocking cards stay
+            // above them.
+            Item {
+                id: sheetLayer
+                objectName: "sheetLayer"
+                anchors.fill: parent
+            }
         }
     }
     // The store-update alert for installed versions the remote list names.

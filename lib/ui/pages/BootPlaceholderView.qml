@@ -12,8 +12,9 @@ Rectangle {
         height: width
         fillMode: Image.PreserveAspectFit
         sourceSize: Qt.size(width, height)
-        // Asked for once laid out: before that it would be drawn at its
+        // Asked for once laid out (its own width, not the loaded size, which
+        // would bind the source to itself): before that it would be drawn at its
         // natural size, for nothing.
-        source: sourceSize.width > 0 ? "image://asset/asset/image/splashIcon.png" : ""
+        source: width > 0 ? "image://asset/asset/image/splashIcon.png" : ""
     }
 }

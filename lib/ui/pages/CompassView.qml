@@ -181,6 +181,11 @@ Rectangle {
             // scrolls into view when it is built off screen or changes; a
             // rebuild of the page with the same design leaves the scroll alone.
             currentIndex: pageState.design
+            // Made current while the list had no width yet, the design was
+            // scrolled to the very start, pushing the designs before it off
+            // screen: once laid out, the list starts at its beginning and
+            // scrolls only as far as the chosen design needs.
+            onWidthChanged: if (width > 0) { positionViewAtBeginning(); positionViewAtIndex(currentIndex, ListView.Contain) }
             delegate: CompassSelectorListItem {
                 objectName: "designTile" + index
                 height: selector.height

@@ -74,6 +74,8 @@ Rectangle {
     Rectangle {
         id: toast
         objectName: "toast"
+        // A passing notice: what it covers is reached again when it goes.
+        readonly property bool notice: true
         visible: opacity > 0
         opacity: myApp.toastVisible ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 180 } }
@@ -117,6 +119,8 @@ Rectangle {
     Rectangle {
         id: snackBar
         objectName: "snackBar"
+        // A passing notice: what it covers is reached again when it goes.
+        readonly property bool notice: true
         visible: SnackBar.visible
         anchors.left: parent.left
         anchors.right: parent.right

@@ -19,7 +19,7 @@ Rectangle {
         height: width
         fillMode: Image.PreserveAspectFit
         // Asked for once laid out and shown.
-        source: sourceSize.width > 0 && visible ? "image://asset/asset/image/splashIcon.png" : ""
+        source: width > 0 && visible ? "image://asset/asset/image/splashIcon.png" : ""
         visible: page.title === "SplashView"
         sourceSize: Qt.size(width, height)
     }

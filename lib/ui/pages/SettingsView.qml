@@ -11,6 +11,10 @@ Rectangle {
     objectName: "settingsView"
     color: themeViewModel ? themeViewModel.scaffoldBackgroundColor : "white"
     readonly property color textColor: themeViewModel ? themeViewModel.textColor : "black"
+    // The main screen's layer over its menu and banner row, where the sheets
+    // and dialogs below go; alone (a test), the page itself.
+    property Item sheetLayer: null
+    readonly property Item overlayParent: sheetLayer ? sheetLayer : page
 
     SettingsPageState { id: settings; objectName: "settingsState" }
 
@@ -122,6 +126,8 @@ Rectangle {
     BottomSheet {
         id: markerSheet
         objectName: "markerSheet"
+        parent: page.overlayParent
+        shown: page.visible
         open: settings.markerSheetOpen
         maxHeightRatio: 0.55
         onDismissed: settings.closeMarkerSheet()
@@ -144,7 +150,7 @@ Rectangle {
                             anchors.centerIn: parent
                             width: parent.width * 0.7; height: width
                             // Drawn once the sheet shows, at the tile's size.
-                            source: visible && sourceSize.width > 0 ? modelData : ""
+                            source: visible && width > 0 ? modelData : ""
                             sourceSize: Qt.size(width, height)
                             fillMode: Image.PreserveAspectFit
                         }
@@ -165,6 +171,8 @@ Rectangle {
     BottomSheet {
         id: languageSheet
         objectName: "languageSheet"
+        parent: page.overlayParent
+        shown: page.visible
         open: settings.languageSheetOpen
         maxHeightRatio: 0.7
         onDismissed: settings.closeLanguageSheet()
@@ -180,15 +188,12 @@ Rectangle {
                 color: page.textColor
                 horizontalAlignment: Text.AlignLeft
             }
-            ListView {
-                id: languageList
-                width: parent.width
-                height: Math.min(contentHeight, page.height * 0.7 - screenUtil.h(200))
-                clip: true
+            // The sheet scrolls the whole list.
+            Repeater {
                 model: settings.languages
                 delegate: Item {
                     objectName: "language_" + modelData.code
-                    width: languageList.width
+                    width: parent.width
                     height: screenUtil.h(100)
                     Row {
                         anchors.verticalCenter: parent.verticalCenter
@@ -226,8 +231,10 @@ Rectangle {
     // The waiting dialog of a language change: nothing gets past it.
     Rectangle {
         objectName: "languageWaiting"
+        parent: page.overlayParent
+        readonly property bool modal: true
         anchors.fill: parent
-        visible: settings.languageBusy
+        visible: settings.languageBusy && page.visible
         color: "#66000000"
         z: 20
         MouseArea { anchors.fill: parent }
@@ -236,8 +243,10 @@ Rectangle {
     // The rate flow's short waiting dialog.
     Rectangle {
         objectName: "rateWaiting"
+        parent: page.overlayParent
+        readonly property bool modal: true
         anchors.fill: parent
-        visible: settings.rateDialogOpen
+        visible: settings.rateDialogOpen && page.visible
         color: "#33000000"
         z: 20
         MouseArea { anchors.fill: parent; onClicked: settings.closeRateDialog() }

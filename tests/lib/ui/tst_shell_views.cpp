@@ -31,7 +31,7 @@ struct Views : ShellFixture {
         Tr::install(qml.engine());
         qml.engine().addImageProvider(QStringLiteral("asset"), new AssetImageProvider);
         screen.setScreenSize(414, 896);
-        for (const char* n : {"themeViewModel", "connectivityManager", "locationManager", "mosqueManager", "maccaFound", "magnetismController"})
+        for (const char* n : {"themeViewModel", "connectivityManager", "locationManager", "mosqueManager", "maccaFound", "magnetismController", "mapManager"})
             qml.setContextObject(QString::fromLatin1(n), nullptr);
         qml.setContextObject("appManager", &AppManager::instance());
         qml.setContextObject("screenUtil", &screen);
@@ -107,8 +107,8 @@ private slots:
     void menuLabelsFitInEveryLanguage()
     {
         host::HostRunner::loadFonts();
+        QQmlPropertyMap flags; // outlives the views that bind to it
         Views v;
-        QQmlPropertyMap flags;
         flags.insert(QStringLiteral("isArActive"), true);
         flags.insert(QStringLiteral("isLiveKaabaActive"), true);
         v.qml.setContextObject("appManager", &flags);
@@ -144,6 +144,36 @@ private slots:
             }
         }
         LanguageManager::instance().setInterfaceLanguage("en");
+    }
+
+    // The page opens with the list at its start when the chosen design is in
+    // sight there (the first design, the default), and a tap on the first
+    // tile chooses it.
+    void designSelectorOpensAtTheStart()
+    {
+        Views v;
+        FakeDialDesigns designs; // design 1, the default
+        CompassViewController::Collaborators c;
+        c.designs = &designs;
+        CompassViewController::setDefaultCollaborators(c);
+        QVERIFY2(v.qml.load(QUrl("qrc:/ui/pages/AppScreenView.qml")), qPrintable(v.qml.errors()));
+        AppManager::instance().selectPage(1);
+        QTRY_VERIFY(v.find("designTile0"));
+        // The page has faded in.
+        QQuickItem* pages = v.find("appPages");
+        QTRY_VERIFY(pages->property("shownIndex").toInt() == 1 && pages->property("v").toDouble() == 1.0);
+        QQuickItem* list = v.find("compassSelector");
+        v.qml.grab();
+        for (int design : {0, 1}) {
+            QQuickItem* tile = v.find(QStringLiteral("designTile%1").arg(design));
+            const QRectF r = tile->mapRectToItem(list, QRectF(0, 0, tile->width(), tile->height()));
+            QVERIFY2(r.left() >= -0.5 && r.right() <= list->width() + 0.5,
+                     qPrintable(QStringLiteral("design %1 at %2..%3 of %4").arg(design).arg(r.left()).arg(r.right()).arg(list->width())));
+        }
+        QQuickItem* first = v.find("designTile0");
+        QTest::mouseClick(v.qml.window(), Qt::LeftButton, {}, first->mapToScene(QPointF(first->width() / 2, first->height() / 2)).toPoint());
+        QTRY_COMPARE(designs.style, 0);
+        CompassViewController::setDefaultCollaborators({});
     }
 
     // The chosen design's tile is scrolled into view when the page is built

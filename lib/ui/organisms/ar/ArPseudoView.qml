@@ -211,6 +211,8 @@ Rectangle {
 
             MouseArea {
                 objectName: "arPanelScrim"
+                // Nothing below it takes a tap while the panel is open.
+                readonly property bool modal: true
                 anchors.fill: parent
                 visible: viewState.panelOpen
                 onClicked: viewState.closePanel()

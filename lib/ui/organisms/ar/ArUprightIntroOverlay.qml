@@ -8,6 +8,8 @@ Rectangle {
     objectName: "arUprightIntro"
     property bool webViews: false
     signal dismiss()
+    // Nothing below the intro takes a tap while it is up.
+    readonly property bool modal: true
     readonly property bool dark: themeViewModel ? themeViewModel.isDarkMode : false
     readonly property real sw: screenUtil ? screenUtil.sw : 1
     color: Qt.rgba(0, 0, 0, 0.82)
