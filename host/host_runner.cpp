@@ -90,7 +90,7 @@ bool HostRunner::start()
 {
     if (_options.dataDir.isEmpty())
         _options.dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (!privatefiles::ensurePrivateDir(_options.dataDir)) {
+    if (!privatefiles::ensurePrivateDataDir(_options.dataDir)) {
         log::console(QStringLiteral("zenvoro: cannot create data dir %1").arg(_options.dataDir));
         return false;
     }

@@ -1,7 +1,11 @@
 #include "runtime/private_files.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
+#include <climits>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,33 +13,80 @@ namespace zenvoro::privatefiles {
 
 void restrictNewFiles() { ::umask(077); }
 
-bool ensurePrivateDir(const QString& dir)
+namespace {
+// A directory of this user that others share with it (sticky, like /tmp) is
+// not the app's to narrow; one of someone else is not either.
+bool isOursToNarrow(const struct stat& st) { return st.st_uid == ::geteuid() && !(st.st_mode & S_ISVTX); }
+
+// The directory that `dir` names once links are resolved, made when missing.
+// Empty when it cannot be made or is not a directory.
+QByteArray existingDir(const QString& dir)
 {
     if (dir.isEmpty())
-        return false;
-    const QByteArray path = QFile::encodeName(QDir::cleanPath(dir));
+        return {};
+    const QString clean = QDir::cleanPath(dir);
+    QByteArray path = QFile::encodeName(clean);
     struct stat st{};
     if (::lstat(path.constData(), &st) != 0) {
-        const QString parent = QFileInfo(QDir::cleanPath(dir)).absolutePath();
-        if (parent != QDir::cleanPath(dir) && !QDir().mkpath(parent))
-            return false;
+        const QString parent = QFileInfo(clean).absolutePath();
+        if (parent != clean && !QDir().mkpath(parent))
+            return {};
+        // mkdir obeys the umask, which can only narrow 0700.
         if (::mkdir(path.constData(), 0700) != 0 && ::lstat(path.constData(), &st) != 0)
-            return false;
-        // mkdir obeys the umask, which can only narrow 0700; say it anyway in
-        // case the directory appeared between the two calls.
-        if (::lstat(path.constData(), &st) != 0)
-            return false;
+            return {};
     }
-    if (S_ISLNK(st.st_mode)) {
-        // A link to a directory is used as given; what it points at decides.
-        if (::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-            return false;
-        return true;
-    }
-    if (!S_ISDIR(st.st_mode))
+    // A link (or a path through one) is checked where it leads: narrowing the
+    // link itself would leave the files behind it open to everybody.
+    char resolved[PATH_MAX];
+    if (!::realpath(path.constData(), resolved))
+        return {};
+    path = QByteArray(resolved);
+    if (::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return {};
+    return path;
+}
+
+bool narrowDir(const QByteArray& path)
+{
+    struct stat st{};
+    if (::stat(path.constData(), &st) != 0)
         return false;
-    if (st.st_uid == ::geteuid() && !(st.st_mode & S_ISVTX) && (st.st_mode & 0777) != 0700)
+    if (isOursToNarrow(st) && (st.st_mode & 0777) != 0700)
         ::chmod(path.constData(), 0700);
+    return isOursToNarrow(st);
+}
+} // namespace
+
+bool ensurePrivateDir(const QString& dir)
+{
+    const QByteArray path = existingDir(dir);
+    if (path.isEmpty())
+        return false;
+    narrowDir(path);
+    return true;
+}
+
+bool ensurePrivateDataDir(const QString& dir)
+{
+    const QByteArray path = existingDir(dir);
+    if (path.isEmpty())
+        return false;
+    if (!narrowDir(path))
+        return true; // a shared directory: what else is in it is not ours to change
+    // Files another build, a library (settings, save files) or an older
+    // version made keep their mode when rewritten: narrow them all here.
+    QDirIterator it(QFile::decodeName(path), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QByteArray entry = QFile::encodeName(it.next());
+        struct stat st{};
+        if (::lstat(entry.constData(), &st) != 0 || st.st_uid != ::geteuid())
+            continue;
+        if (S_ISDIR(st.st_mode) && (st.st_mode & 0777) != 0700)
+            ::chmod(entry.constData(), 0700);
+        else if (S_ISREG(st.st_mode))
+            restrictFile(QFile::decodeName(entry));
+    }
     return true;
 }
 

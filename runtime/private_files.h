@@ -12,8 +12,14 @@ void restrictNewFiles();
 // Creates `dir` with its missing parents. The directory itself ends 0700: a
 // new one is made so, an existing one owned by this user is narrowed. A
 // shared directory (not ours, or sticky like /tmp) is left as it is, since it
-// is not the app's to narrow. Answers whether the directory exists.
+// is not the app's to narrow. A link is followed: what it points at is the
+// directory that is checked and narrowed. Answers whether the directory exists.
 bool ensurePrivateDir(const QString& dir);
+
+// A program's data directory: ensurePrivateDir, and then everything of this
+// user already in it (at any depth, links not followed) is narrowed too:
+// directories to 0700, files to 0600, whichever build or library made them.
+bool ensurePrivateDataDir(const QString& dir);
 
 // Narrows an existing regular file owned by this user to 0600 (a link or a
 // file of someone else is left alone). Answers false when the file is ours

@@ -33,7 +33,7 @@ Zenvoro_Watch_AppApp::~Zenvoro_Watch_AppApp()
 
 bool Zenvoro_Watch_AppApp::start()
 {
-    if (!privatefiles::ensurePrivateDir(_options.dataDir)) {
+    if (!privatefiles::ensurePrivateDataDir(_options.dataDir)) {
         log::console(QStringLiteral("zenvoro-watch: cannot create data dir %1").arg(_options.dataDir));
         return false;
     }

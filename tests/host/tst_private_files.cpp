@@ -1,7 +1,7 @@
 // Another user on the machine must not read what the app keeps: the host's
 // and the watch's data directories end 0700 and every file in them, the
 // events file and the state dump 0600, also when an older build left them
-// readable by everybody.
+// readable by everybody, and also when the data dir is a link.
 #include "runtime/private_files.h"
 #include "tests/support/host_process.h"
 
@@ -46,11 +46,19 @@ private slots:
         const QString binary = testing::builtBinary();
         QVERIFY(!binary.isEmpty());
         QTemporaryDir work;
-        const QString data = work.filePath(QStringLiteral("data"));
+        // The data dir is given as a link: the directory behind it is the one
+        // that must end private.
+        const QString data = work.filePath(QStringLiteral("real-data"));
         QVERIFY(QDir().mkpath(data));
         ::chmod(QFile::encodeName(data).constData(), 0755);
+        QVERIFY(QFile::link(data, work.filePath(QStringLiteral("data"))));
         writeWide(data + QStringLiteral("/device_vendor_id"), "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0");
         writeWide(data + QStringLiteral("/watch_relay.json"), R"({"designIndex": 2, "deliveredEvents": []})");
+        // Files the simulations keep, written by an older build.
+        writeWide(data + QStringLiteral("/sim_push_token"), "sim-token-0123456789abcdef");
+        writeWide(data + QStringLiteral("/sim_push_authorization"), "authorized");
+        writeWide(data + QStringLiteral("/consent_preferences.ini"),
+                  "[General]\nIABTCF_gdprApplies=1\nIABTCF_TCString=CPzHq4APzHq4AAHABBENC1CgAP_AAH_AAAAAAAAAAAAA\n");
         writeWide(work.filePath(QStringLiteral("events.jsonl")), "");
         writeWide(work.filePath(QStringLiteral("state.json")), "{}");
         const auto run = testing::runHost(binary, work.path(),
@@ -104,6 +112,23 @@ private slots:
         const QString inside = shared + QStringLiteral("/app/data");
         QVERIFY(privatefiles::ensurePrivateDir(inside));
         QCOMPARE(privatefiles::modeOf(inside), 0700);
+    }
+
+    // What is already in a data dir is narrowed at any depth; a link in it is
+    // not followed out of the directory.
+    void dataDirContentsAreNarrowed()
+    {
+        QTemporaryDir work;
+        const QString data = work.filePath(QStringLiteral("data"));
+        QVERIFY(QDir().mkpath(data + QStringLiteral("/cache/pages")));
+        ::chmod(QFile::encodeName(data + QStringLiteral("/cache")).constData(), 0755);
+        writeWide(data + QStringLiteral("/cache/pages/page.bin"), "x");
+        writeWide(work.filePath(QStringLiteral("outside")), "not the app's");
+        QVERIFY(QFile::link(work.filePath(QStringLiteral("outside")), data + QStringLiteral("/outside-link")));
+        QVERIFY(privatefiles::ensurePrivateDataDir(data));
+        QCOMPARE(privatefiles::modeOf(data + QStringLiteral("/cache")), 0700);
+        QCOMPARE(privatefiles::modeOf(data + QStringLiteral("/cache/pages/page.bin")), 0600);
+        QCOMPARE(privatefiles::modeOf(work.filePath(QStringLiteral("outside"))), 0644);
     }
 };
 
