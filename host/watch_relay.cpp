@@ -152,11 +152,14 @@ Task<QStringList> WatchRelay::takeEventsForApp()
     const Task<void> pulling = pullWatchEvents();
     co_await pulling;
     const QStringList out = _pending;
+    if (out.isEmpty())
+        co_return out;
     for (const QString& n : out)
         markDelivered(n);
     _pending.clear();
     _pendingSet.clear();
-    scheduleSave();
+    // On disk before the library has them (see deliverWatchEvent).
+    save();
     co_return out;
 }
 
@@ -171,13 +174,15 @@ void WatchRelay::handleWatchMessage(const QCborMap& body, watchsession::SessionE
     }
     const QCborValue event = body.value(kWatchEvent);
     if (event.isString()) {
-        reply(QCborMap());
         const QString name = event.toString();
         if (!isValidEventName(name)) {
+            reply(QCborMap());
             log::console(kTag + QStringLiteral("refused an event name from the watch"));
             return;
         }
-        detach(deliverWatchEvent(name), QStringLiteral("watch relay event"));
+        // Answered once the name is handed over and recorded: what the watch
+        // sees acknowledged is saved.
+        detach(deliverWatchEvent(name, std::move(reply)), QStringLiteral("watch relay event"));
         return;
     }
     const QCborValue all = body.value(kAllWatchEvents);
@@ -217,23 +222,38 @@ Task<void> WatchRelay::answerCurrentCompass(watchsession::SessionEndpoint::Reply
     reply(answer);
 }
 
-Task<void> WatchRelay::deliverWatchEvent(QString name)
+Task<void> WatchRelay::deliverWatchEvent(QString name, watchsession::SessionEndpoint::ReplyHandler reply)
 {
     co_await bindTo(this);
     EventsLog::instance().write(QStringLiteral("watch_event"), {{QStringLiteral("name"), name}});
+    // A name is recorded as delivered, on disk, right before it is handed
+    // over, never a moment after: a host killed after the hand-over would
+    // otherwise meet the name again in the watch's re-sent list and deliver
+    // it twice.
+    const bool isNew = !_delivered.contains(name);
+    if (isNew) {
+        markDelivered(name);
+        if (_pendingSet.remove(name))
+            _pending.removeAll(name);
+        save();
+    }
     const QString method = QStringLiteral("watchEventReceived");
     const QCborValue argument(name);
     const Task<MethodResult> delivering = _channel.invokeMethod(method, argument);
     const MethodResult r = co_await delivering;
     if (r.isSuccess()) {
-        markDelivered(name);
-        if (_pendingSet.remove(name))
-            _pending.removeAll(name);
-        scheduleSave();
+        if (!isNew) {
+            markDelivered(name); // delivered again: remembered from now
+            scheduleSave();
+        }
     } else {
         // Kept for the next pull by the app library.
+        if (isNew)
+            _delivered.remove(name);
         storeNames({name});
+        save();
     }
+    reply(QCborMap());
 }
 
 void WatchRelay::storeNames(const QStringList& names)

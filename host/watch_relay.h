@@ -9,10 +9,14 @@
 //   `watchEventReceived` call; `allWatchEvents` (the watch's whole list, sent
 //   when asked with "getAllEvents") fills a store that `getAllEventsFromAppGroup`
 //   hands over once. Names already handed over or delivered are remembered, so
-//   neither a restart nor the watch re-sending its list delivers them again.
-//   What is remembered is bounded (the newest kMaxDeliveredNames names, none
-//   older than kDeliveredKeepDays) and written in batches, at most once per
-//   kSaveDelayMs, so a busy watch costs neither memory nor main-thread time.
+//   neither a restart nor the watch re-sending its list delivers them again:
+//   a name is written to the store before it is handed over (a batch of them
+//   at once), and a `watchEvent` is answered only after that, so even a host
+//   killed at any moment delivers no name twice. A name delivered before is
+//   not written again; the rest (the design, pending names, delivery times)
+//   is written in batches, at most once per kSaveDelayMs. What is remembered
+//   is bounded (the newest kMaxDeliveredNames names, none older than
+//   kDeliveredKeepDays), so a busy watch costs little memory.
 //   A store file that cannot be read is logged and moved aside, and the names
 //   it still shows count as delivered.
 // - The watch is told its phone is reachable while the app library is running
@@ -73,7 +77,7 @@ private:
     Task<MethodResult> handleCall(MethodCall call);
     void handleWatchMessage(const QCborMap& body, watchsession::SessionEndpoint::ReplyHandler reply);
     Task<void> answerCurrentCompass(watchsession::SessionEndpoint::ReplyHandler reply);
-    Task<void> deliverWatchEvent(QString name);
+    Task<void> deliverWatchEvent(QString name, watchsession::SessionEndpoint::ReplyHandler reply);
     void storeNames(const QStringList& names);
     void markDelivered(const QString& name);
     void trimDelivered();
