@@ -171,7 +171,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == _window && event->type() == QEvent::KeyPress && !typingIntoText()) {
+        // The event's type first: the window's teardown still sends it events
+        // when it is a QQuickWindow no more, and reading _window then would
+        // downcast a plain QWindow.
+        if (event->type() == QEvent::KeyPress && watched == _window && !typingIntoText()) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))
                 return false;
