@@ -4,6 +4,11 @@
 #include "lib/platform/host.h"
 #include "runtime/log.h"
 
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace zenvoro::host {
 
 namespace {
@@ -34,6 +39,13 @@ std::optional<NotificationPermissionStatus> parseNotifications(const QString& v)
     if (v == QLatin1String("ask"))
         return NotificationPermissionStatus::notDetermined;
     return std::nullopt;
+}
+
+std::optional<NotificationPermissionStatus> parsePushAuthorization(const QString& v)
+{
+    if (v == QLatin1String("not_determined"))
+        return NotificationPermissionStatus::notDetermined;
+    return parseNotifications(v);
 }
 
 std::optional<TrackingStatus> parseTracking(const QString& v)
@@ -84,8 +96,11 @@ SimPermissionState::SimPermissionState(SimulatedPlatform& platform, Host& host) 
     _serviceOn = o.value(QStringLiteral("location_service")) != QLatin1String("off");
     if (auto n = parseNotifications(o.value(QStringLiteral("notification_permission"))))
         _notifications = *n;
+    else if (auto a = parsePushAuthorization(o.value(QStringLiteral("push_authorization")).trimmed().toLower()))
+        _notifications = *a;
     if (auto t = parseTracking(o.value(QStringLiteral("tracking"))))
         _tracking = *t;
+    _loadDecisions();
     _afterSettings = o.value(QStringLiteral("after_settings")).split(QLatin1Char(','), Qt::SkipEmptyParts);
     bool ok = false;
     const qint64 back = o.value(QStringLiteral("settings_return_ms")).toLongLong(&ok);
@@ -142,6 +157,8 @@ void SimPermissionState::setNotifications(NotificationPermissionStatus s, const 
         return;
     _notifications = s;
     writeChange(QStringLiteral("notifications"), notificationStatusName(s), cause);
+    _decided.insert(QStringLiteral("notifications"), notificationStatusName(s));
+    _storeDecisions();
 }
 
 void SimPermissionState::setTracking(TrackingStatus s, const QString& cause)
@@ -150,6 +167,54 @@ void SimPermissionState::setTracking(TrackingStatus s, const QString& cause)
         return;
     _tracking = s;
     writeChange(QStringLiteral("tracking"), trackingStatusName(s), cause);
+    _decided.insert(QStringLiteral("tracking"), trackingStatusName(s));
+    _storeDecisions();
+}
+
+namespace {
+QString decisionsPath(const Host* host)
+{
+    return host && !host->dataDir.isEmpty() ? QDir(host->dataDir).filePath(QStringLiteral("sim_permissions.json")) : QString();
+}
+
+std::optional<NotificationPermissionStatus> notificationsFromName(const QString& name)
+{
+    for (auto s : {NotificationPermissionStatus::notDetermined, NotificationPermissionStatus::denied,
+                   NotificationPermissionStatus::authorized, NotificationPermissionStatus::provisional})
+        if (notificationStatusName(s) == name)
+            return s;
+    return std::nullopt;
+}
+
+std::optional<TrackingStatus> trackingFromName(const QString& name)
+{
+    for (auto s : {TrackingStatus::notDetermined, TrackingStatus::restricted, TrackingStatus::denied, TrackingStatus::authorized,
+                   TrackingStatus::notSupported})
+        if (trackingStatusName(s) == name)
+            return s;
+    return std::nullopt;
+}
+} // namespace
+
+void SimPermissionState::_loadDecisions()
+{
+    QFile f(decisionsPath(_host));
+    if (f.fileName().isEmpty() || !f.open(QIODevice::ReadOnly))
+        return;
+    const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+    _decided = o;
+    if (auto n = notificationsFromName(o.value(QStringLiteral("notifications")).toString()))
+        _notifications = *n;
+    if (auto t = trackingFromName(o.value(QStringLiteral("tracking")).toString()))
+        _tracking = *t;
+}
+
+void SimPermissionState::_storeDecisions() const
+{
+    QFile f(decisionsPath(_host));
+    if (f.fileName().isEmpty() || !f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    f.write(QJsonDocument(_decided).toJson(QJsonDocument::Compact));
 }
 
 void SimPermissionState::settingsOpened(SettingsPage)

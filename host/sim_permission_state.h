@@ -5,8 +5,12 @@
 //   --set location_permission=granted|always|denied|denied_forever|ask
 //         "ask": never decided; the first request shows the system prompt
 //   --set location_service=on|off
-//   --set notification_permission=granted|denied|ask      (default ask)
+//   --set notification_permission=granted|denied|ask      (default ask;
+//         also push_authorization=not_determined|denied|authorized|provisional)
 //   --set tracking=authorized|denied|restricted|not_supported|ask (default ask)
+//         Like a phone, the simulation remembers the notification and tracking
+//         decisions (a prompt's answer, a change in the settings) in the data
+//         dir: on a later start they hold, whatever these start values say.
 //   --set permission_script=location:denied_forever@3000,service:off@5000
 //         changes made outside the app while it runs (the app is sent to the
 //         background for the change and comes back)
@@ -20,6 +24,7 @@
 #include "lib/platform/permissions_platform.h"
 #include "runtime/clock.h"
 
+#include <QJsonObject>
 #include <QObject>
 #include <QStringList>
 
@@ -74,6 +79,8 @@ private:
     void _applyAfterSettings();
     void _apply(const QString& item, const QString& cause);
     void _scheduleScript(const QString& script);
+    void _loadDecisions();
+    void _storeDecisions() const;
 
     Host* _host;
     LocationPermission _location = LocationPermission::whileInUse;
@@ -81,6 +88,8 @@ private:
     bool _serviceOn = true;
     NotificationPermissionStatus _notifications = NotificationPermissionStatus::notDetermined;
     TrackingStatus _tracking = TrackingStatus::notDetermined;
+    // What the person decided on this simulated phone, kept in the data dir.
+    QJsonObject _decided;
     QStringList _afterSettings;
     qint64 _settingsReturnMs = 1500;
     bool _away = false;

@@ -2,7 +2,7 @@
 // The state and its options are in host/sim_permission_state.h; how the
 // prompts answer:
 //   --set location_prompt=allow|allow_always|allow_once|deny|deny_forever|manual
-//   --set notification_prompt=allow|deny|manual
+//   --set notification_prompt=allow|deny|provisional|dismiss|manual (or push_permission)
 //   --set tracking_prompt=allow|deny|manual
 //         a list ("deny,allow") answers successive prompts in turn, the last
 //         one repeating; "manual" waits for a click in the window
@@ -127,7 +127,12 @@ public:
     {
         const HostOptions& o = platform.options();
         _scripts[QStringLiteral("location")] = script(o.value(QStringLiteral("location_prompt")), QStringLiteral("allow"));
-        _scripts[QStringLiteral("notifications")] = script(o.value(QStringLiteral("notification_prompt")), QStringLiteral("allow"));
+        // The push options name the same prompt (push messaging asks the
+        // system for the one notification permission).
+        const QString notificationPrompt = o.value(QStringLiteral("notification_prompt")).trimmed();
+        _scripts[QStringLiteral("notifications")] =
+            script(notificationPrompt.isEmpty() ? o.value(QStringLiteral("push_permission")).trimmed().toLower() : notificationPrompt,
+                   QStringLiteral("allow"));
         _scripts[QStringLiteral("tracking")] = script(o.value(QStringLiteral("tracking_prompt")), QStringLiteral("allow"));
         bool ok = false;
         const qint64 d = o.value(QStringLiteral("prompt_delay")).toLongLong(&ok);
@@ -190,9 +195,13 @@ public:
         form.answers = QStringList() << QStringLiteral("deny") << QStringLiteral("allow");
         Task<QString> asked = ask(form);
         const QString answer = co_await asked;
-        _state.setNotifications(answer == QLatin1String("allow") ? NotificationPermissionStatus::authorized
-                                                                 : NotificationPermissionStatus::denied,
-                                QStringLiteral("prompt"));
+        // A prompt closed without a choice leaves the permission undecided.
+        if (answer == QLatin1String("allow"))
+            _state.setNotifications(NotificationPermissionStatus::authorized, QStringLiteral("prompt"));
+        else if (answer == QLatin1String("provisional"))
+            _state.setNotifications(NotificationPermissionStatus::provisional, QStringLiteral("prompt"));
+        else if (answer != QLatin1String("dismiss"))
+            _state.setNotifications(NotificationPermissionStatus::denied, QStringLiteral("prompt"));
         co_return _state.notifications();
     }
 

@@ -1,23 +1,27 @@
 // Simulated push messaging: messages as a cold start (the tap that started the
 // app), a warm tap on a running app, a message in the foreground or one in the
-// background; a push token that can rotate; and the notification
-// authorisation with its system prompt, answered by script.
+// background; a push token that can rotate. The notification authorisation is
+// the phone's one notification permission (host/sim_permission_state.h), and
+// asking for it shows the one system prompt of host/sim_permissions.cpp.
 //
 // Options:
 //   --set push_cold=type=istiwa_reminder;id=m1      the app is started by a tap on this message
 //   --set push_script=warm@3000:type=istiwa_reminder;id=m2,foreground@5000:showOffer=1,
 //                     background@6000:id=m3,rotate@7000     (ms after start)
-//   --set push_permission=allow|deny|provisional|dismiss    the prompt's answer (default allow)
+//   --set push_permission=allow|deny|provisional|dismiss    the prompt's answer (default allow;
+//                                                   same as notification_prompt)
 //   --set push_authorization=not_determined|denied|authorized|provisional   before any prompt
+//                                                   (same as notification_permission)
 //   --set push_token=none                           the platform has no token
 //   --set push_fail=initial|presentation|settings   that platform call fails
 // Keys in the window: P taps a sun-shadow reminder (warm), O delivers a
 // promo message in the foreground, T rotates the push token.
-// The events file gets "push_delivered" {mode, data}, "push_token_rotated" and
-// "push_permission_prompt" {answer}; tokens are never written anywhere but the
-// data dir.
+// The events file gets "push_delivered" {mode, data} and "push_token_rotated";
+// tokens are never written anywhere but the data dir.
 #include "host/events_log.h"
+#include "host/sim_permission_state.h"
 #include "host/simulated_platform.h"
+#include "lib/platform/permissions_platform.h"
 #include "lib/platform/push_platform.h"
 #include "runtime/clock.h"
 #include "runtime/log.h"
@@ -35,25 +39,15 @@ namespace zenvoro::host {
 
 namespace {
 
-QString authName(PushAuthorization a)
+PushAuthorization fromPermission(NotificationPermissionStatus s)
 {
-    switch (a) {
-    case PushAuthorization::notDetermined: return QStringLiteral("not_determined");
-    case PushAuthorization::denied: return QStringLiteral("denied");
-    case PushAuthorization::authorized: return QStringLiteral("authorized");
-    case PushAuthorization::provisional: return QStringLiteral("provisional");
+    switch (s) {
+    case NotificationPermissionStatus::notDetermined: return PushAuthorization::notDetermined;
+    case NotificationPermissionStatus::denied: return PushAuthorization::denied;
+    case NotificationPermissionStatus::authorized: return PushAuthorization::authorized;
+    case NotificationPermissionStatus::provisional: return PushAuthorization::provisional;
     }
-    return {};
-}
-
-std::optional<PushAuthorization> parseAuth(const QString& t)
-{
-    const QString w = t.trimmed().toLower();
-    if (w == QLatin1String("not_determined")) return PushAuthorization::notDetermined;
-    if (w == QLatin1String("denied") || w == QLatin1String("deny")) return PushAuthorization::denied;
-    if (w == QLatin1String("authorized") || w == QLatin1String("allow")) return PushAuthorization::authorized;
-    if (w == QLatin1String("provisional")) return PushAuthorization::provisional;
-    return std::nullopt;
+    return PushAuthorization::notDetermined;
 }
 
 // "type=istiwa_reminder;id=m1;push_campaign=x": data keys, id is the message id.
@@ -81,16 +75,13 @@ QJsonObject dataJson(const PushMessage& m)
 
 class SimPush : public QObject, public PushMessagingPlatform {
 public:
-    SimPush(const HostOptions& o, Host& host) : _window(host.window), _dir(host.dataDir.isEmpty() ? QDir::tempPath() : host.dataDir)
+    SimPush(const HostOptions& o, Host& host, SimPermissionState& permission)
+        : _host(host), _permission(permission), _window(host.window), _dir(host.dataDir.isEmpty() ? QDir::tempPath() : host.dataDir)
     {
         if (const QString cold = o.value(QStringLiteral("push_cold")); !cold.isEmpty())
             _initial = parseMessage(cold);
-        _answer = parseAuth(o.value(QStringLiteral("push_permission"))).value_or(PushAuthorization::authorized);
-        if (o.value(QStringLiteral("push_permission")).trimmed().toLower() == QLatin1String("dismiss"))
-            _answer = PushAuthorization::notDetermined;
         _noToken = o.value(QStringLiteral("push_token")) == QLatin1String("none");
         _fail = o.value(QStringLiteral("push_fail")).trimmed().toLower();
-        _auth = readStored().value_or(parseAuth(o.value(QStringLiteral("push_authorization"))).value_or(PushAuthorization::notDetermined));
         if (_window)
             _window->installEventFilter(this);
         schedule(o.value(QStringLiteral("push_script")));
@@ -127,18 +118,17 @@ public:
     {
         if (_fail == QLatin1String("settings"))
             return Task<PushAuthorization>::fromError(std::make_exception_ptr(std::runtime_error("settings unavailable")));
-        return Task<PushAuthorization>::fromValue(_auth);
+        return Task<PushAuthorization>::fromValue(fromPermission(_permission.notifications()));
     }
     Task<PushAuthorization> requestPermission() override
     {
-        // The system prompts only while the user never decided.
-        if (_auth == PushAuthorization::notDetermined) {
-            EventsLog::instance().write(QStringLiteral("push_permission_prompt"), {{QStringLiteral("answer"), authName(_answer)}});
-            log::console(QStringLiteral("[Host] notification prompt answered: %1").arg(authName(_answer)));
-            _auth = _answer;
-            store(_auth);
-        }
-        return Task<PushAuthorization>::fromValue(_auth);
+        // The one system prompt; it shows only while the person never decided.
+        co_await bindTo(this);
+        auto* permissions = _host.get<PermissionsPlatform>();
+        if (!permissions)
+            co_return fromPermission(_permission.notifications());
+        const NotificationPermissionStatus answer = co_await permissions->requestNotificationPermission();
+        co_return fromPermission(answer);
     }
 
     void deliver(const QString& mode, const PushMessage& m)
@@ -193,7 +183,6 @@ private:
         return focus && (focus->inherits("QQuickTextInput") || focus->inherits("QQuickTextEdit"));
     }
     QString tokenPath() const { return QDir(_dir).filePath(QStringLiteral("sim_push_token")); }
-    QString authPath() const { return QDir(_dir).filePath(QStringLiteral("sim_push_authorization")); }
 
     QString currentToken() const
     {
@@ -209,20 +198,6 @@ private:
             f.write(made.toLatin1());
         return made;
     }
-    std::optional<PushAuthorization> readStored() const
-    {
-        QFile f(authPath());
-        if (!f.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        return parseAuth(QString::fromLatin1(f.readAll()));
-    }
-    void store(PushAuthorization a) const
-    {
-        QFile f(authPath());
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            f.write(authName(a).toLatin1());
-    }
-
     void schedule(const QString& script)
     {
         for (const QString& step : script.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -247,11 +222,11 @@ private:
         }
     }
 
+    Host& _host;
+    SimPermissionState& _permission;
     QQuickWindow* _window;
     QString _dir;
     std::optional<PushMessage> _initial;
-    PushAuthorization _auth = PushAuthorization::notDetermined;
-    PushAuthorization _answer = PushAuthorization::authorized;
     bool _noToken = false;
     bool _presentInForeground = true;
     QString _fail;
@@ -263,7 +238,7 @@ private:
 };
 
 const bool registered = SimulatedPlatform::registerInstaller("push", [](SimulatedPlatform& p, Host& host) {
-    host.provide<PushMessagingPlatform>(p.keep(std::make_unique<SimPush>(p.options(), host)));
+    host.provide<PushMessagingPlatform>(p.keep(std::make_unique<SimPush>(p.options(), host, SimPermissionState::of(p, host))));
 });
 
 } // namespace

@@ -83,27 +83,4 @@ void PushOptinManager::trackSystemResult(bool granted)
          {{QStringLiteral("result"), granted ? QStringLiteral("granted") : QStringLiteral("denied")}});
 }
 
-Task<void> PushOptinManager::requestPermissionDirect()
-{
-    co_await bindTo(this);
-    try {
-        auto* push = platform<PushMessagingPlatform>();
-        if (!push)
-            co_return;
-        send(QStringLiteral("notification_permission_view"));
-        const PushAuthorization answer = co_await push->requestPermission();
-        if (answer == PushAuthorization::authorized || answer == PushAuthorization::provisional) {
-            send(QStringLiteral("notification_permission_grant"));
-            trackSystemResult(true);
-            detach(PushTokenRegistrar::instance().registerToken(QStringLiteral("permission_granted"), true),
-                   kTag + QStringLiteral("permission_granted"));
-        } else if (answer == PushAuthorization::denied) {
-            send(QStringLiteral("notification_permission_deny"));
-            trackSystemResult(false);
-        }
-    } catch (...) {
-        log::d(kTag + QStringLiteral("permission request failed: ") + describeException(std::current_exception()));
-    }
-}
-
 } // namespace zenvoro

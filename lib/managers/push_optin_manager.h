@@ -27,11 +27,6 @@ public:
     void trackPromptResult(bool accepted);
     void trackSystemResult(bool granted);
 
-    // Asks the system for notification permission now (the notification
-    // page's Allow button): reports the answer and, when allowed, registers
-    // the push token at once. Failures are ignored.
-    Task<void> requestPermissionDirect();
-
 private:
     PushOptinManager() = default;
     bool _observing = false;

@@ -223,35 +223,6 @@ private slots:
         QCOMPARE(f.lastBody().value(QStringLiteral("pushOptIn")).toBool(), true);
     }
 
-    void directPermissionRequest_data()
-    {
-        QTest::addColumn<int>("answer");
-        QTest::addColumn<QStringList>("events");
-        QTest::addColumn<int>("registrations");
-        QTest::newRow("allowed") << int(PushAuthorization::authorized)
-                                 << QStringList{"notification_permission_view", "notification_permission_grant", "push_system_result"} << 1;
-        QTest::newRow("provisional") << int(PushAuthorization::provisional)
-                                     << QStringList{"notification_permission_view", "notification_permission_grant", "push_system_result"} << 1;
-        QTest::newRow("denied") << int(PushAuthorization::denied)
-                                << QStringList{"notification_permission_view", "notification_permission_deny", "push_system_result"} << 0;
-        QTest::newRow("dismissed") << int(PushAuthorization::notDetermined) << QStringList{"notification_permission_view"} << 0;
-    }
-    void directPermissionRequest()
-    {
-        QFETCH(int, answer);
-        QFETCH(QStringList, events);
-        QFETCH(int, registrations);
-        PushFixture f;
-        f.push.promptAnswer = PushAuthorization(answer);
-        QVERIFY(waitFor(PushOptinManager::instance().requestPermissionDirect()));
-        QCOMPARE(f.analytics.eventNames(), events);
-        if (events.contains(QStringLiteral("push_system_result")))
-            QCOMPARE(f.analytics.events.last().params.value(QStringLiteral("result")).toString(),
-                     answer == int(PushAuthorization::denied) ? QStringLiteral("denied") : QStringLiteral("granted"));
-        QTest::qWait(50);
-        QVERIFY(QTest::qWaitFor([&] { return f.sent() == registrations; }, 3000));
-    }
-
     // --- registration ---------------------------------------------------------
 
     void firstSendCarriesTheRecordAndTheAttestation()
@@ -272,7 +243,8 @@ private slots:
         QCOMPARE(body.value(QStringLiteral("platform")).toString(), QStringLiteral("ios"));
         QCOMPARE(body.value(QStringLiteral("appVersion")).toString(), QStringLiteral("3.4.0"));
         QCOMPARE(body.value(QStringLiteral("locale")).toString(), QStringLiteral("en"));
-        QCOMPARE(body.value(QStringLiteral("country")).toString(), QStringLiteral("US"));
+        // The device's region (TR), not the region of its language tag (en-US).
+        QCOMPARE(body.value(QStringLiteral("country")).toString(), QStringLiteral("TR"));
         QCOMPARE(body.value(QStringLiteral("timezone")).toString(), QStringLiteral("Europe/Istanbul"));
         QCOMPARE(body.value(QStringLiteral("pushOptIn")).toBool(), false); // provisional is not opted in
         QCOMPARE(body.value(QStringLiteral("deviceModel")).toString(), QStringLiteral("iPhone14,5"));
