@@ -11,7 +11,6 @@
 #include "lib/managers/banner_ads.h"
 #include "lib/managers/interstitial_ads.h"
 #include "lib/managers/force_update_manager.h"
-#include "lib/managers/gdpr_helper.h"
 #include "lib/managers/location_manager.h"
 #include "lib/managers/splash_manager.h"
 #include "lib/platform/host.h"
@@ -235,7 +234,6 @@ FirstRunWiring::FirstRunWiring(QQmlEngine& engine, LocationManager* location, QO
         };
     OnboardingPages::setLocation(_impl->location.get());
     PermissionUtil::setPushFollowUps(&_impl->push);
-    GdprHelper::instance().trackingPrompt = [] { return PermissionUtil::initATT(); };
     SettingsPages::Collaborators settings;
     settings.markers = &_impl->markers;
     settings.store = &_impl->store;

@@ -1,4 +1,5 @@
 #include "lib/app/services.h"
+#include "lib/utils/permission_util.h"
 #include "runtime/state_dump.h"
 #include "lib/ads_service/ads_service.h"
 #include "lib/apple_search_ads/search_ads_attribution.h"
@@ -270,6 +271,9 @@ void Services::_registerHooks()
     AdLoadNetwork::addOnlineListener(&Services::_retryAdsSetupAfterReconnect);
     AdLoadSlots::addResumeHook(&AppManager::resumeBanner);
     GdprHelper::instance().onFlowFailed = &Services::_onConsentFlowFailed;
+    // The consent flow ends with the tracking prompt; it must be in place
+    // before the flow first runs, which is long before the root view exists.
+    GdprHelper::instance().trackingPrompt = [] { return PermissionUtil::initATT(); };
     // Connectivity changes reach the ad network's online state.
     ConnectivityManager::setAdNetworkSink(&AdLoadNetwork::update);
 }
