@@ -1,5 +1,5 @@
 #pragma once
-// The moments that may lead to a review prompt, or silence it.
+// The moments that may lead to a review prompt.
 namespace zenvoro {
 
 class ReviewTriggers {
@@ -9,8 +9,6 @@ public:
     virtual void onColdStartAppOpen() = 0;
     // The qibla was held long enough.
     virtual void onQiblaFound() = 0;
-    // A failure the user saw: no prompt in this run.
-    virtual void onUserVisibleFailure() = 0;
 };
 
 } // namespace zenvoro

@@ -2,11 +2,16 @@
 // app's start-up, the root view) and checks that every collaborator of every
 // manager is handed over. The only unset ones allowed are those the root
 // lists as waiting for an implementation still being built; an entry on that
-// list that has been wired since must leave it.
+// list that has been wired since must leave it. The same root shows that the
+// crash catcher reaches the review prompts.
 #include "host/host_application.h"
 #include "host/host_runner.h"
 #include "lib/app/app_providers.h"
 #include "lib/app/app_wiring.h"
+#include "lib/app/catcher/catcher.h"
+#include "lib/managers/rating_manager.h"
+
+#include <memory>
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,17 +20,29 @@ using namespace zenvoro;
 
 class TestAppRootComposition : public QObject {
     Q_OBJECT
+    QTemporaryDir _dir;
+    std::unique_ptr<host::HostRunner> _runner;
+
 private slots:
-    void everyCollaboratorIsWiredOrWaiting()
+    // One app root, built as the host runs it, for every check below.
+    void initTestCase()
     {
-        QTemporaryDir dir;
         host::HostOptions options = host::HostOptions::parse({QStringLiteral("zenvoro"), QStringLiteral("--offscreen"),
-                                                              QStringLiteral("--data-dir"), dir.path()});
+                                                              QStringLiteral("--data-dir"), _dir.path()});
         QVERIFY2(options.error.isEmpty(), qPrintable(options.error));
-        host::HostRunner runner(options);
-        QVERIFY(runner.start());
+        _runner = std::make_unique<host::HostRunner>(options);
+        QVERIFY(_runner->start());
         // The root's first build makes the design store and the live manager.
         QTRY_VERIFY_WITH_TIMEOUT(AppProviders::instance() && AppProviders::instance()->compassManager(), 20000);
+    }
+    void cleanupTestCase()
+    {
+        if (_runner)
+            _runner->finish();
+    }
+
+    void everyCollaboratorIsWiredOrWaiting()
+    {
         AppWiring* wiring = AppProviders::instance()->wiring();
         QVERIFY(wiring);
 
@@ -38,7 +55,20 @@ private slots:
                 stale << name;
         QVERIFY2(stale.isEmpty(),
                  qPrintable(QStringLiteral("wired now, remove from the waiting list: ") + stale.join(QStringLiteral(", "))));
-        runner.finish();
+    }
+
+    // An error while building a view reaches the crash catcher the app
+    // installed; the review prompts stay silent for the rest of the run.
+    void aFailureTheUserSawSilencesTheReviewPrompts()
+    {
+        Catcher* catcher = Catcher::instance();
+        QVERIFY(catcher);
+        QVERIFY(!RatingManager::instance().crashCooldownActive());
+        const QString why = QStringLiteral("TypeError: Cannot read property 'x' of null");
+        (void)catcher->reportError(why, QStringLiteral("qrc:/ui/pages/SettingsView.qml:12"),
+                                   FrameworkErrorDetails{why, QStringLiteral("building SettingsView.qml"),
+                                                         QStringLiteral("app views"), QString()});
+        QTRY_VERIFY_WITH_TIMEOUT(RatingManager::instance().crashCooldownActive(), 5000);
     }
 };
 

@@ -260,7 +260,6 @@ struct FakeReviewFlow : ReviewFlow, FakeCalls {
 struct FakeReviewTriggers : ReviewTriggers, FakeCalls {
     void onColdStartAppOpen() override { note(QStringLiteral("onColdStartAppOpen")); }
     void onQiblaFound() override { note(QStringLiteral("onQiblaFound")); }
-    void onUserVisibleFailure() override { note(QStringLiteral("onUserVisibleFailure")); }
 };
 
 struct FakeEngagement : EngagementContent, FakeCalls {

@@ -1,18 +1,8 @@
 #include "lib/app/catcher/rating_crash_signal_handler.h"
-#include "lib/utils/cache_helper.h"
-#include "runtime/clock.h"
+#include "lib/managers/rating_manager.h"
 #include "runtime/log.h"
 
 namespace zenvoro {
-
-namespace {
-bool g_coolDownOn = false;
-std::function<void()>& hook()
-{
-    static std::function<void()> h;
-    return h;
-}
-} // namespace
 
 bool RatingCrashSignalHandler::isUserVisibleBuildError(const Report& report)
 {
@@ -23,25 +13,18 @@ Task<bool> RatingCrashSignalHandler::handle(const Report& report)
 {
     if (!isUserVisibleBuildError(report))
         return Task<bool>::fromValue(true);
-    g_coolDownOn = true;
+    // The cool-down lives in the review prompts themselves: a flag of its own
+    // here would silence nothing.
     try {
-        if (hook())
-            hook()();
-        CacheHelper::instance().setLastCrashAt(Clock::instance().now());
+        RatingManager::instance().markUserVisibleFailure();
     } catch (...) {
         log::d(QStringLiteral("[Rating] crash cool-down not stored: ") + describeException(std::current_exception()));
     }
     return Task<bool>::fromValue(true);
 }
 
-bool RatingCrashSignalHandler::crashCoolDownOn() { return g_coolDownOn; }
+bool RatingCrashSignalHandler::crashCoolDownOn() { return RatingManager::instance().crashCooldownActive(); }
 
-void RatingCrashSignalHandler::setCoolDownHook(std::function<void()> h) { hook() = std::move(h); }
-
-void RatingCrashSignalHandler::resetForTests()
-{
-    g_coolDownOn = false;
-    hook() = nullptr;
-}
+void RatingCrashSignalHandler::resetForTests() { RatingManager::resetForTests(); }
 
 } // namespace zenvoro

@@ -2,6 +2,7 @@
 #include "lib/app/catcher/catcher.h"
 #include "lib/app/catcher/crashlytics_handler.h"
 #include "lib/app/catcher/rating_crash_signal_handler.h"
+#include "lib/managers/rating_manager.h"
 #include "runtime/testing/test_support.h"
 #include "tests/support/startup_fixture.h"
 
@@ -237,8 +238,6 @@ private slots:
     {
         {
             CatcherFixture f;
-            bool hookCalled = false;
-            RatingCrashSignalHandler::setCoolDownHook([&] { hookCalled = true; });
             (void)f.catcher().reportError(QStringLiteral("Null check operator"), QStringLiteral("#0 build"),
                                           buildError(QStringLiteral("Null check operator")));
             QCOMPARE(f.crash.crashes.size(), size_t(1));
@@ -249,8 +248,7 @@ private slots:
             QVERIFY(f.crash.logs.value(0).startsWith(QStringLiteral("||| Device parameters ||| ")));
             QVERIFY(f.crash.logs.value(0).contains(QStringLiteral("||| Application parameters ||| ")));
             QVERIFY(f.crash.logs.value(0).contains(QStringLiteral("version: 3.4.0 ")));
-            QVERIFY(hookCalled);
-            QVERIFY(RatingCrashSignalHandler::crashCoolDownOn());
+            QVERIFY(RatingManager::instance().crashCooldownActive());
             QCOMPARE(CacheHelper::instance().read(QStringLiteral("lastCrashAt")).toString().left(19),
                      f.clock.clock.now().toString(Qt::ISODate).left(19));
         }
