@@ -6,19 +6,20 @@
 #include "lib/managers/app_manager.h"
 #include "lib/managers/app_open_ad_manager.h"
 #include "lib/managers/banner_manager.h"
+#include "lib/managers/deep_link_router.h"
 #include "lib/managers/firebase/remote_config_helper.h"
 #include "lib/managers/in_app_event_manager.h"
 #include "lib/managers/quick_actions_helper.h"
 #include "lib/managers/rating_manager.h"
-#include "lib/platform/device_platform.h"
+#include "lib/platform/device_locale.h"
 #include "lib/platform/host.h"
 #include "lib/platform/links_platform.h"
 #include "lib/platform/store_platform.h"
 #include "lib/routing/navigation_service.h"
+#include "lib/utils/permission_util.h"
 #include "lib/utils/store_links.h"
 #include "lib/managers/location_manager.h"
 #include "lib/managers/notification_service.h"
-#include "lib/managers/push_optin_manager.h"
 #include "lib/ui/pages/notification_permission_controller.h"
 #include "lib/ui/pages/settings_page.h"
 #include "runtime/clock.h"
@@ -34,7 +35,9 @@ namespace {
 class NotificationSteps : public NotificationPageSteps {
 public:
     explicit NotificationSteps(LocationManager* location) : _location(location) {}
-    Task<void> requestPermissionDirect() override { return PushOptinManager::instance().requestPermissionDirect(); }
+    // The same request as every other notification-permission ask: one
+    // permission, asked and reported in one place.
+    Task<void> requestPermissionDirect() override { return PermissionUtil::requestNotificationPermissionDirect(); }
     void continueAfterNotificationPermission(QObject* page) override
     {
         if (!_location)
@@ -46,37 +49,21 @@ private:
     QPointer<LocationManager> _location;
 };
 
-// The AR page at once when the main screen is up, else every 400 ms, up to
-// 20 more times.
+// A tapped reminder push goes the way of the AR deep links: the router keeps
+// it pending until the main screen is up, however long that takes, and keeps
+// the first-run tutorial from covering the AR page.
 class ArFromPush : public PushRouteTarget {
 public:
-    static constexpr qint64 kRetryMs = 400;
-    static constexpr int kRetries = 20;
-    void openArFromPushNotification() override { attempt(kRetries); }
-
-private:
-    static void attempt(int left)
-    {
-        AppManager& app = AppManager::instance();
-        if (app.isHomeMounted()) {
-            detach(app.changeScreen(AppManager::Ar), QStringLiteral("[Push] open AR"));
-            return;
-        }
-        if (left <= 0) {
-            log::d(QStringLiteral("[Push] the main screen never came up; AR page not opened"));
-            return;
-        }
-        Clock::instance().singleShot(&app, kRetryMs, [left] { attempt(left - 1); });
-    }
+    void openArFromPushNotification() override { DeepLinkRouter::instance().openArFromPushNotification(); }
 };
 
 // What the in-app event's automatic offer looks at.
 class EventSurroundings : public InAppEventSurroundings {
 public:
     bool hasNavigator() override { return NavigationService::instance().hasNavigator(); }
-    // The main screen's notification prompt belongs to the first-run flow;
-    // until it is part of the app no prompt is ever up.
-    bool notificationPromptShowing() override { return false; }
+    // The main screen's notification-permission request, from its start
+    // until the system prompt was answered (the review prompts wait on it too).
+    bool notificationPromptShowing() override { return PermissionUtil::isNotificationPromptShowing(); }
     bool interstitialShowing() override { return InterstitialAds::isInterstitialShowing(); }
     bool appOpenAdShown() override { return AppOpenAdManager::appOpenAdShown(); }
     bool onReview() override { return AppManager::isOnReview(); }
@@ -84,8 +71,7 @@ public:
     QString localeName() override
     {
         auto* d = platform<DeviceInfoPlatform>();
-        const QStringList langs = d ? d->preferredLanguages() : QStringList();
-        return langs.isEmpty() ? QString() : langs.first();
+        return d ? deviceLocaleName(*d) : QString();
     }
 };
 

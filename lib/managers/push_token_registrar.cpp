@@ -2,7 +2,7 @@
 #include "lib/core/env/env.h"
 #include "lib/managers/language_manager.h"
 #include "lib/platform/cloud_platform.h"
-#include "lib/platform/device_platform.h"
+#include "lib/platform/device_locale.h"
 #include "lib/platform/host.h"
 #include "lib/platform/push_platform.h"
 #include "lib/utils/cache_helper.h"
@@ -63,10 +63,7 @@ QString PushTokenRegistrar::customerUserId()
 QString PushTokenRegistrar::deviceLocaleName()
 {
     auto* d = platform<DeviceInfoPlatform>();
-    if (!d)
-        return {};
-    const QStringList langs = d->preferredLanguages();
-    return langs.isEmpty() ? QString() : langs.first();
+    return d ? zenvoro::deviceLocaleName(*d) : QString();
 }
 
 QString PushTokenRegistrar::activeLocale(const QString& deviceLocale)

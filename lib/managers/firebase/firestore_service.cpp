@@ -4,7 +4,7 @@
 #include "lib/managers/firebase/firestore_cache_helper.h"
 #include "lib/managers/firebase/firestore_constants.h"
 #include "lib/platform/cloud_platform.h"
-#include "lib/platform/device_platform.h"
+#include "lib/platform/device_locale.h"
 #include "lib/platform/host.h"
 #include "lib/utils/cache_helper.h"
 #include "runtime/clock.h"
@@ -133,16 +133,9 @@ QString FirestoreService::platformLocaleName()
 {
     if (g_localeProvider)
         return g_localeProvider();
-    if (auto* device = zenvoro::platform<DeviceInfoPlatform>()) {
-        const QStringList preferred = device->preferredLanguages();
-        if (!preferred.isEmpty()) {
-            const QStringList parts = QString(preferred.first()).replace(QLatin1Char('-'), QLatin1Char('_')).split(QLatin1Char('_'));
-            QString region = device->regionCode();
-            if (region.isEmpty() && parts.size() > 1)
-                region = parts.last();
-            return region.isEmpty() ? parts.first() : parts.first() + QLatin1Char('_') + region;
-        }
-    }
+    if (auto* device = zenvoro::platform<DeviceInfoPlatform>())
+        if (const QString name = deviceLocaleName(*device); !name.isEmpty())
+            return name;
     return QLocale::system().name();
 }
 
