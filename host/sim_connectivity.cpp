@@ -1,6 +1,8 @@
 // Simulated network connections.
 //   --set network=wifi|mobile|ethernet|vpn|bluetooth|none|other  (join kinds with "+")
 //   --set network_script="none@3000,wifi@6000"  changes at times after start (ms)
+//   --set network_read_delay=MS  a read of the current connections answers MS
+//         later with what it found when asked (a slow platform answer)
 //   key N in the window toggles between offline and the last online kinds.
 #include "host/simulated_platform.h"
 #include "lib/platform/connectivity_platform.h"
@@ -10,6 +12,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QQuickWindow>
+#include <memory>
 
 namespace zenvoro::host {
 
@@ -43,6 +46,10 @@ public:
         }
         _lastOnline = isOffline(_current) ? ConnectivityKinds{ConnectivityKind::wifi} : _current;
 
+        bool okDelay = false;
+        const qint64 delay = o.value(QStringLiteral("network_read_delay")).toLongLong(&okDelay);
+        _readDelayMs = okDelay && delay > 0 ? delay : 0;
+
         const QString script = o.value(QStringLiteral("network_script"));
         for (const QString& step : script.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             const QString kindsText = step.section(QLatin1Char('@'), 0, 0);
@@ -58,7 +65,14 @@ public:
         }
     }
 
-    Task<ConnectivityKinds> checkConnectivity() override { return Task<ConnectivityKinds>::fromValue(_current); }
+    Task<ConnectivityKinds> checkConnectivity() override
+    {
+        if (_readDelayMs <= 0)
+            return Task<ConnectivityKinds>::fromValue(_current);
+        auto answer = std::make_shared<Completer<ConnectivityKinds>>();
+        Clock::instance().singleShot(this, _readDelayMs, [answer, found = _current] { answer->complete(found); });
+        return answer->task();
+    }
     Stream<ConnectivityKinds> onConnectivityChanged() override { return _changes.stream(); }
 
     void set(const ConnectivityKinds& kinds)
@@ -99,6 +113,7 @@ private:
 
     ConnectivityKinds _current;
     ConnectivityKinds _lastOnline;
+    qint64 _readDelayMs = 0;
     StreamController<ConnectivityKinds> _changes;
 };
 

@@ -71,6 +71,7 @@ Task<void> ConnectivityManager::_readInitialConnectivity()
         log::d(QStringLiteral("[Connectivity] no connectivity service"));
         co_return;
     }
+    const int changesBefore = _changesSeen;
     ConnectivityKinds kinds;
     try {
         kinds = co_await _platform->checkConnectivity();
@@ -78,6 +79,10 @@ Task<void> ConnectivityManager::_readInitialConnectivity()
         log::d(QStringLiteral("[Connectivity] first read failed: ") + describeException(std::current_exception()));
         co_return;
     }
+    // A change reported while the read was on its way is newer than the
+    // read's answer: the answer is dropped.
+    if (_changesSeen != changesBefore)
+        co_return;
     tellAdNetwork(kinds);
     const bool online = onlineRule(kinds);
     if (online != _isOnline) {
@@ -88,6 +93,7 @@ Task<void> ConnectivityManager::_readInitialConnectivity()
 
 void ConnectivityManager::_onChange(const ConnectivityKinds& kinds)
 {
+    ++_changesSeen;
     tellAdNetwork(kinds);
     const bool online = onlineRule(kinds);
     if (online == _isOnline)

@@ -60,6 +60,8 @@ private:
 
     ConnectivityPlatform* _platform;
     bool _isOnline = false;
+    // Change events seen so far; a first read that answers after one is stale.
+    int _changesSeen = 0;
     Subscription _subscription;
 };
 
