@@ -261,7 +261,7 @@ void HostRunner::runTour()
     };
     // The tour walks the main screen: a first run reaches it through the
     // onboarding pages first (their pictures are taken on the way).
-    if (!waitUntil([] { return AppManager::instance().isHomeMounted(); }, 30000))
+    if (!waitUntil([] { return AppManager::homeMounted(); }, 30000))
         std::fprintf(stdout, "tour: the main screen did not open\n");
     shoot(QStringLiteral("start"));
     for (auto& [key, step] : tourSteps()) {

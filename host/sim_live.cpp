@@ -227,7 +227,7 @@ const bool registered = SimulatedPlatform::registerInstaller("live", [](Simulate
         SimulatedPlatform* platform = &p;
         auto home = std::make_shared<QMetaObject::Connection>();
         *home = QObject::connect(host.window, &QQuickWindow::frameSwapped, platform, [platform, player, home] {
-            if (!AppManager::instance().isHomeMounted())
+            if (!AppManager::homeMounted())
                 return;
             QObject::disconnect(*home);
             QMetaObject::invokeMethod(platform, [player] { player->ensureStarted(); }, Qt::QueuedConnection);

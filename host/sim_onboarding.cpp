@@ -74,7 +74,7 @@ private:
         _lastTop = top;
         _attempt.cancel();
         // Only the first run's way to the main screen is walked.
-        if (AppManager::instance().isHomeMounted())
+        if (AppManager::homeMounted())
             return;
         if (!top.isEmpty())
             shoot(top.mid(1), _tapDelayMs - 100);

@@ -35,7 +35,7 @@ const bool registered = SimulatedPlatform::registerInstaller("startup_marks", []
             *state = 1;
             mark("first_frame", now);
         }
-        if (*state == 1 && AppManager::instance().isHomeMounted()) {
+        if (*state == 1 && AppManager::homeMounted()) {
             *state = 2;
             mark("home_frame", now);
             QObject::disconnect(*connection);

@@ -19,7 +19,7 @@ void tapWhenHomeIsUp(QObject* owner, int page, int attemptsLeft)
         return;
     }
     Clock::instance().singleShot(owner, 200, [owner, page, attemptsLeft] {
-        if (!AppManager::instance().isHomeMounted()) {
+        if (!AppManager::homeMounted()) {
             tapWhenHomeIsUp(owner, page, attemptsLeft - 1);
             return;
         }

@@ -18,7 +18,7 @@ void openWhenHomeIsUp(QObject* owner, const QString& route, int attemptsLeft)
         return;
     }
     Clock::instance().singleShot(owner, 200, [owner, route, attemptsLeft] {
-        if (!AppManager::instance().isHomeMounted()) {
+        if (!AppManager::homeMounted()) {
             openWhenHomeIsUp(owner, route, attemptsLeft - 1);
             return;
         }

@@ -299,7 +299,11 @@ AppProviders::AppProviders(QQmlEngine& engine) : QObject(&engine), _engine(engin
                            {QStringLiteral("routes"), routes},
                            {QStringLiteral("menu"), menu},
                            {QStringLiteral("hasBannerCard"), !app.bannerCard().isNull()},
-                           {QStringLiteral("hasInAppEvent"), !app.inAppEvent().isNull()}};
+                           {QStringLiteral("hasInAppEvent"), !app.inAppEvent().isNull()},
+                           {QStringLiteral("bannerCard"), QJsonValue::fromVariant(app.bannerCard())},
+                           {QStringLiteral("inAppEvent"), QJsonValue::fromVariant(app.inAppEvent())},
+                           {QStringLiteral("vibrationOn"), app.vibrationOn()},
+                           {QStringLiteral("newFeatureIndex"), app.newFeatureIndex()}};
     }, this);
 }
 

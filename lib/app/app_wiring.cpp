@@ -52,20 +52,13 @@ public:
 };
 
 // A sync that changes what the menu, the banner card or the in-app event
-// show refreshes them; the rebuilds need a mounted main screen.
+// show refreshes them; a rebuild that comes before the main screen is up
+// waits for it.
 class RemoteValueListenerImpl : public RemoteValueListener {
 public:
     void arQiblaChanged() override { AppManager::instance().notifyListeners(); }
-    void refreshBannerCard() override
-    {
-        if (AppManager::instance().isHomeMounted())
-            AppManager::instance().refreshBannerCard();
-    }
-    void refreshInAppEvent() override
-    {
-        if (AppManager::instance().isHomeMounted())
-            AppManager::instance().refreshInAppEvent();
-    }
+    void refreshBannerCard() override { AppManager::instance().refreshBannerCardWhenMounted(); }
+    void refreshInAppEvent() override { AppManager::instance().refreshInAppEventWhenMounted(); }
 };
 
 class CurrentPageImpl : public CurrentPage {
@@ -311,7 +304,6 @@ class ReviewTriggersImpl : public ReviewTriggers {
 public:
     void onColdStartAppOpen() override { RatingManager::instance().onColdStartAppOpen(); }
     void onQiblaFound() override { RatingManager::instance().onQiblaFound(); }
-    void onUserVisibleFailure() override { RatingManager::instance().markUserVisibleFailure(); }
 };
 
 // The map manager is made at the root's first build.

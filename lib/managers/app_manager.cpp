@@ -5,6 +5,8 @@
 #include "lib/utils/cache_helper.h"
 #include "runtime/log.h"
 
+#include <utility>
+
 namespace zenvoro {
 
 bool AppManager::_isOnReview = false;
@@ -26,6 +28,8 @@ AppManager& AppManager::instance()
         g_instance = new AppManager();
     return *g_instance;
 }
+
+bool AppManager::homeMounted() { return g_instance && g_instance->_isHomeMounted; }
 
 void AppManager::resetForTests()
 {
@@ -58,6 +62,10 @@ void AppManager::setHomeMounted(bool mounted)
     if (_isHomeMounted == mounted)
         return;
     _isHomeMounted = mounted;
+    if (mounted && std::exchange(_bannerCardRefreshPending, false))
+        _bannerCard = _c.engagement ? _c.engagement->bannerCardModel() : QVariant();
+    if (mounted && std::exchange(_inAppEventRefreshPending, false))
+        _inAppEvent = _c.engagement ? _c.engagement->inAppEventModel() : QVariant();
     emit changed();
 }
 
@@ -206,6 +214,22 @@ void AppManager::refreshBannerCard()
 {
     _bannerCard = _c.engagement ? _c.engagement->bannerCardModel() : QVariant();
     emit changed();
+}
+
+void AppManager::refreshBannerCardWhenMounted()
+{
+    if (_isHomeMounted)
+        refreshBannerCard();
+    else
+        _bannerCardRefreshPending = true;
+}
+
+void AppManager::refreshInAppEventWhenMounted()
+{
+    if (_isHomeMounted)
+        refreshInAppEvent();
+    else
+        _inAppEventRefreshPending = true;
 }
 
 void AppManager::updateNewFeatureIndex(int index)

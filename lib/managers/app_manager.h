@@ -77,6 +77,9 @@ public:
     // The start-experience resolver seeds the start page directly.
     void seedCurrentIndex(int index) { _currentIndex = index; }
     bool isHomeMounted() const { return _isHomeMounted; }
+    // The same without making the manager: a watcher that polls from the
+    // first frame on must not build it before the store has opened.
+    static bool homeMounted();
     void setHomeMounted(bool mounted);
     bool showTutorial() const { return _showTutorial; }
     bool vibrationOn() const { return _vibrationOn; }
@@ -95,6 +98,10 @@ public:
     void suppressTutorialForDeeplink();
     void refreshInAppEvent();
     void refreshBannerCard();
+    // A sync changed them: rebuilt now when the main screen is up, else when
+    // it mounts (a change before then is not lost).
+    void refreshInAppEventWhenMounted();
+    void refreshBannerCardWhenMounted();
     void updateNewFeatureIndex(int index);
 
     // No interstitial and no store review prompt on screen.
@@ -143,6 +150,8 @@ private:
     bool _isAppOpenCycleFinished = false;
     QVariant _bannerCard;
     QVariant _inAppEvent;
+    bool _bannerCardRefreshPending = false;
+    bool _inAppEventRefreshPending = false;
     int _newFeatureIndex = 2;
 
     static bool _isOnReview;

@@ -121,6 +121,7 @@ struct CacheHelper::Impl {
     bool dbOpen = false;
     QHash<QString, QHash<QString, QVariant>> boxes; // in-memory view of every opened box
     QSet<QString> opened;
+    mutable QSet<QString> reportedEarly;
     std::optional<QString> openRecency;
 
     QSqlDatabase db() const { return QSqlDatabase::database(connection, false); }
@@ -186,8 +187,24 @@ struct CacheHelper::Impl {
         return true;
     }
 
+    // Before the store has opened, what is on disk is not known yet: a read
+    // would answer a default and a write would be lost, both in silence. Each
+    // is an error of the caller's timing, reported once per key.
+    bool usedBeforeOpen(const QString& box, const QString& key) const
+    {
+        if (!opened.isEmpty())
+            return false;
+        if (!reportedEarly.contains(box + QLatin1Char('/') + key)) {
+            reportedEarly.insert(box + QLatin1Char('/') + key);
+            log::e(QStringLiteral("[CacheHelper] %1/%2 used before the store was opened").arg(box, key));
+        }
+        return true;
+    }
+
     QVariant get(const QString& box, const QString& key) const
     {
+        if (usedBeforeOpen(box, key))
+            return {};
         auto it = boxes.constFind(box);
         if (it == boxes.constEnd())
             return {};
@@ -196,6 +213,8 @@ struct CacheHelper::Impl {
 
     bool put(const QString& box, const QString& key, const QVariant& value)
     {
+        if (usedBeforeOpen(box, key))
+            return false;
         if (!opened.contains(box))
             return false;
         if (!fitsBox(boxType(box), value)) {

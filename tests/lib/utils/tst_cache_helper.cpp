@@ -251,6 +251,28 @@ private slots:
         CacheHelper::resetForTests();
     }
 
+    // Before the store has opened nothing is known of what is on disk: a read
+    // or a write then is the caller's error, reported; the store answers
+    // what it holds once it is open.
+    void useBeforeOpeningIsReported()
+    {
+        QTemporaryDir dir;
+        FakeClockScope clock;
+        testing::LogCapture logs;
+        CacheHelper::resetForTests();
+        CacheHelper::setDataDirectory(dir.path());
+        QCOMPARE(CacheHelper::instance().vibrationStatus(), true);
+        CacheHelper::instance().setSelectedCompass(4);
+        QCOMPARE(logs.errors.size(), 2);
+        QVERIFY(logs.errors.join(QLatin1Char('\n')).contains(QStringLiteral("used before the store was opened")));
+        auto t = CacheHelper::instance().initializeHive();
+        QVERIFY(t.isDone() && !t.hasError());
+        CacheHelper::instance().changeVibration(false);
+        QCOMPARE(CacheHelper::instance().vibrationStatus(), false);
+        QCOMPARE(logs.errors.size(), 2);
+        CacheHelper::resetForTests();
+    }
+
     // An empty file is no fresh install: it is treated like any other store
     // that cannot be read (logged, moved aside, started empty).
     void emptyStoreFileIsMovedAsideAndLogged()
