@@ -1,0 +1,236 @@
+// Where two services meet in the running app: permissions, start-up reads,
+// prompts waiting on each other, the device's region, connectivity, a sync
+// before the main screen and a reminder push at a cold start. Each check runs
+// the built host as a person would, over two starts on one data dir where
+// the fault lies in what the second start remembers.
+#include "runtime/testing/loopback_http_server.h"
+#include "tests/lib/managers/firebase/firestore_fixture.h"
+#include "tests/support/host_process.h"
+#include "lib/utils/cache_helper.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zenvoro;
+using namespace zenvoro::testing;
+
+namespace {
+
+// What every run here shares; a test's own settings go first and win.
+QStringList common(const QString& tag)
+{
+    return {QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-sm-%1-%2").arg(tag).arg(QCoreApplication::applicationPid()),
+            QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"), QStringLiteral("prompt_delay=150"),
+            QStringLiteral("--set"), QStringLiteral("calibration_choice=later")};
+}
+
+QStringList sets(const QStringList& values)
+{
+    QStringList out;
+    for (const QString& v : values)
+        out << QStringLiteral("--set") << v;
+    return out;
+}
+
+QJsonObject shell(const HostRun& run) { return run.state.value(QStringLiteral("shell")).toObject(); }
+
+// Lines of one kind of system prompt.
+int prompts(const HostRun& run, const QString& kind)
+{
+    int n = 0;
+    for (const QJsonObject& p : run.ofType(QStringLiteral("permission_prompt")))
+        n += p.value(QStringLiteral("kind")).toString() == kind;
+    return n;
+}
+
+// Position of the first line of that type (and name or prompt kind); -1 when absent.
+int lineOf(const HostRun& run, const QString& type, const QString& nameOrKind)
+{
+    for (int i = 0; i < run.events.size(); ++i) {
+        const QJsonObject& e = run.events[i];
+        if (e.value(QStringLiteral("type")).toString() == type &&
+            (e.value(QStringLiteral("name")).toString() == nameOrKind || e.value(QStringLiteral("kind")).toString() == nameOrKind))
+            return i;
+    }
+    return -1;
+}
+
+const char* kStoreReadTooEarly = "used before the store was opened";
+
+} // namespace
+
+class TestServicesMeetRun : public QObject {
+    Q_OBJECT
+private slots:
+    // One notification permission, asked once, and a tracking prompt where
+    // consent needs no form; what the person decided and set holds on the
+    // next start, and nothing reads the store before it is open.
+    void decisionsAndSettingsHoldOverTwoStarts()
+    {
+        const QString bin = builtBinary();
+        if (bin.isEmpty())
+            QSKIP("host binary not built");
+        QTemporaryDir dir;
+        const QStringList args = sets({QStringLiteral("tracking=ask"), QStringLiteral("consent=not_required"),
+                                       QStringLiteral("notification_choice=allow")}) +
+                                 common(QStringLiteral("a"));
+        // Past the main screen's look at the notification permission, 5 s in.
+        const HostRun first = runHost(bin, dir.path(), args + QStringList{"--exit-after", "14000"});
+        QVERIFY2(!first.crashed && first.exitCode == 0, first.output.constData());
+        QVERIFY2(!first.output.contains(kStoreReadTooEarly), first.output.constData());
+        QVERIFY(shell(first).value(QStringLiteral("isHomeMounted")).toBool());
+        // The notification page asked; the main screen found the answer and
+        // did not ask again. Consent needed no form, so tracking was asked.
+        QCOMPARE(prompts(first, QStringLiteral("notifications")), 1);
+        QCOMPARE(first.ofType(QStringLiteral("event"), QStringLiteral("att_dialogue_view")).size(), 1);
+        QCOMPARE(prompts(first, QStringLiteral("tracking")), 1);
+
+        // The person turns vibration off and leaves a new-feature mark used,
+        // as the settings page stores them.
+        {
+            CacheHelper::setDataDirectory(dir.filePath(QStringLiteral("data")));
+            auto opened = CacheHelper::instance().initializeHive();
+            QVERIFY(opened.isDone());
+            CacheHelper::instance().changeVibration(false);
+            CacheHelper::instance().setNewFeatureIndex(-1);
+            CacheHelper::resetForTests();
+        }
+
+        const HostRun second = runHost(bin, dir.path(), args + QStringList{"--exit-after", "12000"});
+        QVERIFY2(!second.crashed && second.exitCode == 0, second.output.constData());
+        QVERIFY2(!second.output.contains(kStoreReadTooEarly), second.output.constData());
+        QVERIFY(shell(second).value(QStringLiteral("isHomeMounted")).toBool());
+        QCOMPARE(second.ofType(QStringLiteral("permission_prompt")).size(), 0);
+        QCOMPARE(second.ofType(QStringLiteral("event"), QStringLiteral("att_dialogue_view")).size(), 0);
+        QCOMPARE(shell(second).value(QStringLiteral("vibrationOn")).toBool(true), false);
+        QCOMPARE(shell(second).value(QStringLiteral("newFeatureIndex")).toInt(), -1);
+    }
+
+    // The in-app event's automatic offer waits while the main screen's
+    // notification request is under way.
+    void eventModalWaitsForTheNotificationPrompt()
+    {
+        const QString bin = builtBinary();
+        if (bin.isEmpty())
+            QSKIP("host binary not built");
+        QTemporaryDir dir;
+        // The main screen's request is the only prompt; it stays up 3 s.
+        const HostRun run = runHost(bin, dir.path(),
+                                    sets({QStringLiteral("engage_fixture=demo"), QStringLiteral("tracking=denied"),
+                                          QStringLiteral("notification_choice=not_now"), QStringLiteral("prompt_delay=3000")}) +
+                                        common(QStringLiteral("b")) +
+                                        QStringList{"--exit-on", "name=iae_impression", "--exit-after", "30000"});
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        const int prompt = lineOf(run, QStringLiteral("permission_prompt"), QStringLiteral("notifications"));
+        const int impression = lineOf(run, QStringLiteral("event"), QStringLiteral("iae_impression"));
+        QVERIFY2(prompt >= 0, run.output.constData());
+        QVERIFY2(impression > prompt, qPrintable(QStringLiteral("impression at %1, prompt answered at %2").arg(impression).arg(prompt)));
+    }
+
+    // Event targeting and the push registration take the device's region,
+    // not the region of the first language tag.
+    void eventAndPushRegistrationFollowTheDeviceRegion()
+    {
+        const QString bin = builtBinary();
+        if (bin.isEmpty())
+            QSKIP("host binary not built");
+        LoopbackHttpServer backend([](const HttpRequestRecord&) { return HttpAnswer::json("{}"); });
+        QVERIFY(backend.start());
+        QTemporaryDir dir;
+        const QString malaysiaOnly = QStringLiteral(
+            "{\"in_app_event_meta\":{\"event_id\":\"my_only\",\"revision\":1,\"enabled\":true,"
+            "\"targeting\":{\"countries\":[\"MY\"]},"
+            "\"schedule\":{\"teaser_start\":\"2000-01-01T00:00:00Z\",\"end\":\"2100-01-01T00:00:00Z\"}},"
+            "\"in_app_event_content\":{\"teaser\":{\"title\":\"Check\"}}}");
+        const HostRun run = runHost(bin, dir.path(),
+                                    sets({QStringLiteral("remote_values=") + malaysiaOnly, QStringLiteral("languages=en"),
+                                          QStringLiteral("region=TR"), QStringLiteral("tracking=denied"),
+                                          QStringLiteral("notification_choice=not_now")}) +
+                                        common(QStringLiteral("c")) +
+                                        // The main screen's notification request comes 2 s after the event's offer.
+                                        QStringList{"--exit-on", "kind=notifications", "--exit-after", "30000"},
+                                    60000, {QStringLiteral("ZENVORO_PUSH_FUNCTIONS_URL=") + backend.baseUrl().toString()}, true);
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY(shell(run).value(QStringLiteral("isHomeMounted")).toBool());
+        QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("iae_impression")).size(), 0);
+        QVERIFY(!backend.requests().isEmpty());
+        const QJsonObject body = QJsonDocument::fromJson(backend.requests().last().body).object();
+        QCOMPARE(body.value(QStringLiteral("country")).toString(), QStringLiteral("TR"));
+        QCOMPARE(body.value(QStringLiteral("locale")).toString(), QStringLiteral("en"));
+    }
+
+    // A slow first connectivity read that answers after a change does not
+    // take the app back offline.
+    void firstConnectivityReadAnsweringLateKeepsTheNewerState()
+    {
+        const QString bin = builtBinary();
+        if (bin.isEmpty())
+            QSKIP("host binary not built");
+        QTemporaryDir dir;
+        const HostRun run = runHost(bin, dir.path(),
+                                    sets({QStringLiteral("network=none"), QStringLiteral("network_read_delay=7000"),
+                                          QStringLiteral("network_script=wifi@5000"), QStringLiteral("tracking=denied")}) +
+                                        common(QStringLiteral("d")) +
+                                        QStringList{"--exit-after", "13000"});
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.output.contains("[sim] network: wifi"), run.output.constData());
+        QCOMPARE(run.state.value(QStringLiteral("isOnline")).toBool(), true);
+    }
+
+    // A first start whose onboarding takes long: a remote-value sync that
+    // changed the banner card and the in-app event meanwhile is applied when
+    // the main screen mounts, and a reminder push that started the app opens
+    // the AR page however late the main screen comes.
+    void slowFirstStartKeepsSyncAndPush()
+    {
+        const QString bin = builtBinary();
+        if (bin.isEmpty())
+            QSKIP("host binary not built");
+        const QString image = QStringLiteral("https://example.com/synced-banner.png");
+        const QString banner = QStringLiteral("{\"image_link\":\"%1\",\"target_link\":\"https://example.com/x\",\"visibility\":true}").arg(image);
+        const QString meta = QStringLiteral("{\"event_id\":\"synced_event\",\"revision\":2,\"enabled\":true,"
+                                            "\"schedule\":{\"teaser_start\":\"2000-01-01T00:00:00Z\",\"end\":\"2100-01-01T00:00:00Z\"}}");
+        auto leaf = [](const QString& v) {
+            return QVariantMap{{QStringLiteral("ios"),
+                                QVariantMap{{QStringLiteral("default"),
+                                             QVariantMap{{QStringLiteral("default"), QVariantMap{{QStringLiteral("default"), v}}}}}}}};
+        };
+        const QDateTime updated(QDate(2025, 3, 1), QTime(8, 30), QTimeZone::utc());
+        const QList<RemoteDoc> docs{{QStringLiteral("banner_card"), leaf(banner), updated},
+                                    {QStringLiteral("in_app_event_meta"), leaf(meta), updated}};
+        LoopbackHttpServer store([docs](const HttpRequestRecord& r) {
+            if (!r.path.endsWith(QLatin1String("documents:runQuery")))
+                return HttpAnswer::json("{}");
+            QJsonArray out;
+            for (const RemoteDoc& d : docs)
+                out.append(QJsonObject{{QStringLiteral("document"), documentJson(QStringLiteral("test-project"), d)}});
+            return HttpAnswer::json(QJsonDocument(out).toJson(QJsonDocument::Compact));
+        });
+        QVERIFY(store.start());
+        QTemporaryDir dir;
+        const HostRun run = runHost(bin, dir.path(),
+                                    sets({QStringLiteral("firestore_base=") + store.baseUrl().toString(),
+                                          QStringLiteral("push_cold=type=istiwa_reminder;id=c9"), QStringLiteral("tracking=denied"),
+                                          // A person who takes 6 s over each first-run page.
+                                          QStringLiteral("tap_delay=6000")}) +
+                                        common(QStringLiteral("e")) +
+                                        QStringList{"--exit-on", "name=screen_view_ar", "--exit-after", "40000"},
+                                    60000,
+                                    {QStringLiteral("ZENVORO_FIREBASE_PROJECT_ID=test-project"),
+                                     QStringLiteral("ZENVORO_FIREBASE_API_KEY=test-key")},
+                                    true);
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(!store.requests().isEmpty(), run.output.constData());
+        const QJsonObject s = shell(run);
+        QVERIFY(s.value(QStringLiteral("isHomeMounted")).toBool());
+        QCOMPARE(s.value(QStringLiteral("currentIndex")).toInt(), 4);
+        QCOMPARE(s.value(QStringLiteral("bannerCard")).toObject().value(QStringLiteral("image_link")).toString(), image);
+        QCOMPARE(s.value(QStringLiteral("inAppEvent")).toObject().value(QStringLiteral("eventId")).toString(),
+                 QStringLiteral("synced_event"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServicesMeetRun)
+#include "tst_services_meet_run.moc"
