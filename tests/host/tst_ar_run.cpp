@@ -23,7 +23,9 @@ HostRun runAr(const QStringList& extra, const QString& exitOn)
                      QStringLiteral("--exit-on"), exitOn, QStringLiteral("--exit-after"), QStringLiteral("60000"),
                      // a fresh data dir: the first-run pages first, looked at briefly
                      QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
-                     QStringLiteral("calibration_choice=later")};
+                     QStringLiteral("calibration_choice=later"),
+                     // tracking decided before: no start-up prompt to wait for
+                     QStringLiteral("--set"), QStringLiteral("tracking=denied")};
     args << extra;
     return runHost(builtBinary(), dir.path(), args, 90000);
 }

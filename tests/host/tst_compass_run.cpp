@@ -12,6 +12,9 @@ using namespace zenvoro::testing;
 
 namespace {
 QStringList setting(const QString& nameValue) { return {QStringLiteral("--set"), nameValue}; }
+// Tracking and notifications answered on an earlier start: the first-run
+// pages go on without a system prompt to wait for.
+QStringList decidedBefore() { return setting(QStringLiteral("tracking=denied")) + setting(QStringLiteral("notification_permission=granted")); }
 
 QStringList socketOf(const QString& tag)
 {
@@ -56,7 +59,7 @@ private slots:
         QStringList args{QStringLiteral("--heading"), QStringLiteral("0"), QStringLiteral("--exit-after"), QStringLiteral("8000")};
         for (const QString& s : settings)
             args << setting(s);
-        args << setting(QStringLiteral("page=%1").arg(page)) << socketOf(QStringLiteral("nofix"));
+        args << setting(QStringLiteral("page=%1").arg(page)) << decidedBefore() << socketOf(QStringLiteral("nofix"));
         const HostRun run = runHost(bin, dir.path(), args);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QCOMPARE(run.state.value(QStringLiteral("hasPosition")).toBool(true), false);
@@ -84,7 +87,8 @@ private slots:
         // The main screen is up after the first-run pages (about 6 s).
         QStringList args{QStringLiteral("--location"), QStringLiteral("41.0082,28.9784"), QStringLiteral("--exit-after"),
                          QStringLiteral("12000")};
-        args << setting(QStringLiteral("page=1")) << setting(QStringLiteral("compass_error=10000")) << socketOf(QStringLiteral("err"));
+        args << setting(QStringLiteral("page=1")) << setting(QStringLiteral("compass_error=10000")) << decidedBefore()
+             << socketOf(QStringLiteral("err"));
         const HostRun run = runHost(bin, dir.path(), args);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const QJsonObject compass = run.state.value(QStringLiteral("compassPage")).toObject();

@@ -113,7 +113,9 @@ private slots:
                                      QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-eq-%1").arg(QCoreApplication::applicationPid()),
                                      QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
                                      QStringLiteral("prompt_delay=150"), QStringLiteral("--set"), QStringLiteral("calibration_choice=later"),
-                                     QStringLiteral("--exit-after"), QStringLiteral("11000")});
+                                     QStringLiteral("--set"), QStringLiteral("tracking=denied"),
+                                     // The offer waits for the main screen's notification check, 5 s in.
+                                     QStringLiteral("--exit-after"), QStringLiteral("14000")});
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         // The rate action ran the settings row's flow (its event and its
         // waiting dialog), asked for the review sheet once, then sent its event.
@@ -182,8 +184,10 @@ private slots:
                                      QStringLiteral("watch_socket=zenvoro-ef-%1").arg(QCoreApplication::applicationPid()),
                                      QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
                                      QStringLiteral("prompt_delay=150"), QStringLiteral("--set"), QStringLiteral("calibration_choice=later"),
-                                     QStringLiteral("--screenshot"), shot, QStringLiteral("--after"), QStringLiteral("8500"),
-                                     QStringLiteral("--exit-after"), QStringLiteral("9000")});
+                                     QStringLiteral("--set"), QStringLiteral("tracking=denied"),
+                                     // The offer waits for the main screen's notification check, 5 s in.
+                                     QStringLiteral("--screenshot"), shot, QStringLiteral("--after"), QStringLiteral("11500"),
+                                     QStringLiteral("--exit-after"), QStringLiteral("12000")});
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("iae_impression")).size(), 1);
         const QJsonObject engage = run.state.value(QStringLiteral("engage")).toObject();

@@ -70,8 +70,13 @@ private slots:
                              "screen:/calibrate", "ob_calibration_completed", "compass_calibration_complete", "screen:/home"}),
                  qPrintable(f.join(QLatin1Char(' '))));
         QCOMPARE(routes(first), QStringList{"/home"});
-        QCOMPARE(first.ofType(QStringLiteral("permission_prompt")).first().value(QStringLiteral("kind")).toString(),
-                 QStringLiteral("location"));
+        // Start-up asks for tracking (consent needed no form), then the
+        // locate-me page for location.
+        QStringList kinds;
+        for (const QJsonObject& p : first.ofType(QStringLiteral("permission_prompt")))
+            kinds << p.value(QStringLiteral("kind")).toString();
+        QVERIFY2(kinds.indexOf(QStringLiteral("tracking")) == 0 && kinds.indexOf(QStringLiteral("location")) == 1,
+                 qPrintable(kinds.join(QLatin1Char(' '))));
         QCOMPARE(first.state.value(QStringLiteral("hasFix")).toBool(), true);
 
         // The same data dir again: no onboarding, the main screen after the splash.
@@ -147,7 +152,7 @@ private slots:
             QSKIP("host binary not built");
         QTemporaryDir dir;
         // A returning user (second run), so the main screen is up quickly.
-        HostRun warmUp = runHost(bin, dir.path(), socketArgs(QStringLiteral("d")) + QStringList{"--exit-after", "9000"});
+        HostRun warmUp = runHost(bin, dir.path(), socketArgs(QStringLiteral("d")) + QStringList{"--set", "tracking=denied", "--exit-after", "9000"});
         QVERIFY2(!warmUp.crashed && warmUp.exitCode == 0, warmUp.output.constData());
         HostRun run = runHost(bin, dir.path(),
                               socketArgs(QStringLiteral("e")) +
