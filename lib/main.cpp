@@ -8,19 +8,23 @@
 #include "lib/managers/analytics_manager.h"
 #include "lib/managers/clarity_manager.h"
 #include "lib/managers/firebase/remote_config_helper.h"
+#include "lib/managers/app_manager.h"
 #include "lib/managers/language_manager.h"
 #include "lib/platform/host.h"
 #include "lib/platform/orientation_platform.h"
+#include "lib/routing/navigation_service.h"
 #include "lib/utils/heap_trim.h"
 #include "runtime/frame.h"
 #include "runtime/log.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <utility>
 
 namespace zenvoro {
 
@@ -61,6 +65,24 @@ QQuickItem* showItem(Host& host, const QUrl& url, QQuickItem* replace)
     if (replace)
         replace->deleteLater();
     return item;
+}
+
+// Start-up and every page built later (a route pushed or popped, a switch of
+// the main screen's page) leave freed heap pages behind: each is trimmed a
+// moment after the burst.
+void trimHeapAfterPageChanges()
+{
+    HeapTrim::after();
+    QObject* ctx = QCoreApplication::instance();
+    NavigationService& nav = NavigationService::instance();
+    QObject::connect(&nav, &NavigationService::routePushed, ctx, [] { HeapTrim::after(); });
+    QObject::connect(&nav, &NavigationService::routePopped, ctx, [] { HeapTrim::after(); });
+    QObject::connect(&nav, &NavigationService::stackCleared, ctx, [] { HeapTrim::after(); });
+    AppManager& app = AppManager::instance();
+    QObject::connect(&app, &AppManager::changed, ctx, [&app, last = app.currentIndex()]() mutable {
+        if (app.currentIndex() != std::exchange(last, app.currentIndex()))
+            HeapTrim::after();
+    });
 }
 
 QString clarityFlagText()
@@ -177,8 +199,7 @@ Task<void> main(Host& host)
     // 8.-9. Build the root and run it in place of the placeholder; with a
     // replay configuration, session replay records it.
     showItem(host, QUrl(QStringLiteral("qrc:/ui/pages/AppRoot.qml")), placeholder);
-    // Start-up and every page built later leave freed heap pages behind.
-    HeapTrim::followApp();
+    trimHeapAfterPageChanges();
     if (replayConfig)
         detach(ClarityManager::startReplay(*replayConfig), QStringLiteral("[Clarity] start"));
 

@@ -8,6 +8,7 @@
 #include "lib/ui/organisms/ar/istiwa_views.h"
 #include "lib/ui/pages/istiwa_page_controllers.h"
 #include "lib/app/my_app.h"
+#include "lib/app/snack_bar.h"
 #include "runtime/state_dump.h"
 #include "lib/managers/ad_load_slot.h"
 #include "lib/managers/app_open_ad_manager.h"
@@ -57,7 +58,7 @@
 #include "lib/web_video_player/raw_youtube_player.h"
 #include "lib/platform/orientation_platform.h"
 #include "lib/utils/cache_helper.h"
-#include "lib/utils/permission_util.h"
+#include "lib/managers/permission_util.h"
 #include "lib/utils/qibla_found_gate.h"
 #include "lib/utils/screen_util.h"
 #include "lib/utils/vibration_service.h"
@@ -194,6 +195,10 @@ void registerShellTypes()
     qmlRegisterType<IstiwaShareCard>("Zenvoro.Shell", 1, 0, "IstiwaShareCard");
     qmlRegisterType<IstiwaGhostGuide>("Zenvoro.Shell", 1, 0, "IstiwaGhostGuide");
     qmlRegisterType<IstiwaBannerState>("Zenvoro.Shell", 1, 0, "IstiwaBannerState");
+    qmlRegisterSingletonType<SnackBar>("Zenvoro.Shell", 1, 0, "SnackBar", [](QQmlEngine*, QJSEngine*) -> QObject* {
+        QQmlEngine::setObjectOwnership(&SnackBar::instance(), QQmlEngine::CppOwnership);
+        return &SnackBar::instance();
+    });
     qmlRegisterSingletonType<ShellRoot>("Zenvoro.Shell", 1, 0, "ShellRoot", [](QQmlEngine* engine, QJSEngine*) -> QObject* {
         return new ShellRoot(*engine);
     });
@@ -274,7 +279,7 @@ AppProviders::AppProviders(QQmlEngine& engine) : QObject(&engine), _engine(engin
     NavigationService::instance().addObserver(std::make_shared<RouteObserverBridge>());
     FirstRunWiring::install(_engine, location, this);
     _wire();
-    installArServices(location);
+    installArServices(location, _myApp);
 
     StateDump::add(QStringLiteral("shell"), [] {
         auto& app = AppManager::instance();

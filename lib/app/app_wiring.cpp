@@ -1,7 +1,7 @@
 #include "lib/app/app_wiring.h"
 #include "lib/platform/orientation_platform.h"
 #include "lib/managers/deep_link_router.h"
-#include "lib/utils/permission_util.h"
+#include "lib/managers/permission_util.h"
 #include "lib/app/app_providers.h"
 #include "runtime/state_dump.h"
 #include "lib/app/engage_wiring.h"
@@ -33,6 +33,8 @@
 #include <QQuickWindow>
 #include "lib/ui/pages/app_screen_controller.h"
 #include "lib/ui/pages/compass_view_controller.h"
+#include "lib/ui/pages/istiwa_page_controllers.h"
+#include "lib/ui/pages/settings_page.h"
 #include "lib/utils/cache_helper.h"
 #include "runtime/log.h"
 
@@ -631,6 +633,11 @@ QStringList AppWiring::unset() const
         out << QStringLiteral("LocationManager");
     if (!FirestoreCacheHelper::listener())
         out << QStringLiteral("FirestoreCacheHelper.listener");
+    out << prefixed(QStringLiteral("SettingsPages"), SettingsPages::collaborators().missing());
+    if (!InAppEventManager::instance().hasModals())
+        out << QStringLiteral("InAppEventManager.modals");
+    if (!IstiwaPages::host())
+        out << QStringLiteral("IstiwaPages.host");
     std::sort(out.begin(), out.end());
     return out;
 }

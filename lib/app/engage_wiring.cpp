@@ -20,6 +20,7 @@
 #include "lib/utils/store_links.h"
 #include "lib/managers/location_manager.h"
 #include "lib/managers/notification_service.h"
+#include "lib/ui/organisms/in_app_event_modal_controller.h"
 #include "lib/ui/pages/notification_permission_controller.h"
 #include "lib/ui/pages/settings_page.h"
 #include "runtime/clock.h"
@@ -118,6 +119,7 @@ void EngageWiring::wire(LocationManager* location)
     NotificationPermissionController::setDefaultSteps(std::make_shared<NotificationSteps>(location));
     NotificationService::instance().setRouteTarget(std::make_shared<ArFromPush>());
     InAppEventManager::instance().setSurroundings(std::make_shared<EventSurroundings>());
+    InAppEventManager::instance().setModals(std::make_shared<InAppEventModalMaker>());
     QuickActionsHelper::instance().setTargets(std::make_shared<QuickTargets>());
     StateDump::add(QStringLiteral("engage"), [] {
         auto& events = InAppEventManager::instance();

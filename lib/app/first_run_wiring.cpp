@@ -13,6 +13,7 @@
 #include "lib/managers/force_update_manager.h"
 #include "lib/managers/location_manager.h"
 #include "lib/managers/splash_manager.h"
+#include "lib/managers/theme_view_model.h"
 #include "lib/platform/host.h"
 #include "lib/platform/links_platform.h"
 #include "lib/routing/link_launcher.h"
@@ -27,7 +28,7 @@
 #include "lib/managers/in_app_update.h"
 #include "lib/utils/cache_helper.h"
 #include "lib/ui/pages/onboarding_pages.h"
-#include "lib/utils/permission_util.h"
+#include "lib/managers/permission_util.h"
 #include "runtime/log.h"
 
 #include <QCoreApplication>
@@ -241,6 +242,8 @@ FirstRunWiring::FirstRunWiring(QQmlEngine& engine, LocationManager* location, QO
     settings.reload = &_impl->reload;
     settings.push = &_impl->push;
     settings.quickActions = &_impl->quickActions;
+    if (auto* root = qobject_cast<AppProviders*>(parent))
+        settings.theme = qobject_cast<ThemeViewModel*>(root->themeViewModel());
     SettingsPages::setCollaborators(settings);
 
 }

@@ -1,10 +1,10 @@
 #include "lib/managers/banner_manager.h"
 #include "lib/managers/analytics_manager.h"
 #include "lib/managers/firebase/remote_config_helper.h"
+#include "lib/managers/in_app_event_manager.h"
 #include "lib/models/in_app_event_model.h"
 #include "lib/platform/host.h"
 #include "lib/platform/links_platform.h"
-#include "lib/ui/organisms/in_app_event_modal_controller.h"
 #include "runtime/log.h"
 
 #include <QJsonDocument>
@@ -113,7 +113,7 @@ void BannerManager::tapCard()
     const BannerModel m = *_model;
     const QUrl url(m.targetLink.trimmed(), QUrl::StrictMode);
     auto* links = platform<LinksPlatform>();
-    if (links && InAppEventModalController::isAllowedLink(url))
+    if (links && InAppEventManager::isAllowedLink(url))
         detach(links->openUrl(url), QStringLiteral("[Banner] link"));
     else if (!m.targetLink.isEmpty())
         log::d(QStringLiteral("[Banner] link refused (not https): ") + url.scheme());

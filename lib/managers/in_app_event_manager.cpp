@@ -1,7 +1,6 @@
 #include "lib/managers/in_app_event_manager.h"
 #include "lib/managers/analytics_manager.h"
 #include "lib/managers/firebase/remote_config_helper.h"
-#include "lib/ui/organisms/in_app_event_modal_controller.h"
 #include "lib/utils/cache_helper.h"
 #include "runtime/log.h"
 
@@ -179,16 +178,18 @@ Task<void> InAppEventManager::show(const InAppEventModel& model, bool countImpre
 {
     if (_modalOpen)
         return Task<void>::done();
+    if (!_modals) {
+        log::console(kTag + QStringLiteral("no modal maker installed"));
+        return Task<void>::done();
+    }
     _modalOpen = true;
     _modalDone = std::make_shared<Completer<void>>();
-    auto* controller = new InAppEventModalController(model, countImpression, source, this);
-    _modal = controller;
-    connect(controller, &InAppEventModalController::closeRequested, this, &InAppEventManager::_closed);
+    _modal = _modals->create(model, countImpression, source, *this);
     emit changed();
     return _modalDone->task();
 }
 
-void InAppEventManager::_closed()
+void InAppEventManager::modalClosed()
 {
     if (!_modalOpen)
         return;
@@ -199,6 +200,16 @@ void InAppEventManager::_closed()
     emit changed();
     if (auto done = std::exchange(_modalDone, nullptr))
         done->complete();
+}
+
+bool InAppEventManager::isAllowedLink(const QUrl& url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    if (url.scheme() == QLatin1String("https"))
+        return true;
+    // The store's own application links.
+    return url.scheme() == QLatin1String("itms-apps") && url.host() == QLatin1String("apps.apple.com");
 }
 
 void InAppEventManager::openFromButton()

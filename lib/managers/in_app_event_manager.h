@@ -10,12 +10,24 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 #include <memory>
 #include <optional>
 
 namespace zenvoro {
 
-class InAppEventModalController;
+class InAppEventManager;
+
+// Makes the modal's view state for an event that opens. The UI provides it
+// (the app root installs it), so the manager never names a view. The modal
+// tells its owner when it closes (InAppEventManager::modalClosed).
+class InAppEventModals {
+public:
+    virtual ~InAppEventModals() = default;
+    // A new modal state, owned by `owner`.
+    virtual QObject* create(const InAppEventModel& model, bool countImpression, const QString& source,
+                            InAppEventManager& owner) = 0;
+};
 
 // What the automatic offer looks at around it; the app root installs it.
 class InAppEventSurroundings {
@@ -45,6 +57,8 @@ public:
     static void resetForTests();
 
     void setSurroundings(std::shared_ptr<InAppEventSurroundings> s) { _surroundings = std::move(s); }
+    void setModals(std::shared_ptr<InAppEventModals> m) { _modals = std::move(m); }
+    bool hasModals() const { return _modals != nullptr; }
 
     // The cached current event, built on first use.
     InAppEventModel getEventModel();
@@ -64,6 +78,8 @@ public:
     // The event button's tap: no impression counted, source "button".
     Q_INVOKABLE void openFromButton();
     bool markModalShownOncePerSession();
+    // The open modal closed (its close button, its action, or its event ended).
+    void modalClosed();
 
     // The region subtag of a locale name: ms_MY, zh_Hans_MY and sr_RS@latin
     // give MY, MY and RS; no region gives "".
@@ -72,6 +88,8 @@ public:
     bool _frequencyAllows(const InAppEventModel& model);
     static void _fireAnalytics(const InAppEventModel& model, InAppEventState state, const QString& name,
                                const QString& source = {});
+    // Remote links open only over https, or the store's own links.
+    static bool isAllowedLink(const QUrl& url);
 
 signals:
     void changed();
@@ -79,15 +97,15 @@ signals:
 private:
     InAppEventManager() = default;
     void _attemptShow(const InAppEventModel& model, int retriesLeft);
-    void _closed();
 
     std::optional<InAppEventModel> _cached;
     bool _modalOpen = false;
     bool _parseFailReported = false;
     bool _modalShownThisRun = false;
-    QPointer<InAppEventModalController> _modal;
+    QPointer<QObject> _modal;
     std::shared_ptr<Completer<void>> _modalDone;
     std::shared_ptr<InAppEventSurroundings> _surroundings;
+    std::shared_ptr<InAppEventModals> _modals;
     Timer _retry;
 };
 

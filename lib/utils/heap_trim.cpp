@@ -1,13 +1,10 @@
 #include "lib/utils/heap_trim.h"
-#include "lib/managers/app_manager.h"
-#include "lib/routing/navigation_service.h"
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
-#include <utility>
 
 namespace zenvoro {
 
@@ -38,21 +35,6 @@ bool HeapTrim::now()
 #else
     return false;
 #endif
-}
-
-void HeapTrim::followApp()
-{
-    after();
-    QObject* ctx = &timer();
-    NavigationService& nav = NavigationService::instance();
-    QObject::connect(&nav, &NavigationService::routePushed, ctx, [] { after(); });
-    QObject::connect(&nav, &NavigationService::routePopped, ctx, [] { after(); });
-    QObject::connect(&nav, &NavigationService::stackCleared, ctx, [] { after(); });
-    AppManager& app = AppManager::instance();
-    QObject::connect(&app, &AppManager::changed, ctx, [&app, last = app.currentIndex()]() mutable {
-        if (app.currentIndex() != std::exchange(last, app.currentIndex()))
-            after();
-    });
 }
 
 } // namespace zenvoro

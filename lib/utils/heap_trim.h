@@ -14,9 +14,6 @@ public:
     static void after(int quietMs = 1500);
     // Trims at once; answers whether any memory went back.
     static bool now();
-    // Trims after the start-up and after every route change or page switch
-    // of the app.
-    static void followApp();
 };
 
 } // namespace zenvoro

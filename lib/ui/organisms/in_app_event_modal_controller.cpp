@@ -63,16 +63,6 @@ std::optional<QDateTime> InAppEventModalController::nextThreshold(const InAppEve
     return next;
 }
 
-bool InAppEventModalController::isAllowedLink(const QUrl& url)
-{
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    if (url.scheme() == QLatin1String("https"))
-        return true;
-    // The store's own application links.
-    return url.scheme() == QLatin1String("itms-apps") && url.host() == QLatin1String("apps.apple.com");
-}
-
 void InAppEventModalController::_startTickerIfNeeded()
 {
     _ticker.cancel();
@@ -159,13 +149,21 @@ void InAppEventModalController::ctaTapped()
         const QUrl url(content.ctaTarget.trimmed(), QUrl::StrictMode);
         if (content.ctaTarget.trimmed().isEmpty())
             return;
-        if (!isAllowedLink(url)) {
+        if (!InAppEventManager::isAllowedLink(url)) {
             log::d(kTag + QStringLiteral("link refused (not https): ") + url.scheme());
             return;
         }
         if (auto* links = platform<LinksPlatform>())
             detach(links->openUrl(url), kTag + QStringLiteral("link"));
     }
+}
+
+QObject* InAppEventModalMaker::create(const InAppEventModel& model, bool countImpression, const QString& source,
+                                      InAppEventManager& owner)
+{
+    auto* modal = new InAppEventModalController(model, countImpression, source, &owner);
+    QObject::connect(modal, &InAppEventModalController::closeRequested, &owner, &InAppEventManager::modalClosed);
+    return modal;
 }
 
 } // namespace zenvoro

@@ -3,6 +3,7 @@
 // countdown to the event's start, the moves from teaser to countdown to live
 // as schedule points pass (and on each return to the foreground), the
 // impression and dismissal records, and the action.
+#include "lib/managers/in_app_event_manager.h"
 #include "lib/models/in_app_event_model.h"
 #include "runtime/clock.h"
 #include "runtime/stream.h"
@@ -53,8 +54,6 @@ public:
     static QStringList parts(qint64 remainingMs);
     // The earliest schedule point strictly after now, or none.
     static std::optional<QDateTime> nextThreshold(const InAppEventModel& model, const QDateTime& nowUtc);
-    // Remote links open only over https, or the store's own links.
-    static bool isAllowedLink(const QUrl& url);
 
     Q_INVOKABLE void closeTapped();
     Q_INVOKABLE void ctaTapped();
@@ -78,6 +77,13 @@ private:
     Timer _ticker;
     Timer _transition;
     Subscription _lifecycle;
+};
+
+// The app's modal maker: the in-app event manager opens its modals through it.
+class InAppEventModalMaker : public InAppEventModals {
+public:
+    QObject* create(const InAppEventModel& model, bool countImpression, const QString& source,
+                    InAppEventManager& owner) override;
 };
 
 } // namespace zenvoro

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Zenvoro.Ar 1.0
+import Zenvoro.Shell 1.0
 import "../atoms"
 import "../organisms"
 

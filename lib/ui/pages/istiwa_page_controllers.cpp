@@ -1,19 +1,14 @@
 #include "lib/ui/pages/istiwa_page_controllers.h"
 
-#include "lib/app/app_providers.h"
-#include "lib/app/my_app.h"
 #include "lib/generated/translations.h"
 #include "lib/managers/analytics_manager.h"
 #include "lib/managers/istiwa_capture_service.h"
 #include "lib/managers/istiwa_event_record_service.h"
 #include "lib/managers/istiwa_location_label.h"
 #include "lib/managers/language_manager.h"
-#include "lib/managers/location_manager.h"
 #include "lib/platform/host.h"
 #include "lib/platform/share_platform.h"
-#include "lib/routing/navigation_service.h"
 #include "lib/utils/cache_helper.h"
-#include "lib/utils/theme_service.h"
 #include "runtime/clock.h"
 #include "runtime/log.h"
 
@@ -38,42 +33,23 @@ QByteArray& preview()
     return bytes;
 }
 
-class AppPageHost : public IstiwaPageHost {
-public:
-    std::optional<std::pair<double, double>> fixedPosition() override
-    {
-        auto* providers = AppProviders::instance();
-        auto* location = providers ? qobject_cast<LocationManager*>(providers->locationManager()) : nullptr;
-        if (!location || !location->hasFix())
-            return std::nullopt;
-        return std::make_pair(location->position().latitude, location->position().longitude);
-    }
-    void showToast(const QString& text) override
-    {
-        auto* providers = AppProviders::instance();
-        if (providers && providers->myApp())
-            providers->myApp()->showToast(text);
-        else
-            log::console(kTag + text);
-    }
-    bool pop() override { return NavigationService::instance().pop(); }
-    bool darkMode() override { return ThemeService::instance().getTheme() == ThemeMode::Dark; }
-};
+IstiwaPageHost* g_pages = nullptr;
 
 } // namespace
 
-IstiwaPageHost& appIstiwaPageHost()
-{
-    static AppPageHost host;
-    return host;
-}
+void IstiwaPages::setHost(IstiwaPageHost* host) { g_pages = host; }
+IstiwaPageHost* IstiwaPages::host() { return g_pages; }
 
 QByteArray IstiwaPreview::bytes() { return preview(); }
 void IstiwaPreview::set(const QByteArray& png) { preview() = png; }
 
 void IstiwaGuideController::opened() { detach(AnalyticsManager::sendAnalyticsEvent(QStringLiteral("istiwa_guide_view")), kTag); }
 
-void IstiwaGuideController::back() { (_host ? *_host : appIstiwaPageHost()).pop(); }
+void IstiwaGuideController::back()
+{
+    if (IstiwaPageHost* h = _host ? _host : IstiwaPages::host())
+        h->pop();
+}
 
 IstiwaShareSuccessController::IstiwaShareSuccessController(QObject* parent)
     : QObject(parent), _openedAt(Clock::instance().now()), _photo(IstiwaPreview::bytes())
@@ -85,7 +61,15 @@ QString IstiwaShareSuccessController::dateTimeLabel() const
     return IstiwaDateLabel::format(_openedAt, LanguageManager::currentLanguage());
 }
 
-bool IstiwaShareSuccessController::dark() const { return host().darkMode(); }
+void IstiwaShareSuccessController::toast(const QString& text) const
+{
+    if (host())
+        host()->showToast(text);
+    else
+        log::console(kTag + text);
+}
+
+bool IstiwaShareSuccessController::dark() const { return host() && host()->darkMode(); }
 
 IstiwaShareContent IstiwaShareSuccessController::content() const
 {
@@ -110,7 +94,7 @@ Task<void> IstiwaShareSuccessController::_resolveLocation()
 {
     co_await bindTo(this);
     // Before a fix the position is the Kaaba stand-in, not the user's place.
-    const auto position = host().fixedPosition();
+    const auto position = host() ? host()->fixedPosition() : std::nullopt;
     if (!position)
         co_return;
     const QString label = co_await IstiwaLocationLabel::resolve(position->first, position->second);
@@ -120,7 +104,11 @@ Task<void> IstiwaShareSuccessController::_resolveLocation()
 
 void IstiwaShareSuccessController::share() { detach(shareNow(), kTag); }
 void IstiwaShareSuccessController::download() { detach(downloadNow(), kTag); }
-void IstiwaShareSuccessController::returnToDashboard() { host().pop(); }
+void IstiwaShareSuccessController::returnToDashboard()
+{
+    if (host())
+        host()->pop();
+}
 
 Task<void> IstiwaShareSuccessController::shareNow()
 {
@@ -141,7 +129,7 @@ Task<void> IstiwaShareSuccessController::shareNow()
     _busy = false;
     emit changed();
     if (result == ShareResult::Unavailable) {
-        host().showToast(zenvoro::tr(QStringLiteral("actionFailed")));
+        toast(zenvoro::tr(QStringLiteral("actionFailed")));
         co_return;
     }
     if (result != ShareResult::Completed)
@@ -166,7 +154,7 @@ Task<void> IstiwaShareSuccessController::downloadNow()
         const SharedFile file = posterFile(poster);
         saved = co_await sheet->saveImage(file);
     }
-    host().showToast(zenvoro::tr(saved ? QStringLiteral("istiwaDownloadImageSuccess") : QStringLiteral("actionFailed")));
+    toast(zenvoro::tr(saved ? QStringLiteral("istiwaDownloadImageSuccess") : QStringLiteral("actionFailed")));
 }
 
 } // namespace zenvoro

@@ -25,8 +25,13 @@ public:
     virtual bool darkMode() = 0;
 };
 
-// The app's own: the location manager, the root's toast and the navigator.
-IstiwaPageHost& appIstiwaPageHost();
+// The pages' host when a controller was handed none: the app root installs
+// its own (the location manager, the root's toast and the navigator).
+class IstiwaPages {
+public:
+    static void setHost(IstiwaPageHost* host);
+    static IstiwaPageHost* host();
+};
 
 class IstiwaGuideController : public QObject {
     Q_OBJECT
@@ -73,7 +78,8 @@ signals:
     void changed();
 
 private:
-    IstiwaPageHost& host() const { return _host ? *_host : appIstiwaPageHost(); }
+    IstiwaPageHost* host() const { return _host ? _host : IstiwaPages::host(); }
+    void toast(const QString& text) const;
     Task<void> _resolveLocation();
 
     IstiwaPageHost* _host = nullptr;

@@ -1,5 +1,4 @@
 #include "lib/ui/pages/settings_page.h"
-#include "lib/app/app_providers.h"
 #include "lib/core/constants/application_constants.h"
 #include "lib/managers/analytics_manager.h"
 #include "lib/managers/app_manager.h"
@@ -7,6 +6,7 @@
 #include "lib/managers/language_manager.h"
 #include "lib/collaborators/missing.h"
 #include "lib/managers/splash_manager.h"
+#include "lib/managers/theme_view_model.h"
 #include "lib/platform/analytics_platform.h"
 #include "lib/platform/device_platform.h"
 #include "lib/platform/host.h"
@@ -16,7 +16,7 @@
 #include "lib/ui/molecules/privacy_options_settings_button.h"
 #include "lib/utils/app_info_manager.h"
 #include "lib/utils/cache_helper.h"
-#include "lib/utils/permission_util.h"
+#include "lib/managers/permission_util.h"
 #include "lib/utils/vibration_service.h"
 #include "runtime/log.h"
 
@@ -52,7 +52,8 @@ QStringList SettingsPages::Collaborators::missing() const
                                  {"PrivacyOptions", privacy},
                                  {"RemoteReload", reload},
                                  {"PushPermissionFollowUps", push},
-                                 {"QuickActionsSetup", quickActions}});
+                                 {"QuickActionsSetup", quickActions},
+                                 {"ThemeViewModel", theme}});
 }
 
 void SettingsPages::setCollaborators(const Collaborators& c) { g_c = c; }
@@ -374,9 +375,8 @@ void SettingsPageState::setVibration(bool on) { SettingsUtils::changeVibrationSt
 
 void SettingsPageState::toggleDarkMode()
 {
-    if (auto* providers = AppProviders::instance())
-        if (QObject* theme = providers->themeViewModel())
-            QMetaObject::invokeMethod(theme, "toggleDarkMode");
+    if (g_c.theme)
+        g_c.theme->toggleDarkMode();
 }
 
 void SettingsPageState::selectMarker(int style)

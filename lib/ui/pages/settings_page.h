@@ -58,6 +58,7 @@ public:
 class PrivacyOptionsSettingsButton;
 class PushPermissionFollowUps;
 class QuickActionsSetup;
+class ThemeViewModel;
 
 class SettingsPages {
 public:
@@ -68,6 +69,8 @@ public:
         RemoteReload* reload = nullptr;
         PushPermissionFollowUps* push = nullptr;
         QuickActionsSetup* quickActions = nullptr;
+        // The dark-mode row switches the app's theme.
+        ThemeViewModel* theme = nullptr;
         QStringList missing() const;
     };
     static void setCollaborators(const Collaborators& c);

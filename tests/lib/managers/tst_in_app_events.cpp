@@ -79,7 +79,7 @@ struct EventFixture : AnalyticsFixture {
         InAppEventManager::resetForTests();
         BannerManager::resetForTests();
         QuickActionsHelper::resetForTests();
-        InAppEventManager::instance().setSurroundings(around);
+        wire();
         at("2026-07-12T08:00:00Z"); // teaser of the built-in event
     }
     ~EventFixture()
@@ -90,6 +90,12 @@ struct EventFixture : AnalyticsFixture {
     }
     void at(const char* iso) { clock.clock.setNow(utc(iso).toTimeZone(clock.clock.timeZone())); }
     InAppEventManager& mgr() { return InAppEventManager::instance(); }
+    // What the app root hands the manager (again after a reset: a new run).
+    void wire()
+    {
+        mgr().setSurroundings(around);
+        mgr().setModals(std::make_shared<InAppEventModalMaker>());
+    }
     auto* modal() { return qobject_cast<InAppEventModalController*>(mgr().modal()); }
     int count(const QString& name) const { return int(analytics.eventNames().count(name)); }
 };
@@ -303,7 +309,7 @@ private slots:
 
         // The next run in the same state: suppressed by the impression cap.
         InAppEventManager::resetForTests();
-        f.mgr().setSurroundings(f.around);
+        f.wire();
         f.mgr().maybeShowOnAppOpen();
         QVERIFY(!f.mgr().modalOpen());
         QCOMPARE(f.count(QStringLiteral("iae_suppressed")), 1);
@@ -312,7 +318,7 @@ private slots:
         // The countdown state has its own caps.
         f.at("2026-07-15T08:00:00Z");
         InAppEventManager::resetForTests();
-        f.mgr().setSurroundings(f.around);
+        f.wire();
         f.mgr().maybeShowOnAppOpen();
         QVERIFY(f.mgr().modalOpen());
         QCOMPARE(f.modal()->stateName(), QStringLiteral("countdown"));
@@ -333,7 +339,7 @@ private slots:
         // On another page when the way clears: dropped for the run.
         InAppEventManager::resetForTests();
         CacheHelper::instance().remove(QStringLiteral("iae_qibla_day_2026_v1_teaser_imp"));
-        f.mgr().setSurroundings(f.around);
+        f.wire();
         f.around->review = true;
         f.around->page = 1;
         f.mgr().maybeShowOnAppOpen();
@@ -344,7 +350,7 @@ private slots:
 
         // An overlay for more than 30 s: gives up.
         InAppEventManager::resetForTests();
-        f.mgr().setSurroundings(f.around);
+        f.wire();
         f.around->page = 0;
         f.around->prompt = true;
         f.mgr().maybeShowOnAppOpen();

@@ -1,5 +1,4 @@
 #include "lib/ui/organisms/ar/ar_services.h"
-#include "lib/app/snack_bar.h"
 #include "lib/ui/organisms/ar/ar_full_arkit_view_controller.h"
 #include "lib/ui/organisms/ar/ar_items.h"
 #include "lib/ui/organisms/ar/ar_pseudo_view_controller.h"
@@ -29,11 +28,6 @@ void registerArTypes()
     qmlRegisterType<ArNavIcon>("Zenvoro.Ar", 1, 0, "ArNavIcon");
     qmlRegisterType<ArGlyph>("Zenvoro.Ar", 1, 0, "ArGlyph");
     qmlRegisterType<QiblaCompassStripItem>("Zenvoro.Ar", 1, 0, "QiblaCompassStrip");
-    qmlRegisterSingletonType<SnackBar>("Zenvoro.Ar", 1, 0, "SnackBar", [](QQmlEngine* engine, QJSEngine*) -> QObject* {
-        QQmlEngine::setObjectOwnership(&SnackBar::instance(), QQmlEngine::CppOwnership);
-        Q_UNUSED(engine);
-        return &SnackBar::instance();
-    });
 }
 } // namespace
 

@@ -6,7 +6,7 @@
 #include "lib/platform/links_platform.h"
 #include "lib/ui/pages/settings_page.h"
 #include "lib/utils/app_info_manager.h"
-#include "lib/utils/permission_util.h"
+#include "lib/managers/permission_util.h"
 #include "tests/support/shell_fixture.h"
 
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "lib/utils/permission_util.h"
+#include "lib/managers/permission_util.h"
 #include "lib/managers/analytics_manager.h"
 #include "lib/managers/app_manager.h"
 #include "lib/platform/analytics_platform.h"

@@ -1,6 +1,6 @@
 #include "tests/support/collaborator_fakes.h"
 #include "lib/managers/app_manager.h"
-#include "lib/utils/permission_util.h"
+#include "lib/managers/permission_util.h"
 #include "tests/support/fake_permissions.h"
 #include "tests/support/shell_fixture.h"
 
