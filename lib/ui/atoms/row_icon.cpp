@@ -6,29 +6,7 @@
 
 namespace zenvoro {
 
-RowIcon::RowIcon(QQuickItem* parent) : QQuickPaintedItem(parent)
-{
-    setAntialiasing(true);
-    connect(this, &RowIcon::changed, this, [this] { update(); });
-}
-
-void RowIcon::setName(const QString& n)
-{
-    if (_name != n) {
-        _name = n;
-        emit changed();
-    }
-}
-
-void RowIcon::setColor(const QColor& c)
-{
-    if (_color != c) {
-        _color = c;
-        emit changed();
-    }
-}
-
-void RowIcon::paint(QPainter* painter) { draw(*painter, _name, _color, QSizeF(width(), height())); }
+void RowIcon::paint(QPainter* painter) { draw(*painter, name(), color(), QSizeF(width(), height())); }
 
 QStringList RowIcon::names()
 {
@@ -40,15 +18,8 @@ QStringList RowIcon::names()
 
 bool RowIcon::draw(QPainter& p, const QString& name, const QColor& color, const QSizeF& size)
 {
-    const qreal s = std::min(size.width(), size.height());
-    if (s <= 0)
+    if (!beginBox(p, color, size))
         return false;
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate((size.width() - s) / 2, (size.height() - s) / 2);
-    p.scale(s / 24.0, s / 24.0);
-    p.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
     bool known = true;
     const auto is = [&name](const char* n) { return name == QLatin1String(n); };
     if (is("lock")) {

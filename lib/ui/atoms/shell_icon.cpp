@@ -6,26 +6,6 @@
 
 namespace zenvoro {
 
-ShellIcon::ShellIcon(QQuickItem* parent) : QQuickPaintedItem(parent)
-{
-    setAntialiasing(true);
-    connect(this, &ShellIcon::changed, this, [this] { update(); });
-}
-
-void ShellIcon::setName(const QString& n)
-{
-    if (_name != n) {
-        _name = n;
-        emit changed();
-    }
-}
-void ShellIcon::setColor(const QColor& c)
-{
-    if (_color != c) {
-        _color = c;
-        emit changed();
-    }
-}
 void ShellIcon::setFilled(bool f)
 {
     if (_filled != f) {
@@ -34,20 +14,12 @@ void ShellIcon::setFilled(bool f)
     }
 }
 
-void ShellIcon::paint(QPainter* painter) { draw(*painter, _name, _color, _filled, QSizeF(width(), height())); }
+void ShellIcon::paint(QPainter* painter) { draw(*painter, name(), color(), _filled, QSizeF(width(), height())); }
 
 void ShellIcon::draw(QPainter& p, const QString& name, const QColor& color, bool filled, const QSizeF& size)
 {
-    const qreal s = std::min(size.width(), size.height());
-    if (s <= 0)
+    if (!beginBox(p, color, size))
         return;
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate((size.width() - s) / 2, (size.height() - s) / 2);
-    p.scale(s / 24.0, s / 24.0);
-    QPen pen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
     const QBrush fill = filled ? QBrush(color) : QBrush(Qt::NoBrush);
 
     if (name == QLatin1String("map")) {

@@ -147,24 +147,10 @@ void ArNavIcon::setSelected(bool s)
 
 namespace zenvoro {
 
-ArGlyph::ArGlyph(QQuickItem* parent) : QQuickPaintedItem(parent)
-{
-    setAntialiasing(true);
-    connect(this, &ArGlyph::changed, this, [this] { update(); });
-}
-
 void ArGlyph::draw(QPainter& p, const QString& name, const QColor& color, const QSizeF& size)
 {
-    const qreal s = std::min(size.width(), size.height());
-    if (s <= 0)
+    if (!LineIcon::beginBox(p, color, size))
         return;
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate((size.width() - s) / 2, (size.height() - s) / 2);
-    p.scale(s / 24.0, s / 24.0);
-    QPen pen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
     if (name == QLatin1String("phone")) {
         p.drawRoundedRect(QRectF(7, 2.5, 10, 19), 2, 2);
         p.drawLine(QPointF(10.5, 18.5), QPointF(13.5, 18.5));

@@ -1,6 +1,7 @@
 #pragma once
 // The AR views' drawn pieces for QML (module Zenvoro.Ar): the camera
 // picture, the prayer mat, the navigation icon.
+#include "lib/ui/atoms/line_icon.h"
 #include "lib/ui/organisms/ar/ar_seccade_painter.h"
 #include "lib/ui/organisms/ar/seccade_theme.h"
 
@@ -101,21 +102,12 @@ namespace zenvoro {
 // The AR views' small line glyphs on a 24-unit grid: "phone", "crop",
 // "palette", "view_in_ar", "back", "bulb", "motion_off", "error",
 // "compass_off".
-class ArGlyph : public QQuickPaintedItem {
+class ArGlyph : public LineIcon {
     Q_OBJECT
-    Q_PROPERTY(QString name MEMBER _name NOTIFY changed)
-    Q_PROPERTY(QColor color MEMBER _color NOTIFY changed)
 public:
-    explicit ArGlyph(QQuickItem* parent = nullptr);
-    void paint(QPainter* painter) override { draw(*painter, _name, _color, QSizeF(width(), height())); }
+    explicit ArGlyph(QQuickItem* parent = nullptr) : LineIcon(Qt::white, parent) {}
+    void paint(QPainter* painter) override { draw(*painter, name(), color(), QSizeF(width(), height())); }
     static void draw(QPainter& p, const QString& name, const QColor& color, const QSizeF& size);
-
-signals:
-    void changed();
-
-private:
-    QString _name;
-    QColor _color = Qt::white;
 };
 
 } // namespace zenvoro

@@ -8,39 +8,10 @@
 
 namespace zenvoro {
 
-IstiwaIcon::IstiwaIcon(QQuickItem* parent) : QQuickPaintedItem(parent)
-{
-    setAntialiasing(true);
-    connect(this, &IstiwaIcon::changed, this, [this] { update(); });
-}
-
-void IstiwaIcon::setName(const QString& n)
-{
-    if (_name != n) {
-        _name = n;
-        emit changed();
-    }
-}
-
-void IstiwaIcon::setColor(const QColor& c)
-{
-    if (_color != c) {
-        _color = c;
-        emit changed();
-    }
-}
-
 void IstiwaIcon::draw(QPainter& p, const QString& name, const QColor& color, const QSizeF& size)
 {
-    const qreal s = std::min(size.width(), size.height());
-    if (s <= 0)
+    if (!LineIcon::beginBox(p, color, size))
         return;
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate((size.width() - s) / 2, (size.height() - s) / 2);
-    p.scale(s / 24.0, s / 24.0);
-    p.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
     if (name == QLatin1String("sun")) {
         p.drawEllipse(QPointF(12, 12), 4.5, 4.5);
         for (int i = 0; i < 8; ++i) {

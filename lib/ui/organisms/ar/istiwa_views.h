@@ -1,5 +1,6 @@
 #pragma once
 // Painted pieces of the sun-shadow pages: their icons and the share card.
+#include "lib/ui/atoms/line_icon.h"
 #include "lib/ui/organisms/ar/istiwa_share_poster.h"
 
 #include <QColor>
@@ -8,26 +9,12 @@
 namespace zenvoro {
 
 // "sun", "ruler", "compass", "back", "share", "download", "pin".
-class IstiwaIcon : public QQuickPaintedItem {
+class IstiwaIcon : public LineIcon {
     Q_OBJECT
-    Q_PROPERTY(QString name READ name WRITE setName NOTIFY changed)
-    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
 public:
-    explicit IstiwaIcon(QQuickItem* parent = nullptr);
-    void paint(QPainter* painter) override { draw(*painter, _name, _color, QSizeF(width(), height())); }
+    explicit IstiwaIcon(QQuickItem* parent = nullptr) : LineIcon(Qt::white, parent) {}
+    void paint(QPainter* painter) override { draw(*painter, name(), color(), QSizeF(width(), height())); }
     static void draw(QPainter& p, const QString& name, const QColor& color, const QSizeF& size);
-
-    QString name() const { return _name; }
-    void setName(const QString& n);
-    QColor color() const { return _color; }
-    void setColor(const QColor& c);
-
-signals:
-    void changed();
-
-private:
-    QString _name;
-    QColor _color = Qt::white;
 };
 
 // An app asset covering the item, its corners rounded, under a fade from the
