@@ -23,6 +23,21 @@ QString param(const QJsonObject& e, const char* key)
 {
     return e.value(QStringLiteral("params")).toObject().value(QLatin1String(key)).toVariant().toString();
 }
+
+// A run that opens on the live page with a scripted stream list and taps on
+// the player; each run has a watch socket of its own.
+HostRun runLivePage(const QString& bin, const QString& dataDir, const char* list, const char* taps, char socket, int exitAfterMs)
+{
+    return runHost(bin, dataDir,
+                   {QStringLiteral("--set"), QStringLiteral("page=2"), QStringLiteral("--set"),
+                    QStringLiteral("live_list=") + QLatin1String(list), QStringLiteral("--set"),
+                    QStringLiteral("live_taps=") + QLatin1String(taps), QStringLiteral("--set"),
+                    QStringLiteral("watch_socket=zenvoro-live-%1%2").arg(QLatin1Char(socket)).arg(QCoreApplication::applicationPid()),
+                    QStringLiteral("--exit-after"), QString::number(exitAfterMs),
+                    // a fresh data dir: the first-run pages first, looked at briefly
+                    QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
+                    QStringLiteral("calibration_choice=later")});
+}
 } // namespace
 
 class TestLiveRun : public QObject {
@@ -34,15 +49,7 @@ private slots:
         if (bin.isEmpty())
             QSKIP("host binary not built");
         QTemporaryDir dir;
-        const HostRun run = runHost(bin, dir.path(),
-                                    {QStringLiteral("--set"), QStringLiteral("page=2"), QStringLiteral("--set"),
-                                     QStringLiteral("live_list=fail_first"), QStringLiteral("--set"),
-                                     QStringLiteral("live_taps=fullscreen@12000,exit_fullscreen@14000"),
-                                     QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-live-a%1").arg(QCoreApplication::applicationPid()),
-                                     QStringLiteral("--exit-after"), QStringLiteral("17000"),
-                                     // a fresh data dir: the first-run pages first, looked at briefly
-                                     QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
-                                     QStringLiteral("calibration_choice=later")});
+        const HostRun run = runLivePage(bin, dir.path(), "fail_first", "fullscreen@12000,exit_fullscreen@14000", 'a', 17000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const QJsonObject live = run.state.value(QStringLiteral("live")).toObject();
         QVERIFY2(live.value(QStringLiteral("playerReady")).toBool(), run.output.constData());
@@ -78,14 +85,7 @@ private slots:
         if (bin.isEmpty())
             QSKIP("host binary not built");
         QTemporaryDir dir;
-        const HostRun run = runHost(bin, dir.path(),
-                                    {QStringLiteral("--set"), QStringLiteral("page=2"), QStringLiteral("--set"),
-                                     QStringLiteral("live_list=all_fail,ok"), QStringLiteral("--set"), QStringLiteral("live_taps=retry@12000"),
-                                     QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-live-b%1").arg(QCoreApplication::applicationPid()),
-                                     QStringLiteral("--exit-after"), QStringLiteral("16000"),
-                                     // a fresh data dir: the first-run pages first, looked at briefly
-                                     QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
-                                     QStringLiteral("calibration_choice=later")});
+        const HostRun run = runLivePage(bin, dir.path(), "all_fail,ok", "retry@12000", 'b', 16000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QVERIFY2(run.output.contains("[User] pressed retry"), run.output.constData());
         const QList<QJsonObject> events = run.ofType(QStringLiteral("event"));

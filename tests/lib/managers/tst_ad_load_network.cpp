@@ -166,39 +166,6 @@ private slots:
         AdLoadSlots::resumeAll(QStringLiteral("y"));
         QCOMPARE(late, 1);
     }
-
-    void watchdogFailureThenLateLoadIsKept()
-    {
-        NetworkFixture f;
-        std::vector<std::shared_ptr<AdLoadAttempt>> attempts;
-        std::vector<quint64> disposed;
-        AdLoadSlotConfig c;
-        c.name = QStringLiteral("wd");
-        c.requester = [&attempts](std::shared_ptr<AdLoadAttempt> a) { attempts.push_back(a); };
-        c.disposer = [&disposed](const LoadedAd& ad) { disposed.push_back(ad.id); };
-        c.enhancedEnabled = [] { return true; };
-        c.retryDelaysMs = {3000};
-        AdLoadSlot* slot = AdLoadSlots::registerSlot(std::make_unique<AdLoadSlot>(std::move(c)));
-        QCOMPARE(slot->request(), AdLoadOutcome::sent);
-        f.clock.clock.advance(70000);
-        QVERIFY(!slot->hasInFlight());
-        QVERIFY(slot->isBusy()); // retry scheduled
-        attempts[0]->loaded(LoadedAd{7, QStringLiteral("u")});
-        QVERIFY(slot->hasFreshAd());
-        QVERIFY(!slot->isBusy()); // the retry is cancelled
-        attempts[0]->loaded(LoadedAd{8, QStringLiteral("u")});
-        QCOMPARE(disposed, std::vector<quint64>{8}); // a second load of one attempt is disposed
-        QCOMPARE(slot->request(), AdLoadOutcome::alreadyReady);
-
-        // A failure that arrives after the watchdog changes nothing.
-        QVERIFY(slot->take().has_value());
-        QCOMPARE(slot->request(), AdLoadOutcome::sent);
-        f.clock.clock.advance(70000);
-        QCOMPARE(slot->retryCount(), 1);
-        attempts[1]->failed(PlatformError{});
-        QCOMPARE(slot->retryCount(), 1);
-        QVERIFY(slot->isBusy());
-    }
 };
 
 QTEST_GUILESS_MAIN(TestAdLoadNetwork)

@@ -253,8 +253,10 @@ private slots:
         f.clock.clock.advance(1);
         QVERIFY(abandoned);
         QCOMPARE(stateOf(*f.slot), State::RetryWait);
-        first->failed(PlatformError{});
+        QCOMPARE(f.slot->retryCount(), 1);
+        first->failed(PlatformError{}); // counts no second failure
         QCOMPARE(stateOf(*f.slot), State::RetryWait);
+        QCOMPARE(f.slot->retryCount(), 1);
         const LoadedAd late = f.ad();
         first->loaded(late);
         QCOMPARE(stateOf(*f.slot), State::Ready);
@@ -264,6 +266,7 @@ private slots:
         first->loaded(again);
         QCOMPARE(f.disposed, QList<quint64>{again.id});
         QCOMPARE(f.slot->readyAd()->id, late.id);
+        QCOMPARE(f.slot->request(), AdLoadOutcome::alreadyReady);
     }
 
     // A requester that answers inside the request: the slot is consistent.
