@@ -4,7 +4,7 @@
 The layers and the rule are written down in docs/layers.md; the table below
 is the same list. A path belongs to the layer of its longest matching prefix.
 The watch is a program of its own: it may include the runtime and the
-header-only drawing kit, nothing else of the phone.
+header-only drawing kits, nothing else of the phone.
 """
 import pathlib
 import re
@@ -39,7 +39,7 @@ LAYERS = [
 NAMES = ['runtime', 'platform and models', 'utils and core', 'managers', 'ui', 'app', 'host']
 
 # What the watch program may include of the shared tree.
-WATCH_MAY_INCLUDE = ('runtime/', 'watch/', 'lib/generated/draw_kit.h')
+WATCH_MAY_INCLUDE = ('runtime/', 'watch/', 'lib/generated/draw_kit.h', 'lib/generated/dial_kit.h')
 
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]+"([^"]+)"', re.M)
 

@@ -49,7 +49,7 @@ private slots:
     void designsDiffer()
     {
         QSet<QByteArray> seen;
-        for (int i = 0; i < DialDesign::count(); ++i) {
+        for (int i = 0; i < zenvoro::dial::Design::count(); ++i) {
             const QImage img = DialPainter(i, Layer::Dial).render(120);
             QVERIFY(img.pixelColor(60, 60).alpha() == 255); // an opaque face
             QVERIFY(img.pixelColor(0, 0).alpha() == 0);     // a round dial
@@ -101,7 +101,7 @@ private slots:
             QVERIFY(!img.isNull());
             phone << onGrey(img);
         }
-        QCOMPARE(DialDesign::count(), 9);
+        QCOMPARE(zenvoro::dial::Design::count(), 9);
         for (int i = 0; i < 9; ++i) {
             const QImage watch = onGrey(DialPainter(i, Layer::Dial).render(side));
             int nearest = -1;

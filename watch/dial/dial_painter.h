@@ -2,8 +2,10 @@
 // Draws the three layers of a watch dial design, each filling a square:
 // the dial (turned by the heading), the Kaaba marker (turned by bearing minus
 // heading, drawn pointing up) and the fixed state overlay, the design's needle
-// ("active", lit, when the watch points at the qibla, else "negative").
-#include "watch/dial/dial_design.h"
+// ("active", lit, when the watch points at the qibla, else "negative"). The
+// designs and their drawing are the phone's, in the watch's small form (the
+// shared dial kit); page n of the compass pages shows design n-1.
+#include "lib/generated/dial_kit.h"
 
 #include <QImage>
 #include <QPainter>
@@ -26,10 +28,6 @@ public:
     static bool parseImageName(const QString& name, int& design, Layer& layer);
 
 private:
-    // Each draws in a 1000-unit square centred on (500, 500).
-    void paintDial(QPainter& p) const;
-    void paintKaaba(QPainter& p) const;
-    void paintNeedle(QPainter& p, bool active) const;
     int _design;
     Layer _layer;
 };
