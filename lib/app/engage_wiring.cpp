@@ -16,7 +16,7 @@
 #include "lib/platform/links_platform.h"
 #include "lib/platform/store_platform.h"
 #include "lib/routing/navigation_service.h"
-#include "lib/utils/permission_util.h"
+#include "lib/managers/permission_util.h"
 #include "lib/utils/store_links.h"
 #include "lib/managers/location_manager.h"
 #include "lib/managers/notification_service.h"

@@ -1,5 +1,5 @@
 #include "lib/app/services.h"
-#include "lib/utils/permission_util.h"
+#include "lib/managers/permission_util.h"
 #include "runtime/state_dump.h"
 #include "lib/ads_service/ads_service.h"
 #include "lib/apple_search_ads/search_ads_attribution.h"
