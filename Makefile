@@ -35,7 +35,7 @@ test-sanitize: bootstrap
 
 # The foundation's suites and the replays of the session-frame and codec
 # corpora under the same sanitizers: small enough for every CI run.
-SANITIZE_CORE_TARGETS = test_runtime_channel_arguments test_runtime_clock test_runtime_codec \
+SANITIZE_CORE_TARGETS = test_runtime_channel_arguments test_runtime_clock test_runtime_codec test_runtime_numbers \
 	test_runtime_task test_runtime_watch_session replay_codec replay_session_frames
 test-sanitize-core: bootstrap
 	@cmake --preset sanitize >/dev/null

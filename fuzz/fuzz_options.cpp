@@ -1,11 +1,14 @@
 // The host's and the watch's command lines, the host's config file and the
 // build configuration file: whatever they hold is either taken (and then every
-// number in it is finite and in range) or refused with a message.
+// number in it is finite and in range, and every delay comes due no earlier
+// than asked on the clock) or refused with a message.
 #include "fuzz/fuzz_support.h"
 #include "host/host_options.h"
 #include "lib/core/env/env_config.h"
+#include "runtime/real_clock.h"
 #include "watch/platform/watch_options.h"
 
+#include <QEvent>
 #include <cmath>
 #include <cstdlib>
 
@@ -21,6 +24,23 @@ void checkPosition(const std::optional<double>& lat, const std::optional<double>
     if (heading && !std::isfinite(*heading))
         std::abort();
 }
+
+// A delay of the command line on the program's clock: however long, it is
+// not due before it was asked to be (a deadline past 2^63 used to wrap into
+// the past and come due at once).
+void checkDelay(std::optional<qint64> delayMs)
+{
+    if (!delayMs)
+        return;
+    static RealClock clock;
+    const TimerId id = clock.schedule(*delayMs, 0, [] {});
+    if (*delayMs > 60000 && clock.remainingMs(id) < 60000)
+        std::abort();
+    clock.cancel(id);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+const char* const kNumericSettings[] = {"map_min_rotatable_zoom", "ar_lumens", "camera_shadow_deg"};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -38,8 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             args << QString::fromUtf8(a);
         args.removeAll(QStringLiteral("--config")); // files are case 2
         const auto o = host::HostOptions::parse(args);
-        if (o.error.isEmpty())
+        if (o.error.isEmpty()) {
             checkPosition(o.latitude, o.longitude, o.heading);
+            checkDelay(o.exitAfterMs);
+            checkDelay(o.screenshotAfterMs);
+            for (const char* name : kNumericSettings)
+                if (const auto v = o.number(QLatin1String(name)); v && !std::isfinite(*v))
+                    std::abort();
+        }
         break;
     }
     case 1: {
@@ -47,8 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const QByteArray& a : rest.split('\0'))
             args << QString::fromUtf8(a);
         const auto o = watch::WatchOptions::parse(args);
-        if (o.error.isEmpty())
+        if (o.error.isEmpty()) {
             checkPosition(o.latitude, o.longitude, o.heading);
+            checkDelay(o.exitAfterMs);
+            checkDelay(o.screenshotAfterMs);
+        }
         break;
     }
     case 2: {

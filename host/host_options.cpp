@@ -1,4 +1,5 @@
 #include "host/host_options.h"
+#include "runtime/log.h"
 #include "runtime/numbers.h"
 #include "runtime/program_setup.h"
 
@@ -169,6 +170,17 @@ const QHash<QString, QString>& HostOptions::index() const
 }
 
 QString HostOptions::value(const QString& name) const { return index().value(name); }
+
+std::optional<double> HostOptions::number(const QString& name) const
+{
+    const QString text = value(name);
+    if (text.isEmpty())
+        return std::nullopt;
+    const auto v = numbers::parseFinite(text);
+    if (!v)
+        log::console(QStringLiteral("[Host] %1=%2 is not a finite number; ignored").arg(name, text));
+    return v;
+}
 
 bool HostOptions::flag(const QString& name) const
 {

@@ -28,6 +28,10 @@ struct HostOptions {
     static QString usage();
     // Value of an extra option "--name VALUE" (simulations use these).
     QString value(const QString& name) const;
+    // A numeric simulation setting; nothing when it is not given. One given
+    // but not a finite number ("nan", "inf", "1e999", "abc") is named on the
+    // console and reads as not given.
+    std::optional<double> number(const QString& name) const;
     void loadConfigFile();
     // The config file's content; sets `error` when it is not usable.
     void loadConfig(const QByteArray& json);

@@ -25,6 +25,7 @@
 #include "lib/platform/ads_platform.h"
 #include "runtime/channel.h"
 #include "runtime/log.h"
+#include "runtime/numbers.h"
 
 #include <QJsonArray>
 #include <QCborMap>
@@ -112,7 +113,10 @@ struct AdScript {
                 } else if (name == QLatin1String("show_fail")) {
                     step.showFail = true;
                 } else if (name == QLatin1String("auto_dismiss")) {
-                    step.autoDismissMs = qint64(arg.toDouble(&ok) * 1000);
+                    const auto seconds = numbers::parseFinite(arg);
+                    const auto ms = seconds ? numbers::toInt64(*seconds * 1000) : std::nullopt;
+                    ok = ms.has_value();
+                    step.autoDismissMs = ms.value_or(step.autoDismissMs);
                 } else if (name == QLatin1String("stay")) {
                     step.autoDismissMs = -1;
                 } else if (name == QLatin1String("click")) {
@@ -700,7 +704,8 @@ public:
             const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
             QCborMap m;
             m.insert(QStringLiteral("tag"), o.value(QStringLiteral("tag")).toString());
-            m.insert(QStringLiteral("captured_at"), qint64(o.value(QStringLiteral("captured_at")).toDouble()));
+            // The file may have been edited or damaged: the time is read checked.
+            m.insert(QStringLiteral("captured_at"), numbers::toInt64(o.value(QStringLiteral("captured_at")).toDouble()).value_or(0));
             co_return MethodResult::success(m);
         });
     }

@@ -267,9 +267,8 @@ SimArScene::SimArScene(const HostOptions& o, Host* host) : _host(host)
     const qint64 delay = o.value(QStringLiteral("ar_plane_ms")).toLongLong(&ok);
     if (ok && delay >= 0)
         _planeDelayMs = delay;
-    const double lumens = o.value(QStringLiteral("ar_lumens")).toDouble(&ok);
-    if (ok)
-        _lumens = lumens;
+    if (const auto lumens = o.number(QStringLiteral("ar_lumens")))
+        _lumens = *lumens;
 }
 
 SimArScene::~SimArScene() = default;

@@ -288,11 +288,10 @@ SimCamera::SimCamera(const HostOptions& o, Host* host) : _host(host)
     _startedAt = Clock::instance().monotonicMs();
     if (auto s = syntheticSceneFromName(o.value(QStringLiteral("camera_scene"))))
         _params.scene = *s;
-    bool ok = false;
-    const double shadow = o.value(QStringLiteral("camera_shadow_deg")).toDouble(&ok);
-    if (ok)
-        _params.shadowAzimuthDeg = positiveModulo(shadow, 360);
     _shadowFollowsSun = o.value(QStringLiteral("camera_shadow_deg")) == QLatin1String("sun");
+    if (!_shadowFollowsSun)
+        if (const auto shadow = o.number(QStringLiteral("camera_shadow_deg")))
+            _params.shadowAzimuthDeg = positiveModulo(*shadow, 360);
     if (o.latitude && o.longitude) {
         _latitude = *o.latitude;
         _longitude = *o.longitude;
@@ -322,6 +321,7 @@ SimCamera::SimCamera(const HostOptions& o, Host* host) : _host(host)
         _promptAnswer = CameraPermissionStatus::denied;
     else if (prompt == QLatin1String("deny_forever"))
         _promptAnswer = CameraPermissionStatus::permanentlyDenied;
+    bool ok = false;
     const int pad = o.value(QStringLiteral("camera_stride_pad")).toInt(&ok);
     if (ok && pad >= 0)
         _stridePad = pad;

@@ -14,6 +14,7 @@
 #include "host/simulated_platform.h"
 #include "lib/platform/cloud_platform.h"
 #include "runtime/log.h"
+#include "runtime/numbers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -41,9 +42,13 @@ public:
                 const QJsonValue v = it.value();
                 if (v.isBool())
                     _remote.insert(it.key(), v.toBool());
-                else if (v.isDouble() && v.toDouble() == double(qint64(v.toDouble())))
-                    _remote.insert(it.key(), qint64(v.toDouble()));
-                else if (v.isString())
+                else if (v.isDouble()) {
+                    // Remote values are whole numbers; 2.5 or 1e300 is no value of this store.
+                    if (const auto n = numbers::wholeInt64(v.toDouble()))
+                        _remote.insert(it.key(), *n);
+                    else
+                        log::console(QStringLiteral("[Host] remote_values: %1 is not a whole number; ignored").arg(it.key()));
+                } else if (v.isString())
                     _remote.insert(it.key(), v.toString());
                 else if (v.isObject() || v.isArray())
                     _remote.insert(it.key(), QString::fromUtf8(v.isObject() ? QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact)

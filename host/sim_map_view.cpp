@@ -23,6 +23,7 @@
 #include "runtime/clock.h"
 #include "runtime/codec.h"
 #include "runtime/log.h"
+#include "runtime/numbers.h"
 
 #include <QBuffer>
 #include <QCborArray>
@@ -259,7 +260,7 @@ private:
     void applyOptions(const QCborMap& o)
     {
         if (o.contains(QStringLiteral("mapType")))
-            _scene.satellite = o.value(QStringLiteral("mapType")).toInteger() == 1;
+            _scene.satellite = numbers::toInt64(o.value(QStringLiteral("mapType"))) == 1;
     }
 
     void putAnnotation(const QCborMap& m)
@@ -294,9 +295,9 @@ private:
     {
         SimPolyline l;
         l.id = m.value(QStringLiteral("polylineId")).toString();
-        l.color = QColor::fromRgba(QRgb(quint32(m.value(QStringLiteral("color")).toInteger())));
-        l.width = int(m.value(QStringLiteral("width")).toInteger(1));
-        l.zIndex = int(m.value(QStringLiteral("zIndex")).toInteger(0));
+        l.color = QColor::fromRgba(QRgb(quint32(numbers::toInt64(m.value(QStringLiteral("color"))).value_or(0))));
+        l.width = numbers::toInt(num(m.value(QStringLiteral("width")), 1)).value_or(1);
+        l.zIndex = numbers::toInt(num(m.value(QStringLiteral("zIndex")), 0)).value_or(0);
         l.visible = m.value(QStringLiteral("visible")).toBool(true);
         for (const QCborValue& p : m.value(QStringLiteral("points")).toArray()) {
             const QCborArray ll = p.toArray();
@@ -515,10 +516,8 @@ class SimMapViews : public MapViewPlatform {
 public:
     SimMapViews(const HostOptions& o, BinaryMessenger* messenger) : _messenger(messenger)
     {
-        bool ok = false;
-        const double z = o.value(QStringLiteral("map_min_rotatable_zoom")).toDouble(&ok);
-        if (ok)
-            _settings.minRotatableZoom = std::clamp(z, 1.0, 19.0);
+        if (const auto z = o.number(QStringLiteral("map_min_rotatable_zoom")))
+            _settings.minRotatableZoom = std::clamp(*z, 1.0, 19.0);
         _settings.refuseHeading = o.value(QStringLiteral("map_refuse_heading")) == QLatin1String("1");
         _settings.integerZoom = o.value(QStringLiteral("map_int_zoom")) == QLatin1String("1");
         _settings.failAnimate = o.value(QStringLiteral("map_fail_animate")) == QLatin1String("1");

@@ -1,4 +1,5 @@
 #include "runtime/codec.h"
+#include "runtime/numbers.h"
 #include <QCborArray>
 #include <QCborStreamReader>
 
@@ -62,9 +63,10 @@ MethodResult decodeResult(const QByteArray& bytes)
     if (!v || !v->isArray())
         return MethodResult::error(QStringLiteral("decode_error"), QStringLiteral("reply is not an envelope"));
     const QCborArray a = v->toArray();
-    if (a.size() == 2 && a.at(0).toInteger(-1) == 0)
+    const std::optional<qint64> tag = numbers::toInt64(a.at(0));
+    if (a.size() == 2 && tag == 0)
         return MethodResult::success(a.at(1));
-    if (a.size() == 4 && a.at(0).toInteger(-1) == 1)
+    if (a.size() == 4 && tag == 1)
         return MethodResult::error(a.at(1).toString(), a.at(2).isString() ? a.at(2).toString() : QString(), a.at(3));
     return MethodResult::error(QStringLiteral("decode_error"), QStringLiteral("malformed envelope"));
 }

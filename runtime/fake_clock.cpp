@@ -1,4 +1,5 @@
 #include "runtime/fake_clock.h"
+#include "runtime/numbers.h"
 
 namespace zenvoro {
 
@@ -15,7 +16,7 @@ void FakeClock::setNow(const QDateTime& wall)
 TimerId FakeClock::schedule(qint64 delayMs, qint64 periodMs, std::function<void()> callback)
 {
     const TimerId id = _next++;
-    const qint64 due = _mono + std::max<qint64>(0, delayMs);
+    const qint64 due = numbers::addSaturating(_mono, std::max<qint64>(0, delayMs));
     _timers[id] = Entry{due, periodMs, std::move(callback)};
     _queue[{due, id}] = id;
     return id;
@@ -34,7 +35,7 @@ bool FakeClock::isScheduled(TimerId id) const { return _timers.count(id) > 0; }
 
 void FakeClock::advance(qint64 ms)
 {
-    const qint64 target = _mono + std::max<qint64>(0, ms);
+    const qint64 target = numbers::addSaturating(_mono, std::max<qint64>(0, ms));
     while (!_queue.empty()) {
         auto first = _queue.begin();
         const qint64 due = first->first.first;
@@ -47,8 +48,10 @@ void FakeClock::advance(qint64 ms)
             continue;
         _mono = std::max(_mono, due);
         std::function<void()> cb = it->second.callback;
-        if (it->second.period > 0) {
-            it->second.due = due + it->second.period;
+        // A periodic timer at the end of time has no next turn (its next
+        // deadline would be this one again).
+        if (it->second.period > 0 && due < std::numeric_limits<qint64>::max()) {
+            it->second.due = numbers::addSaturating(due, it->second.period);
             _queue[{it->second.due, id}] = id;
         } else {
             _timers.erase(it);

@@ -1,6 +1,8 @@
 #pragma once
 // Safe reads from parsed JSON: a missing key or a value of another type gives
 // the fallback, never an exception.
+#include "runtime/numbers.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -50,7 +52,7 @@ inline std::optional<double> optNum(const QJsonObject& o, const QString& key)
 inline qint64 integer(const QJsonObject& o, const QString& key, qint64 fallback = 0)
 {
     const QJsonValue v = o.value(key);
-    return v.isDouble() ? qint64(v.toDouble()) : fallback;
+    return v.isDouble() ? numbers::toInt64(v.toDouble()).value_or(fallback) : fallback;
 }
 
 inline bool boolean(const QJsonObject& o, const QString& key, bool fallback = false)

@@ -4,6 +4,7 @@
 // user or a peer meant: they pass every range check (each comparison with NaN
 // is false) and a conversion of an out-of-range double to an integer is
 // undefined behaviour. Everything numeric from outside goes through these.
+#include <QCborValue>
 #include <QString>
 #include <cmath>
 #include <cstdint>
@@ -33,6 +34,39 @@ inline std::optional<qint64> toInt64(double v)
     if (v >= kLimit || v < -kLimit)
         return std::nullopt;
     return qint64(v);
+}
+
+// A double that is a whole number within the 64-bit range (an id, a count, a
+// setting in whole units); nothing for 2.5, 1e300, NaN and the infinities.
+inline std::optional<qint64> wholeInt64(double v)
+{
+    const auto n = toInt64(v);
+    if (!n || double(*n) != v)
+        return std::nullopt;
+    return n;
+}
+
+// A CBOR number as a 64-bit integer: an integer as it is, a double as
+// toInt64 takes it; nothing for anything else. QCborValue::toInteger converts
+// a double unchecked, so no number from a peer goes through it.
+inline std::optional<qint64> toInt64(const QCborValue& v)
+{
+    if (v.isInteger())
+        return v.toInteger();
+    if (v.isDouble())
+        return toInt64(v.toDouble());
+    return std::nullopt;
+}
+
+// a + b, held at the 64-bit limits instead of overflowing: a deadline is now
+// plus a delay, and a delay may come from outside (a setting of 2^63 - 1 ms
+// means "never").
+inline qint64 addSaturating(qint64 a, qint64 b)
+{
+    qint64 sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return sum;
 }
 
 // The same for a 32-bit int.

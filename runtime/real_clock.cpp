@@ -1,4 +1,5 @@
 #include "runtime/real_clock.h"
+#include "runtime/numbers.h"
 #include <QTimer>
 #include <algorithm>
 
@@ -23,7 +24,7 @@ TimerId RealClock::schedule(qint64 delayMs, qint64 periodMs, std::function<void(
     timer->setTimerType(Qt::PreciseTimer);
     timer->setSingleShot(true); // every step is armed by hand
     const qint64 period = std::max<qint64>(0, periodMs);
-    _timers.insert(id, Entry{timer, monotonicMs() + std::max<qint64>(0, delayMs), period});
+    _timers.insert(id, Entry{timer, numbers::addSaturating(monotonicMs(), std::max<qint64>(0, delayMs)), period});
     QObject::connect(timer, &QTimer::timeout, timer, [this, id, callback] {
         auto it = _timers.find(id);
         if (it == _timers.end())
@@ -35,7 +36,7 @@ TimerId RealClock::schedule(qint64 delayMs, qint64 periodMs, std::function<void(
         if (it->period > 0) {
             // Periodic: the next deadline follows this one, not the moment
             // the callback ran.
-            it->dueAt = std::max(it->dueAt + it->period, monotonicMs());
+            it->dueAt = std::max(numbers::addSaturating(it->dueAt, it->period), monotonicMs());
             _armStep(id);
         } else {
             QTimer* t = it->timer;

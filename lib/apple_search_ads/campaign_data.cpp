@@ -26,9 +26,8 @@ qint64 toInteger(const QJsonValue& v, const char* key)
 {
     if (!v.isDouble())
         throw ParseError(key);
-    const double d = v.toDouble();
-    const auto n = numbers::toInt64(d);
-    if (!n || double(*n) != d)
+    const auto n = numbers::wholeInt64(v.toDouble());
+    if (!n)
         throw ParseError(key);
     return *n;
 }

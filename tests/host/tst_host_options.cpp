@@ -1,6 +1,8 @@
 // The host's command line and config file: what people, tours and checks rely on.
 #include "host/events_log.h"
 #include "host/host_options.h"
+#include "runtime/testing/test_support.h"
+#include "tests/support/host_process.h"
 
 #include <QFile>
 #include <QJsonObject>
@@ -79,6 +81,56 @@ private slots:
         QCOMPARE(*o.latitude, -90.0);
         QCOMPARE(*o.longitude, 180.0);
         QCOMPARE(*o.heading, -725.5);
+    }
+
+    // A numeric simulation setting is a finite number or is named on the
+    // console and read as not given.
+    void numericSettings_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<bool>("named");
+        QTest::newRow("number") << "12.5" << true << false;
+        QTest::newRow("not given") << "" << false << false;
+        for (const char* bad : {"nan", "inf", "-inf", "1e999", "abc"})
+            QTest::newRow(bad) << QString::fromLatin1(bad) << false << true;
+    }
+    void numericSettings()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, taken);
+        QFETCH(bool, named);
+        zenvoro::testing::LogCapture logs;
+        const HostOptions o = HostOptions::parse({"zenvoro", "--set", "ar_lumens=" + text});
+        QVERIFY2(o.error.isEmpty(), qPrintable(o.error));
+        const std::optional<double> v = o.number(QStringLiteral("ar_lumens"));
+        QCOMPARE(v.has_value(), taken);
+        if (taken)
+            QCOMPARE(*v, 12.5);
+        QCOMPARE(logs.contains(QStringLiteral("ar_lumens=") + text + QStringLiteral(" is not a finite number")), named);
+    }
+
+    // The host given numbers that are not finite or do not fit: it says which
+    // settings it ignored and runs on (under the sanitizers: without undefined
+    // behaviour); the longest delays never come due.
+    void hostRunsOnWithBadNumbers()
+    {
+        const QString bin = zenvoro::testing::builtBinary();
+        QVERIFY(!bin.isEmpty());
+        QTemporaryDir dir;
+        const QString endOfTime = QString::number(std::numeric_limits<qint64>::max());
+        const QStringList settings{"map_min_rotatable_zoom=nan", "ar_lumens=inf", "camera_shadow_deg=-inf",
+                                   "ads_interstitial=fill+auto_dismiss:1e300", "ads_banner=fill+latency:" + endOfTime,
+                                   "remote_values={\"big\": 1e300}", "fix_delay=" + endOfTime};
+        QStringList args{"--exit-after", endOfTime, "--exit-on", "type=trace"};
+        for (const QString& s : settings)
+            args << "--set" << s;
+        const zenvoro::testing::HostRun run = zenvoro::testing::runHost(bin, dir.path(), args);
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        for (const char* said : {"map_min_rotatable_zoom=nan is not a finite number", "ar_lumens=inf is not a finite number",
+                                 "camera_shadow_deg=-inf is not a finite number", "cannot read \"auto_dismiss:1e300\"",
+                                 "remote_values: big is not a whole number"})
+            QVERIFY2(run.output.contains(said), said);
     }
 
     // A number too large for a double is no setting: refused, saying why.

@@ -55,6 +55,25 @@ private slots:
         QVERIFY(!t.isActive());
     }
 
+    // Delays and periods up to 2^63 - 1 ms: held at the end of time, never
+    // wrapped into the past.
+    void fakeClockLongestDelaysDoNotWrap()
+    {
+        FakeClockScope s;
+        constexpr qint64 kForever = std::numeric_limits<qint64>::max();
+        s.clock.advance(5);
+        int once = 0, periodic = 0;
+        Clock::instance().schedule(kForever, 0, [&] { ++once; });
+        Clock::instance().schedule(10, kForever, [&] { ++periodic; });
+        s.clock.advance(1000);
+        QCOMPARE(once, 0);
+        QCOMPARE(periodic, 1);
+        s.clock.advance(kForever);
+        QCOMPARE(s.clock.monotonicMs(), kForever);
+        QCOMPARE(once, 1);
+        QCOMPARE(periodic, 2);
+    }
+
     void timerDiesWithItsHolder()
     {
         FakeClockScope s;
@@ -111,13 +130,21 @@ private slots:
         RealClock c;
         const qint64 max = RealClock::kMaxStepMs;
         bool longFired = false;
-        for (qint64 d : {max, max + 1, (qint64(1) << 32) + 5, qint64(1) << 40}) {
+        // Up to 2^63 - 1 (an option or a remote value may ask for that): the
+        // deadline is held at the end of time rather than wrapping into the past.
+        constexpr qint64 kForever = std::numeric_limits<qint64>::max();
+        for (qint64 d : {max, max + 1, (qint64(1) << 32) + 5, qint64(1) << 40, kForever - 1, kForever}) {
             const TimerId id = c.schedule(d, 0, [&] { longFired = true; });
             QVERIFY(c.remainingMs(id) > d - 60000);
             QVERIFY(c.stepMs(id) > 0 && c.stepMs(id) <= max);
         }
         const TimerId periodic = c.schedule(max + 10, max + 10, [&] { longFired = true; });
         QVERIFY(c.stepMs(periodic) > 0 && c.stepMs(periodic) <= max);
+        // A periodic timer of the longest period: it runs once, then waits.
+        int everTicks = 0;
+        const TimerId ever = c.schedule(0, kForever, [&] { ++everTicks; });
+        QTRY_COMPARE_WITH_TIMEOUT(everTicks, 1, 10000);
+        QVERIFY(c.remainingMs(ever) > kForever / 2);
         bool shortFired = false;
         c.schedule(50, 0, [&] { shortFired = true; });
         QTRY_VERIFY_WITH_TIMEOUT(shortFired, 10000);

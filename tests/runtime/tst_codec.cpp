@@ -64,6 +64,33 @@ private slots:
         QVERIFY(!codec::decodeMethodCall(QByteArray("garbage")));
     }
 
+    // A reply's first element says success (0) or error (1). A peer may put
+    // any number there: one that is no 64-bit integer (NaN, 1e300, the
+    // infinities) reads as a malformed envelope, never as an integer.
+    void replyTagIsReadChecked_data()
+    {
+        QTest::addColumn<QCborValue>("tag");
+        QTest::addColumn<bool>("success");
+        QTest::newRow("integer 0") << QCborValue(0) << true;
+        QTest::newRow("double 0.0") << QCborValue(0.0) << true;
+        QTest::newRow("integer 1") << QCborValue(1) << false;
+        QTest::newRow("1e300") << QCborValue(1e300) << false;
+        QTest::newRow("-1e300") << QCborValue(-1e300) << false;
+        QTest::newRow("nan") << QCborValue(qQNaN()) << false;
+        QTest::newRow("inf") << QCborValue(qInf()) << false;
+        QTest::newRow("2^63") << QCborValue(9223372036854775808.0) << false;
+        QTest::newRow("text") << QCborValue(QStringLiteral("0")) << false;
+    }
+    void replyTagIsReadChecked()
+    {
+        QFETCH(QCborValue, tag);
+        QFETCH(bool, success);
+        const MethodResult r = codec::decodeResult(QCborValue(QCborArray{tag, 7}).toCbor());
+        QCOMPARE(r.isSuccess(), success);
+        if (!success)
+            QCOMPARE(r.code, QStringLiteral("decode_error"));
+    }
+
     void methodChannelBetweenPairedMessengers()
     {
         BinaryMessenger app, host;
