@@ -138,7 +138,8 @@ Task<void> WatchRelay::pullWatchEvents()
         const Task<QCborMap> asked = ep.request(msg);
         const Task<QCborMap> bounded = timeout(asked, kPullTimeoutMs);
         const QCborMap reply = co_await bounded;
-        log::d(kTag + QStringLiteral("watch holds %1 events").arg(reply.value(QStringLiteral("eventCount")).toInteger()));
+        const auto count = numbers::toInt64(reply.value(QStringLiteral("eventCount")));
+        log::d(kTag + (count ? QStringLiteral("watch holds %1 events").arg(*count) : QStringLiteral("watch sent no event count")));
     } catch (const TaskCancelled&) {
         throw;
     } catch (...) {
@@ -177,7 +178,7 @@ void WatchRelay::handleWatchMessage(const QCborMap& body, watchsession::SessionE
         const QString name = event.toString();
         if (!isValidEventName(name)) {
             reply(QCborMap());
-            log::console(kTag + QStringLiteral("refused an event name from the watch"));
+            _refusedLog.write(kTag + QStringLiteral("refused an event name from the watch"));
             return;
         }
         // Answered once the name is handed over and recorded: what the watch
@@ -197,7 +198,7 @@ void WatchRelay::handleWatchMessage(const QCborMap& body, watchsession::SessionE
                 ++refused;
         }
         if (refused)
-            log::console(kTag + QStringLiteral("refused %1 event names from the watch").arg(refused));
+            _refusedLog.write(kTag + QStringLiteral("refused %1 event names from the watch").arg(refused));
         storeNames(names);
         return;
     }
@@ -330,22 +331,34 @@ void WatchRelay::load()
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject()) {
-        // Never deliver again what the broken file still shows: every name
-        // left readable in it counts as delivered. The file is kept aside.
-        static const QRegularExpression names(QStringLiteral("watch_[a-z0-9_]+"));
-        for (auto it = names.globalMatch(QString::fromUtf8(bytes)); it.hasNext();) {
-            const QString n = it.next().captured(0);
-            if (isValidEventName(n))
+        // What the broken file still shows: names in its pending list stay
+        // pending, any other name left readable in it counts as delivered
+        // (never delivered twice). The file is kept aside.
+        const QString text = QString::fromUtf8(bytes);
+        const qsizetype pendingFrom = text.indexOf(QStringLiteral("\"pendingEvents\""));
+        const qsizetype pendingEnd = pendingFrom < 0 ? -1 : text.indexOf(QLatin1Char(']'), pendingFrom);
+        static const QRegularExpression names(QStringLiteral("\"(watch_[a-z0-9_]+)\""));
+        QStringList pending;
+        for (auto it = names.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QString n = m.captured(1);
+            if (!isValidEventName(n))
+                continue;
+            if (pendingFrom >= 0 && m.capturedStart() > pendingFrom && (pendingEnd < 0 || m.capturedStart() < pendingEnd))
+                pending << n;
+            else
                 markDelivered(n);
         }
+        storeNames(pending);
         const QString aside = path + QStringLiteral(".corrupt-") + QString::number(now);
         const bool moved = QFile::rename(path, aside);
         log::console(kTag + QStringLiteral("the watch event store could not be read (%1); %2; %3 names in it count as "
-                                           "delivered")
+                                           "delivered, %4 stay pending")
                                 .arg(err.error != QJsonParseError::NoError ? err.errorString() : QStringLiteral("not an object"),
                                      moved ? QStringLiteral("moved aside to ") + QFileInfo(aside).fileName()
                                            : QStringLiteral("it could not be moved aside"))
-                                .arg(_delivered.size()));
+                                .arg(_delivered.size())
+                                .arg(_pending.size()));
         if (!_delivered.isEmpty())
             scheduleSave();
         return;
@@ -354,11 +367,6 @@ void WatchRelay::load()
     const QJsonValue design = o.value(QStringLiteral("designIndex"));
     if (design.isDouble() && isDesign(design.toInt(-1)))
         _designIndex = design.toInt();
-    for (const QJsonValue& v : o.value(QStringLiteral("pendingEvents")).toArray())
-        if (isValidEventName(v.toString()) && !_pendingSet.contains(v.toString())) {
-            _pending << v.toString();
-            _pendingSet.insert(v.toString());
-        }
     const qint64 oldest = now - qint64(kDeliveredKeepDays) * 24 * 3600 * 1000;
     for (const QJsonValue& v : o.value(QStringLiteral("deliveredEvents")).toArray()) {
         // {"name", "at"}; a plain name (older files) counts as delivered now.
@@ -370,6 +378,12 @@ void WatchRelay::load()
         _delivered.insert(n, Delivered{std::min(*atMs, now), ++_deliveredSeq});
     }
     trimDelivered();
+    // Held to the store's bound as names from the watch are.
+    QStringList pending;
+    for (const QJsonValue& v : o.value(QStringLiteral("pendingEvents")).toArray())
+        if (isValidEventName(v.toString()))
+            pending << v.toString();
+    storeNames(pending);
 }
 
 void WatchRelay::save()

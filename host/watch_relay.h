@@ -17,12 +17,14 @@
 //   is written in batches, at most once per kSaveDelayMs. What is remembered
 //   is bounded (the newest kMaxDeliveredNames names, none older than
 //   kDeliveredKeepDays), so a busy watch costs little memory.
-//   A store file that cannot be read is logged and moved aside, and the names
-//   it still shows count as delivered.
+//   A store file that cannot be read is logged and moved aside; the names it
+//   still shows in its pending list stay pending (at most kMaxStoredNames, as
+//   from any file), the others count as delivered.
 // - The watch is told its phone is reachable while the app library is running
 //   (it has its compass channel handler in place).
 #include "runtime/channel.h"
 #include "runtime/clock.h"
+#include "runtime/repeated_line.h"
 #include "runtime/watch_session/session_server.h"
 
 #include <QCborMap>
@@ -106,6 +108,7 @@ private:
     QHash<QString, Delivered> _delivered; // already reached the app library
     quint64 _deliveredSeq = 0;
     Timer _saveTimer;
+    log::RepeatedLine _refusedLog{log::Level::Console}; // a broken watch may send nothing else
 };
 
 } // namespace zenvoro::host

@@ -67,7 +67,7 @@ void SessionClient::tryConnect()
         // Whoever listens there must be this user's host before a frame of
         // it is read or one of ours is written.
         if (!isTrustedPeer(socket)) {
-            log::console(QStringLiteral("[WatchSession] the listener is not run by this user; not talking to it"));
+            _foreignListenerLog.write(QStringLiteral("[WatchSession] the listener is not run by this user; not talking to it"));
             socket->abort();
             socket->deleteLater();
             scheduleRetry();

@@ -2,8 +2,10 @@
 // The watch side of the watch session: connects to the host's server by name
 // (in the user's private runtime directory) and tries again every second
 // while there is no connection. A listener that does not run as this user is
-// hung up on before anything is exchanged.
+// hung up on before anything is exchanged (and said so sparingly: it is met
+// again at every retry).
 #include "runtime/clock.h"
+#include "runtime/repeated_line.h"
 #include "runtime/watch_session/session_endpoint.h"
 
 #include <QObject>
@@ -35,6 +37,7 @@ private:
     Timer _retry;
     bool _running = false;
     QString _lastError;
+    log::RepeatedLine _foreignListenerLog{log::Level::Console}; // it is met again at every retry
 };
 
 } // namespace zenvoro::watchsession

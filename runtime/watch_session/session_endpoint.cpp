@@ -215,7 +215,7 @@ void SessionEndpoint::handlePayload(const QByteArray& payload)
 {
     auto env = decodeEnvelope(payload);
     if (!env) {
-        log::d(QStringLiteral("[WatchSession] dropped a malformed frame"));
+        _malformedLog.write(QStringLiteral("[WatchSession] dropped a malformed frame"));
         return;
     }
     switch (env->kind) {

@@ -10,6 +10,7 @@
 // part-frame time-out is dropped, and each side pings while it has nothing
 // else to say, so a live but quiet peer is never taken for a dead one.
 #include "runtime/clock.h"
+#include "runtime/repeated_line.h"
 #include "runtime/task.h"
 #include "runtime/watch_session/frame_codec.h"
 
@@ -116,6 +117,7 @@ private:
     qint64 _lastReceivedMs = 0;
     qint64 _lastSentMs = 0;
     qint64 _partialSinceMs = -1; // when the unfinished frame in the reader began
+    log::RepeatedLine _malformedLog{log::Level::Developer}; // a peer may send nothing else
 };
 
 } // namespace zenvoro::watchsession

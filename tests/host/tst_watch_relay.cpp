@@ -74,7 +74,7 @@ struct Fixture {
                 watch.endpoint().sendMessage(map(QStringLiteral("allWatchEvents"), QCborArray::fromStringList(watchList)), nullptr, nullptr);
                 QCborMap r;
                 r.insert(QStringLiteral("status"), QStringLiteral("success"));
-                r.insert(QStringLiteral("eventCount"), qint64(watchList.size()));
+                r.insert(QStringLiteral("eventCount"), eventCount.value_or(qint64(watchList.size())));
                 reply(r);
                 return;
             }
@@ -109,6 +109,7 @@ struct Fixture {
         return out;
     }
     QStringList watchList;
+    std::optional<QCborValue> eventCount; // what the watch says it holds, when not the list's size
 };
 } // namespace
 
@@ -218,6 +219,19 @@ private slots:
         QCOMPARE(line.value(QStringLiteral("name")).toString(), QStringLiteral("watch_qibla_viewed"));
     }
 
+    // A watch that sends nothing but bad names fills no log: the refusal is
+    // written once (then at most once a minute).
+    void refusedNamesAreLoggedSparingly()
+    {
+        Fixture f;
+        testing::LogCapture logs;
+        QVERIFY(f.connectWatch());
+        for (int i = 0; i < 20; ++i)
+            f.ask(map(QStringLiteral("watchEvent"), QStringLiteral("BAD name")));
+        f.ask(map(QStringLiteral("allWatchEvents"), QCborArray{QStringLiteral("BAD name")}));
+        QCOMPARE(logs.lines.filter(QStringLiteral("refused")).size(), 1);
+    }
+
     void storedListHandedOverOnce()
     {
         Fixture f;
@@ -307,6 +321,75 @@ private slots:
         f.watchList = {QStringLiteral("watch_a"), QStringLiteral("watch_b"), QStringLiteral("watch_c")};
         QVERIFY(f.connectWatch());
         QCOMPARE(f.takeFromApp(), QStringList{QStringLiteral("watch_c")});
+    }
+
+    // What waits in the store file is read back within the store's bound,
+    // and a damaged file keeps its pending names pending: the file's other
+    // names count as delivered, a name cut short counts as nothing.
+    void storedNamesAreReadBack_data()
+    {
+        auto names = [](int from, int count) {
+            QStringList out;
+            for (int i = from; i < from + count; ++i)
+                out << QStringLiteral("watch_p%1").arg(i);
+            return out;
+        };
+        auto quoted = [](const QStringList& list) { return "\"" + list.join(QStringLiteral("\",\"")).toUtf8() + "\""; };
+        const int over = WatchRelay::kMaxStoredNames + 500;
+        const QByteArray delivered = "{\"deliveredEvents\":[{\"at\":" + QByteArray::number(QDateTime::currentMSecsSinceEpoch()) +
+                                     ",\"name\":\"watch_a\"}],\"designIndex\":3,";
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("pending");
+        QTest::newRow("intact") << delivered + "\"pendingEvents\":[\"watch_p\",\"watch_a\"]}" << QStringList{"watch_p"};
+        QTest::newRow("intact, over the bound") << delivered + "\"pendingEvents\":[" + quoted(names(0, over)) + "]}"
+                                                << names(0, WatchRelay::kMaxStoredNames);
+        QTest::newRow("cut in the pending list")
+            << delivered + "\"pendingEvents\":[\"watch_p\",\"watch_q\",\"watch_cu" << QStringList{"watch_p", "watch_q"};
+        QTest::newRow("cut, over the bound") << delivered + "\"pendingEvents\":[" + quoted(names(0, over)) + ",\"wat"
+                                             << names(0, WatchRelay::kMaxStoredNames);
+        QTest::newRow("pending list first, cut after it")
+            << QByteArray("{\"pendingEvents\":[\"watch_p\"],\"deliveredEvents\":[{\"name\":\"watch_a\",\"at\":")
+            << QStringList{"watch_p"};
+    }
+    void storedNamesAreReadBack()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, pending);
+        Fixture f;
+        f.relay.reset();
+        QFile store(f.dir.filePath(QStringLiteral("watch_relay.json")));
+        QVERIFY(store.open(QIODevice::WriteOnly));
+        store.write(file);
+        store.close();
+        f.makeRelay();
+        QCOMPARE(f.relay->pendingEvents(), pending);
+        QVERIFY(f.relay->wasDelivered(QStringLiteral("watch_a")));
+        QVERIFY(!f.relay->wasDelivered(QStringLiteral("watch_cu")));
+        for (const QString& n : pending)
+            QVERIFY(!f.relay->wasDelivered(n));
+    }
+
+    // The watch's count is a number from outside: one that is no integer
+    // (NaN, 1e300) is said to be missing, never converted.
+    void eventCountIsReadChecked_data()
+    {
+        QTest::addColumn<QCborValue>("count");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("integer") << QCborValue(3) << "watch holds 3 events";
+        QTest::newRow("nan") << QCborValue(qQNaN()) << "watch sent no event count";
+        QTest::newRow("1e300") << QCborValue(1e300) << "watch sent no event count";
+        QTest::newRow("text") << QCborValue(QStringLiteral("3")) << "watch sent no event count";
+    }
+    void eventCountIsReadChecked()
+    {
+        QFETCH(QCborValue, count);
+        QFETCH(QString, line);
+        Fixture f;
+        f.eventCount = count;
+        testing::LogCapture logs;
+        QVERIFY(f.connectWatch());
+        QVERIFY(f.takeFromApp().isEmpty());
+        QVERIFY(logs.noted(line));
     }
 
     void takeWithoutWatch()

@@ -6,6 +6,7 @@
 #include "runtime/fake_clock.h"
 #include "runtime/testing/test_support.h"
 #include "runtime/private_files.h"
+#include "runtime/repeated_line.h"
 #include "runtime/watch_session/frame_codec.h"
 #include "runtime/watch_session/peer_credentials.h"
 #include "runtime/watch_session/session_client.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -330,6 +332,68 @@ private slots:
         QVERIFY(!p.server.endpoint().isConnected());
         setTrustedUidForTests(std::nullopt);
         QVERIFY(QTest::qWaitFor([&] { return p.client.endpoint().isConnected(); }, 5000));
+    }
+
+    // What a broken or foreign peer can make happen again and again is
+    // logged once, then at most once an interval, with a count of the lines
+    // left out: each malformed frame, each retry against a listener of
+    // another user.
+    void repeatedTroubleIsLoggedSparingly()
+    {
+        FakeClockScope fake;
+        LogCapture logs;
+        const QString malformed = QStringLiteral("dropped a malformed frame");
+        SessionServer server(uniqueName());
+        QVERIFY(server.listen());
+        server.endpoint().setMessageHandler([](const QCborMap&, SessionEndpoint::ReplyHandler reply) { reply(QCborMap()); });
+        auto sendGarbage = [&](int frames) {
+            RawPeer raw(server.fullServerName());
+            QVERIFY(raw.ok());
+            for (int i = 0; i < frames; ++i)
+                QVERIFY(raw.send(*encodeFrame(QByteArray("\xff not cbor"))));
+            QVERIFY(raw.sendMessage(1, map(QStringLiteral("x"), 1)));
+            QVERIFY(raw.readEnvelope()); // the frames before it were read
+            raw.hangUp();
+            QVERIFY(QTest::qWaitFor([&] { return !server.endpoint().isConnected(); }, 5000));
+        };
+        sendGarbage(20);
+        QCOMPARE(logs.notedCount(malformed), 1);
+        fake.clock.advance(log::RepeatedLine::kIntervalMs);
+        sendGarbage(1);
+        QCOMPARE(logs.notedCount(malformed), 2);
+        if (log::developerLogEnabled())
+            QVERIFY(logs.contains(QStringLiteral("(19 more like it since the last)")));
+
+        const QString refused = QStringLiteral("not run by this user");
+        const QString name = uniqueName();
+        QLocalServer foreign;
+        QVERIFY(foreign.listen(socketPath(name)));
+        QList<QLocalSocket*> met;
+        connect(&foreign, &QLocalServer::newConnection, &foreign, [&] {
+            while (QLocalSocket* s = foreign.nextPendingConnection())
+                met << s;
+        });
+        // Hung up on, and the next try scheduled, by the time our end closes.
+        auto metAndLeft = [&](int n) {
+            return QTest::qWaitFor([&] { return met.size() == n && met.last()->state() == QLocalSocket::UnconnectedState; }, 5000);
+        };
+        setTrustedUidForTests(::geteuid() + 1);
+        const auto trustOwnUserAgain = qScopeGuard([] { setTrustedUidForTests(std::nullopt); });
+        SessionClient client(name);
+        client.start();
+        // A try every second for a minute: one line.
+        for (int tries = 1;; ++tries) {
+            QVERIFY(metAndLeft(tries));
+            if (tries == 60)
+                break;
+            fake.clock.advance(SessionClient::kReconnectMs);
+        }
+        QCOMPARE(logs.lines.filter(refused).size(), 1);
+        fake.clock.advance(SessionClient::kReconnectMs);
+        QVERIFY(metAndLeft(61));
+        QCOMPARE(logs.lines.filter(refused).size(), 2);
+        QVERIFY(logs.lines.filter(refused).last().contains(QStringLiteral("(59 more like it since the last)")));
+        client.stop();
     }
 
     // With a second user on the machine (the tests run as root): that user
