@@ -23,11 +23,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto list = json::parseArray(fuzz::bytesOf(data, size));
     if (!list)
         return 0;
-    for (const QJsonValue& v : *list) {
-        const QJsonObject doc = v.toObject().value(QStringLiteral("document")).toObject();
-        if (doc.isEmpty())
-            continue;
-        const QVariantMap flat = FirestoreService::_parseDocument(doc);
+    // As the sync reads an answer: a document that cannot be read drops the
+    // whole answer; each value then resolves on its own.
+    QList<QVariantMap> documents;
+    try {
+        for (const QJsonValue& v : *list) {
+            const QJsonObject doc = v.toObject().value(QStringLiteral("document")).toObject();
+            if (!doc.isEmpty())
+                documents.append(FirestoreService::_parseDocument(doc));
+        }
+    } catch (const std::exception&) {
+        return 0;
+    }
+    for (const QVariantMap& flat : documents) {
         for (auto kind : {FirestoreService::Kind::Whole, FirestoreService::Kind::Bool, FirestoreService::Kind::Text}) {
             try {
                 (void)service->_resolveValue(flat, kind);
