@@ -3,6 +3,7 @@
 #include "host/reachability.h"
 #include "runtime/state_dump.h"
 #include "lib/managers/app_manager.h"
+#include "lib/managers/full_screen_ads.h"
 #include "lib/main.h"
 #include "runtime/clock.h"
 #include "runtime/frame.h"
@@ -16,6 +17,7 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QKeyEvent>
 #include <QQuickItem>
 #include <QStandardPaths>
 #include <QThread>
@@ -98,6 +100,13 @@ bool HostRunner::start()
         log::console(QStringLiteral("zenvoro: cannot write events file %1").arg(_options.eventsFile));
         return false;
     }
+    // Console lines go to the events file too ("log" lines), so that a run
+    // can end on what the app reports (--exit-on type=log,line=...).
+    if (!_options.eventsFile.isEmpty())
+        log::setSink([](log::Level level, const QString& line) {
+            if (level != log::Level::Developer)
+                EventsLog::instance().write(QStringLiteral("log"), {{QStringLiteral("line"), line}});
+        });
 
     if (!g_printWarning)
         g_printWarning = qInstallMessageHandler(recordWarning);
@@ -210,6 +219,11 @@ qsizetype differingPixels(const QImage& a, const QImage& b)
 }
 } // namespace
 
+bool picturesAlike(const QImage& a, const QImage& b)
+{
+    return differingPixels(a, b) * 100 < qsizetype(b.width()) * b.height();
+}
+
 bool settleWindow(QQuickWindow* window, int ceilingMs)
 {
     if (!window)
@@ -221,7 +235,7 @@ bool settleWindow(QQuickWindow* window, int ceilingMs)
     while (total.elapsed() < ceilingMs) {
         pump(kSettleStepMs);
         QImage next = window->grabWindow().convertToFormat(QImage::Format_ARGB32);
-        const bool rested = differingPixels(last, next) * 100 < qsizetype(next.width()) * next.height();
+        const bool rested = picturesAlike(last, next);
         still = rested ? still + 1 : 0;
         last = std::move(next);
         if (still >= 2)
@@ -246,7 +260,16 @@ void HostRunner::runTour()
     QDir().mkpath(_options.tourDir);
     int n = 0;
     auto shoot = [this, &n](const QString& name) {
-        if (!settle())
+        bool rested = settle();
+        // A page switch may show the transition interstitial: a person closes
+        // it before looking at the page the picture is named after.
+        if (!name.contains(QLatin1String("interstitial")) && FullScreenAds::app().isInterstitialShowing()) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(_window.get(), &press);
+            waitUntil([] { return !FullScreenAds::app().isInterstitialShowing(); }, 3000);
+            rested = settle();
+        }
+        if (!rested)
             std::fprintf(stdout, "tour: %s did not come to rest in %d ms\n", qPrintable(name), kSettleCeilingMs);
         // Each page the tour shows is checked as a finger meets it.
         QJsonArray faults;

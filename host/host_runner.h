@@ -68,5 +68,7 @@ void pump(int ms);
 // feed, a playing video). Answers whether it rested.
 constexpr int kSettleStepMs = 100;
 bool settleWindow(QQuickWindow* window, int ceilingMs = HostRunner::kSettleCeilingMs);
+// Two pictures of the window differ in fewer than 1 % of their pixels.
+bool picturesAlike(const QImage& a, const QImage& b);
 
 } // namespace zenvoro::host

@@ -83,11 +83,9 @@ std::optional<QPointF> projectScenePoint(const QVector3D& world, double headingD
 
 SimArSceneController::SimArSceneController(SimArScene* owner, double headingAtStart) : _owner(owner)
 {
-    const double h = headingAtStart * kPi / 180.0;
     _plane.identifier = QStringLiteral("plane-1");
     _plane.isPlane = true;
-    _plane.transform.setToIdentity();
-    _plane.transform.translate(float(std::sin(h) * kPlaneAheadM), float(-kPlaneBelowM), float(-std::cos(h) * kPlaneAheadM));
+    _placePlane(headingAtStart);
     EventsLog::instance().write(QStringLiteral("ar_scene"), {{QStringLiteral("state"), QStringLiteral("created")}});
     if (owner)
         _planeTimer.start(owner->planeDelayMs(), [this] { reportPlane(); });
@@ -174,11 +172,23 @@ void SimArSceneController::_setTexture(const QList<ArMaterial>& materials)
     }
 }
 
+// The floor ahead of where the phone looks.
+void SimArSceneController::_placePlane(double headingDeg)
+{
+    const double h = headingDeg * kPi / 180.0;
+    _plane.transform.setToIdentity();
+    _plane.transform.translate(float(std::sin(h) * kPlaneAheadM), float(-kPlaneBelowM), float(-std::cos(h) * kPlaneAheadM));
+}
+
 void SimArSceneController::reportPlane()
 {
     if (_planeFound)
         return;
     _planeFound = true;
+    // Found where the phone looks now: the scene is made before the first
+    // heading has come.
+    if (_owner)
+        _placePlane(_owner->heading());
     _coaching = false;
     EventsLog::instance().write(QStringLiteral("ar_scene"), {{QStringLiteral("state"), QStringLiteral("plane")}});
     emit anchorAdded(_plane);
@@ -227,7 +237,11 @@ void SimArSceneController::paint(QPainter& p, const QSizeF& size)
             screen << *pt;
         }
         QTransform t;
-        const QPolygonF source(QRectF(0, 0, _texture.width(), _texture.height()));
+        // Four corners in the order of `local` (a polygon made from a
+        // rectangle is closed with a fifth point, which quadToQuad refuses).
+        const double tw = _texture.width();
+        const double th = _texture.height();
+        const QPolygonF source({QPointF(0, 0), QPointF(tw, 0), QPointF(tw, th), QPointF(0, th)});
         if (visible && QTransform::quadToQuad(source, screen, t)) {
             p.save();
             p.setTransform(t, true);

@@ -73,6 +73,7 @@ public:
 
 private:
     void _setTexture(const QList<ArMaterial>& materials);
+    void _placePlane(double headingDeg);
 
     QPointer<SimArScene> _owner;
     std::vector<ArSceneCommand> _commands;

@@ -333,6 +333,16 @@ QRectF SimMapPainter::iconRect(const SimCamera& c, const QSizeF& size, const Sim
     return QRectF(at.x() - a.anchorX * s.width(), at.y() - a.anchorY * s.height(), s.width(), s.height());
 }
 
+bool SimMapPainter::drawnBelow(const SimAnnotation& a, const SimAnnotation& b)
+{
+    static const QString user = QStringLiteral("UserLocationId");
+    const bool aUser = a.id == user;
+    const bool bUser = b.id == user;
+    if (aUser != bUser)
+        return bUser;
+    return a.order < b.order;
+}
+
 void SimMapPainter::paint(QPainter& p, const QSizeF& size, const SimMapScene& s, bool showBadge)
 {
     p.save();
@@ -356,7 +366,7 @@ void SimMapPainter::paint(QPainter& p, const QSizeF& size, const SimMapScene& s,
     for (const SimAnnotation& a : s.annotations)
         if (a.visible && !a.icon.isNull())
             marks.append(&a);
-    std::sort(marks.begin(), marks.end(), [](const SimAnnotation* a, const SimAnnotation* b) { return a->order < b->order; });
+    std::sort(marks.begin(), marks.end(), [](const SimAnnotation* a, const SimAnnotation* b) { return drawnBelow(*a, *b); });
     for (const SimAnnotation* a : marks) {
         const QRectF r = iconRect(s.camera, size, *a);
         const QPointF anchor(r.x() + a->anchorX * r.width(), r.y() + a->anchorY * r.height());

@@ -59,6 +59,10 @@ public:
     // Coordinate under a screen point.
     static QPointF unproject(const SimCamera& camera, const QSizeF& size, QPointF point);
     // Icon box of an annotation on screen (unrotated).
+    // Drawing order of two annotations: the user's own location marker over
+    // every other (as the platform draws the user's place above the pins),
+    // the rest in the order they arrived.
+    static bool drawnBelow(const SimAnnotation& a, const SimAnnotation& b);
     static QRectF iconRect(const SimCamera& camera, const QSizeF& size, const SimAnnotation& a);
     static double iconScale() { return 0.5; }
 };

@@ -419,7 +419,7 @@ private:
                 hits.append(&a);
         if (hits.isEmpty())
             return;
-        std::sort(hits.begin(), hits.end(), [](const SimAnnotation* a, const SimAnnotation* b) { return a->order > b->order; });
+        std::sort(hits.begin(), hits.end(), [](const SimAnnotation* a, const SimAnnotation* b) { return SimMapPainter::drawnBelow(*b, *a); });
         EventsLog::instance().write(QStringLiteral("map_tap"), {{QStringLiteral("id"), hits.first()->id}});
         QCborMap args;
         args.insert(QStringLiteral("annotationId"), hits.first()->id);

@@ -16,6 +16,7 @@
 // first-run page as it is seen (DIR/first-NN-<page>.png), the system prompt
 // and a calibrated page included.
 #include "host/events_log.h"
+#include "host/host_runner.h"
 #include "host/simulated_platform.h"
 #include "lib/app/app_providers.h"
 #include "lib/managers/app_manager.h"
@@ -77,7 +78,7 @@ private:
         if (AppManager::homeMounted())
             return;
         if (!top.isEmpty())
-            shoot(top.mid(1), _tapDelayMs - 100);
+            shootWhen(top.mid(1), [this, top] { return NavigationService::instance().topRouteName() == top && !navigatorBusy(); });
         if (top == QLatin1String("/locateme"))
             tapSoon(QStringLiteral("locateMeButton"), top);
         else if (top == QLatin1String("/notification_permission"))
@@ -99,7 +100,9 @@ private:
             }
             if (name == QLatin1String("locateMeButton") || name == QLatin1String("allowLocationButton")
                 || name.startsWith(QLatin1String("notificationPermission")))
-                shoot(QStringLiteral("system-prompt"), 350);
+                shootWhen(QStringLiteral("system-prompt"), [this] {
+                    return _window && findVisible(_window->contentItem(), QStringLiteral("systemPrompt"));
+                });
             if (!tap(name)) {
                 if (attemptsLeft > 0)
                     tapSoon(name, route, attemptsLeft - 1);
@@ -214,11 +217,34 @@ private:
         return nav && nav->property("busy").toBool();
     }
 
-    void shoot(const QString& name, qint64 afterMs)
+    // The picture of a page or a prompt once it is on top and at rest: two
+    // looks 100 ms apart that show the same, so no slide or fade is caught
+    // half way. A page gone before it rested gets no picture.
+    void shootWhen(const QString& name, std::function<bool()> onTop, QImage last = {}, int lookLeft = 40)
     {
         if (_shotDir.isEmpty())
             return;
-        Clock::instance().singleShot(this, std::max<qint64>(0, afterMs), [this, name] { shootNow(name); });
+        Clock::instance().singleShot(this, kSettleStepMs, [this, name, onTop = std::move(onTop), last, lookLeft]() mutable {
+            if (!_window || lookLeft <= 0)
+                return;
+            if (!onTop()) {
+                shootWhen(name, std::move(onTop), {}, lookLeft - 1);
+                return;
+            }
+            QImage now = _window->grabWindow().convertToFormat(QImage::Format_ARGB32);
+            if (!last.isNull() && picturesAlike(last, now)) {
+                saveShot(name, now);
+                return;
+            }
+            shootWhen(name, std::move(onTop), std::move(now), lookLeft - 1);
+        });
+    }
+    void saveShot(const QString& name, const QImage& picture)
+    {
+        QDir().mkpath(_shotDir);
+        const QString path = QStringLiteral("%1/first-%2-%3.png").arg(_shotDir).arg(++_shots, 2, 10, QLatin1Char('0')).arg(name);
+        if (picture.save(path))
+            std::fprintf(stdout, "screenshot: %s\n", qPrintable(path));
     }
     void shootNow(const QString& name)
     {

@@ -415,6 +415,8 @@ void AppProviders::firstBuild()
                                                                                           : level > 0 ? QStringLiteral("turning")
                                                                                                       : QStringLiteral("away"))}}},
             {QStringLiteral("markerStyle"), p->markerStyle()},
+            {QStringLiteral("zoomedIn"), p->zoomedIn()},
+            {QStringLiteral("turnPillShown"), p->showTurnPill()},
             {QStringLiteral("turnHint"), p->turnHint() ? QJsonValue(*p->turnHint()) : QJsonValue()},
         };
     }, map);

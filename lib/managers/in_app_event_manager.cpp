@@ -61,9 +61,31 @@ InAppEventModel InAppEventManager::createEventModel()
         log::d(kTag + QStringLiteral("event not built: ") + describeException(std::current_exception()));
         _cached = InAppEventModel::disabled();
     }
+    _followSchedule();
     if (replacing)
         emit changed();
     return *_cached;
+}
+
+// Whether the event can be shown changes at its schedule points without any
+// other news: the views that show the event button hear of each point as it
+// passes, so the button leaves when the event ends.
+void InAppEventManager::_followSchedule()
+{
+    _schedulePoint.cancel();
+    if (!_cached)
+        return;
+    const QDateTime now = Clock::instance().nowUtc();
+    std::optional<QDateTime> next;
+    for (const std::optional<QDateTime>& point : {_cached->teaserStart, _cached->countdownStart, _cached->liveStart, _cached->eventEnd})
+        if (point && *point > now && (!next || *point < *next))
+            next = point;
+    if (!next)
+        return;
+    _schedulePoint.start(now.msecsTo(*next) + 1, [this] {
+        _followSchedule();
+        emit changed();
+    });
 }
 
 bool InAppEventManager::markModalShownOncePerSession()

@@ -97,6 +97,7 @@ signals:
 private:
     InAppEventManager() = default;
     void _attemptShow(const InAppEventModel& model, int retriesLeft);
+    void _followSchedule();
 
     std::optional<InAppEventModel> _cached;
     bool _modalOpen = false;
@@ -107,6 +108,7 @@ private:
     std::shared_ptr<InAppEventSurroundings> _surroundings;
     std::shared_ptr<InAppEventModals> _modals;
     Timer _retry;
+    Timer _schedulePoint;
 };
 
 } // namespace zenvoro

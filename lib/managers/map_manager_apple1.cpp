@@ -139,16 +139,35 @@ void MapManagerApple::onCameraMove(const CameraPosition& position)
     _lastTouchAt = nowMs();
     _cameraBearing = position.heading;
     _cameraTarget = position.target;
-    if (!_zoomFlagDebounce) {
-        _zoomFlagDebounce = true;
-        toggleZoom(position.zoom > kZoomedInAbove);
-        _zoomFlagTimer.start(kZoomFlagDebounceMs, [this] { _zoomFlagDebounce = false; });
-    }
+    _followZoomFlag(position.zoom);
     const qint64 now = nowMs();
     if (!_lastMoveNotifyAt || now - *_lastMoveNotifyAt > kMoveNotifyMs) {
         _lastMoveNotifyAt = now;
         notifyListeners();
     }
+}
+
+// The flag follows the camera's zoom at most every 500 ms, and the last move
+// of a burst still counts when the pause ends: otherwise a gesture or an
+// animation that ends within the pause leaves the flag at its first frame.
+// While the zoom button's press runs, the press itself decides the flag; the
+// early frames of its own animation would undo it.
+void MapManagerApple::_followZoomFlag(double zoom)
+{
+    if (_zoomButtonBusy)
+        return;
+    if (_zoomFlagDebounce) {
+        _pendingFlagZoom = zoom;
+        return;
+    }
+    _zoomFlagDebounce = true;
+    _pendingFlagZoom.reset();
+    toggleZoom(zoom > kZoomedInAbove);
+    _zoomFlagTimer.start(kZoomFlagDebounceMs, [this] {
+        _zoomFlagDebounce = false;
+        if (const std::optional<double> z = std::exchange(_pendingFlagZoom, std::nullopt))
+            _followZoomFlag(*z);
+    });
 }
 
 void MapManagerApple::onCameraIdle()

@@ -214,6 +214,7 @@ signals:
     void cameraIdled();
 
 private:
+    void _followZoomFlag(double zoom);
     enum class TurnOutcome { turned, refused, paced, lifted, liftBusy };
     struct IdleWaiter {
         Completer<void> completer;
@@ -256,6 +257,7 @@ private:
     std::optional<qint64> _lastTouchAt;
     bool _zoomedIn = true;
     bool _zoomFlagDebounce = false;
+    std::optional<double> _pendingFlagZoom;
     Timer _zoomFlagTimer;
     std::optional<qint64> _lastMoveNotifyAt;
     double _cameraBearing = 0;

@@ -175,6 +175,10 @@ void MosqueManagerApple::onMosqueMarkerTab(int index)
     if (_selectedIndex)
         replace(*_selectedIndex, false);
     replace(index, true);
+    // The pins shown are the pins kept for the run: showing the mosques again
+    // brings the same selection back.
+    if (!_cached.isEmpty())
+        _cached = _shown;
     _selectedIndex = index;
     _selected = _mosques.at(index);
     emit changed();
@@ -195,7 +199,8 @@ Task<void> MosqueManagerApple::reloadMarkersForThemeChange()
     };
     redraw(_shown);
     // One set: the pins shown are the pins cached.
-    _cached = _shown;
+    if (!_cached.isEmpty())
+        _cached = _shown;
     emit changed();
 }
 

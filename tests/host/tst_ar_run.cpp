@@ -71,6 +71,19 @@ private slots:
         QCOMPARE(streams.size(), 1);
     }
 
+    // The first visit's intro plays its animation page (the web engine may
+    // take some seconds to start; the run ends as the page plays).
+    void firstVisitIntroPlaysItsAnimation()
+    {
+        if (builtBinary().isEmpty())
+            QSKIP("host binary not built");
+        const HostRun run = runAr({QStringLiteral("--exit-on"), QStringLiteral("type=log,line=[AR] intro animation playing")}, 28000);
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        const QJsonObject page = run.state.value(QStringLiteral("arPage")).toObject();
+        QVERIFY(page.value(QStringLiteral("showIntro")).toBool());
+        QVERIFY2(page.value(QStringLiteral("introCardPlaying")).toBool(), run.output.constData());
+    }
+
     void cameraRefusedForGoodLeavesForTheCompass()
     {
         if (builtBinary().isEmpty())

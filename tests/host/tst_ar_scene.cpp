@@ -6,6 +6,7 @@
 #include "lib/ui/organisms/ar/ar_full_arkit_view_controller.h"
 #include "tests/support/ar_fixture.h"
 
+#include <QPainter>
 #include <QTest>
 
 using namespace zenvoro;
@@ -60,6 +61,7 @@ private slots:
         f.settle();
         QCOMPARE(f.kinds(), QStringList{QStringLiteral("coaching")});
         QCOMPARE(f.analytics.count(QStringLiteral("ar_session_start")), 1);
+        f.heading(100); // the phone turned east after the scene was made
         f.advance(1000); // the plane
         f.settle();
         QVERIFY(view.placed());
@@ -82,6 +84,21 @@ private slots:
         const QColor body = texture.pixelColor(256, 600);
         QVERIFY2(body.green() > body.red() + 30, qPrintable(body.name())); // an emerald mat
         QVERIFY(m.doubleSided);
+
+        // The picture shows the mat on the floor ahead, where the phone looks.
+        const QSizeF size(390, 844);
+        QImage shot(size.toSize(), QImage::Format_RGB32);
+        {
+            QPainter p(&shot);
+            f.scene->current()->paint(p, size);
+        }
+        const auto centre = projectScenePoint(root.position, f.scene->heading(), size);
+        QVERIFY(centre);
+        QVERIFY(QRectF(QPointF(0, 0), size).contains(*centre));
+        const QColor seen = shot.pixelColor(centre->toPoint());
+        const QColor mat = texture.pixelColor(256, 400);
+        QVERIFY2(std::abs(seen.red() - mat.red()) + std::abs(seen.green() - mat.green()) + std::abs(seen.blue() - mat.blue()) < 60,
+                 qPrintable(seen.name() + QLatin1Char(' ') + mat.name()));
 
         // A second plane places nothing more; a theme re-textures the rug.
         f.scene->current()->reportPlane();

@@ -6,6 +6,7 @@
 // player back.
 #include "tests/support/host_process.h"
 
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -104,6 +105,42 @@ private slots:
         const QJsonObject live = run.state.value(QStringLiteral("live")).toObject();
         QVERIFY(!live.value(QStringLiteral("showFallback")).toBool());
         QVERIFY(live.value(QStringLiteral("playerReady")).toBool());
+    }
+
+    // In a right-to-left language the row of story cards reads from the
+    // right: the first card sits at the right, clear of the edge, and the
+    // row ends short of the left edge.
+    void rightToLeftRowStartsAtTheRight()
+    {
+        const QString bin = builtBinary();
+        if (bin.isEmpty())
+            QSKIP("host binary not built");
+        QTemporaryDir dir;
+        const QString shot = dir.filePath(QStringLiteral("live-ar.png"));
+        const HostRun run = runHost(bin, dir.path(),
+                                    {QStringLiteral("--set"), QStringLiteral("page=2"), QStringLiteral("--set"), QStringLiteral("languages=ar"),
+                                     QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-live-c%1").arg(QCoreApplication::applicationPid()),
+                                     QStringLiteral("--screenshot"), shot, QStringLiteral("--screenshot-on"), QStringLiteral("name=stream_start"),
+                                     QStringLiteral("--exit-on"), QStringLiteral("name=stream_start"), QStringLiteral("--exit-after"),
+                                     QStringLiteral("20000"), QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
+                                     QStringLiteral("calibration_choice=later")});
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        const QImage picture(shot);
+        QVERIFY2(!picture.isNull(), run.output.constData());
+        // The accent pixels of the upper third: the cards' green rings.
+        int left = picture.width(), right = -1;
+        for (int y = 0; y < picture.height() / 3; ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                if (std::abs(c.red() - 0x4E) < 12 && std::abs(c.green() - 0x9F) < 12 && std::abs(c.blue() - 0x75) < 12) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        const QString where = QStringLiteral("cards from x %1 to %2 of %3").arg(left).arg(right).arg(picture.width());
+        QVERIFY2(right >= 0, "no card");
+        QVERIFY2(right > picture.width() - 60 && right < picture.width() - 10, qPrintable(where));
+        QVERIFY2(left > 10, qPrintable(where));
     }
 };
 

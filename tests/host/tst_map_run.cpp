@@ -61,6 +61,31 @@ private slots:
         QVERIFY(map.value(QStringLiteral("qiblaLine")).toObject().value(QStringLiteral("state")).toString() != QLatin1String("found"));
     }
 
+    // The zoom button zooms out: the map then counts as zoomed out (its face
+    // turns to the zoomed-out picture and the turn pill shows), although the
+    // camera's animation passes through zoomed-in frames on its way.
+    void zoomButtonZoomsOutAndShowsTheTurnPill()
+    {
+        const QString bin = builtBinary();
+        if (bin.isEmpty())
+            QSKIP("host binary not built");
+        QTemporaryDir dir;
+        const HostRun run = runHost(bin, dir.path(),
+                                    {QStringLiteral("--heading"), QStringLiteral("90"), QStringLiteral("--set"), QStringLiteral("page=0"),
+                                     QStringLiteral("--set"), QStringLiteral("tap=mapZoomButtonArea@6000"), QStringLiteral("--set"),
+                                     QStringLiteral("watch_socket=zenvoro-test-mapz%1").arg(QCoreApplication::applicationPid()),
+                                     QStringLiteral("--exit-on"), QStringLiteral("name=zoom_out_circle"), QStringLiteral("--exit-after"),
+                                     QStringLiteral("15000"), QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
+                                     QStringLiteral("calibration_choice=later"), QStringLiteral("--set"), QStringLiteral("ads_app_open=nofill"),
+                                     QStringLiteral("--set"), QStringLiteral("ads_interstitial=nofill")});
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("zoom_out_circle")).size(), 1);
+        const QJsonObject map = run.state.value(QStringLiteral("map")).toObject();
+        QVERIFY(map.value(QStringLiteral("camera")).toObject().value(QStringLiteral("zoom")).toDouble() <= 10);
+        QVERIFY2(!map.value(QStringLiteral("zoomedIn")).toBool(), run.output.constData());
+        QVERIFY(map.value(QStringLiteral("turnPillShown")).toBool());
+    }
+
     void tourShowsTheMapMosquesAndTheDarkStyle()
     {
         const QString bin = builtBinary();

@@ -1,5 +1,7 @@
 #pragma once
-// A drawn asset clipped to a circle (the design selector's tiles).
+// A picture clipped to a circle (the design selector's tiles, the map's zoom
+// button): a drawn asset, or an image from one of the engine's providers
+// ("image://mapsnapshot/3"), optionally enlarged about its centre.
 #include <QImage>
 #include <QQuickPaintedItem>
 
@@ -10,6 +12,8 @@ class RoundAssetImage : public QQuickPaintedItem {
     // An asset path ("asset/image/compass/compass1_pre.png") or an
     // "image://asset/..." address.
     Q_PROPERTY(QString source READ source WRITE setSource NOTIFY changed)
+    // How much the picture is enlarged inside the circle (1: it fills it).
+    Q_PROPERTY(qreal zoom READ zoom WRITE setZoom NOTIFY changed)
 
 public:
     explicit RoundAssetImage(QQuickItem* parent = nullptr);
@@ -17,12 +21,17 @@ public:
 
     QString source() const { return _source; }
     void setSource(const QString& s);
+    qreal zoom() const { return _zoom; }
+    void setZoom(qreal z);
 
 signals:
     void changed();
 
 private:
+    QImage _load(int px) const;
+
     QString _source;
+    qreal _zoom = 1;
     QImage _cache;
 };
 

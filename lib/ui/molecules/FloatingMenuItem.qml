@@ -63,14 +63,17 @@ Item {
         AutoLocaleText {
             objectName: "menuItemTitle"
             anchors.horizontalCenter: parent.horizontalCenter
-            width: item.width
+            // A few pixels short of the item on each side, so that two long
+            // neighbouring titles never touch.
+            width: item.width - 6
             horizontalAlignment: Text.AlignHCenter
             text: item.title
             maxLines: 1
-            // A fifth of the bar is narrow for "Einstellungen" or
-            // "Instellingen": menu titles may shrink below the usual floor, to
-            // the size of a tab bar's labels, rather than run into the next.
-            minimumPixelSize: 10
+            // A fifth of the bar is narrow for "Einstellungen", "Instellingen"
+            // or "Pengaturan": menu titles may shrink below the usual floor,
+            // about to the size of a tab bar's labels, rather than run into
+            // (or touch) the next.
+            minimumPixelSize: 9
             font.pixelSize: screenUtil.sh * 28
             font.weight: Font.DemiBold
             color: themeViewModel

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import "../atoms"
 
 // One story card: the picture ring (filled green when selected), the
 // spinner / play overlay and the caption. All values come from LivePageState.
@@ -54,12 +54,13 @@ Item {
                     }
                 }
             }
-            BusyIndicator {
+            Spinner {
+                objectName: "liveCardSpinner"
                 anchors.centerIn: parent
                 width: 40 * card.s * 1.6; height: width
                 running: card.model.overlay === "spinner"
-                visible: running
-                palette.dark: "white"
+                color: "white"
+                strokeWidth: 2
             }
             Canvas {
                 id: playIcon

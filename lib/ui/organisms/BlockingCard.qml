@@ -1,14 +1,18 @@
 import QtQuick
 import Zenvoro.Shell 1.0
 
-// A dimmed screen that takes every touch, with a centred card: an icon, a
+// A dimmed screen that takes every touch, with a centred card: a picture, a
 // message and up to two buttons.
 Rectangle {
     id: card
     property real dim: 0.2
     property real cardWidth: 0.9
     property real cardHeight: 0
+    // An icon by name, or a picture by asset path
+    // ("asset/image/location-icon.png").
     property string iconName: ""
+    property string picture: ""
+    property bool pictureOnDarkCircle: false
     property color cardColor: themeViewModel ? themeViewModel.scaffoldBackgroundColor : "white"
     property string message: ""
     property var buttons: []
@@ -30,10 +34,26 @@ Rectangle {
             width: parent.width - 48
             spacing: 18
             Rectangle {
+                visible: card.picture === ""
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 64; height: 64; radius: 32
                 color: "#1A4E9F75"
                 ShellIcon { anchors.centerIn: parent; width: 36; height: 36; name: card.iconName; color: "#4E9F75"; filled: true }
+            }
+            // The card's picture, on a dark grey circle where it asks for one.
+            Rectangle {
+                objectName: "blockingCardPicture"
+                visible: card.picture !== ""
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 96; height: 96; radius: 48
+                color: card.pictureOnDarkCircle ? "#3A3A3C" : "transparent"
+                Image {
+                    anchors.centerIn: parent
+                    width: card.pictureOnDarkCircle ? 64 : 96; height: width
+                    fillMode: Image.PreserveAspectFit
+                    source: card.picture !== "" ? "image://asset/" + card.picture : ""
+                    sourceSize: Qt.size(width, height)
+                }
             }
             Text {
                 width: parent.width

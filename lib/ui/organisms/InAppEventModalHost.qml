@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Zenvoro.Engage 1.0
+import "../atoms"
 
 // The in-app event modal over the whole app: a card on a screen dimmed to 72%
 // black (tapping outside does nothing), fading in while it grows from 0.92.
@@ -53,36 +54,66 @@ Item {
                 Item {
                     width: parent.width
                     height: screenUtil.h(360)
-                    Rectangle {
-                        anchors.fill: parent
-                        visible: picture.status !== Image.Ready
-                        gradient: Gradient {
-                            orientation: Gradient.Horizontal
-                            GradientStop { position: 0; color: picture.status === Image.Loading ? "#202326" : "#57A77D" }
-                            GradientStop { position: 1; color: picture.status === Image.Loading ? "#202326" : "#2F6B4F" }
-                        }
-                    }
+                    // The picture is drawn by the canvas below, cut to the
+                    // card's rounded top (clipping an item clips to its box).
                     Image {
                         id: picture
                         objectName: "inAppEventPicture"
-                        anchors.fill: parent
+                        visible: false
                         source: host.m ? host.m.image : ""
-                        fillMode: Image.PreserveAspectCrop
                         asynchronous: true
                         cache: true
+                        onStatusChanged: header.requestPaint()
                     }
-                    BusyIndicator {
+                    Canvas {
+                        id: header
+                        objectName: "inAppEventHeader"
+                        anchors.fill: parent
+                        onWidthChanged: requestPaint()
+                        onHeightChanged: requestPaint()
+                        onPaint: {
+                            var ctx = getContext("2d")
+                            ctx.reset()
+                            var w = width, h = height, r = card.radius
+                            ctx.save()
+                            ctx.beginPath()
+                            ctx.moveTo(0, h)
+                            ctx.lineTo(0, r)
+                            ctx.arcTo(0, 0, r, 0, r)
+                            ctx.lineTo(w - r, 0)
+                            ctx.arcTo(w, 0, w, r, r)
+                            ctx.lineTo(w, h)
+                            ctx.closePath()
+                            ctx.clip()
+                            if (picture.status === Image.Ready && picture.implicitWidth > 0 && picture.implicitHeight > 0) {
+                                // Scaled to cover the header, centred.
+                                var iw = picture.implicitWidth, ih = picture.implicitHeight
+                                var k = Math.max(w / iw, h / ih)
+                                var sw = w / k, sh = h / k
+                                ctx.drawImage(picture, (iw - sw) / 2, (ih - sh) / 2, sw, sh, 0, 0, w, h)
+                            } else if (picture.status === Image.Loading) {
+                                ctx.fillStyle = "#202326"
+                                ctx.fillRect(0, 0, w, h)
+                            } else {
+                                var g = ctx.createLinearGradient(0, 0, w, h)
+                                g.addColorStop(0, "#57A77D")
+                                g.addColorStop(1, "#2F6B4F")
+                                ctx.fillStyle = g
+                                ctx.fillRect(0, 0, w, h)
+                            }
+                            var shade = ctx.createLinearGradient(0, 0, 0, h)
+                            shade.addColorStop(0, "rgba(0,0,0,0)")
+                            shade.addColorStop(1, "rgba(0,0,0,0.28)")
+                            ctx.fillStyle = shade
+                            ctx.fillRect(0, 0, w, h)
+                            ctx.restore()
+                        }
+                    }
+                    Spinner {
                         anchors.centerIn: parent
                         running: picture.status === Image.Loading
-                        visible: running
-                        palette.dark: "white"
-                    }
-                    Rectangle {
-                        anchors.fill: parent
-                        gradient: Gradient {
-                            GradientStop { position: 0; color: "transparent" }
-                            GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.28) }
-                        }
+                        color: "white"
+                        strokeWidth: 3
                     }
                     // "Live" badge with a fading dot.
                     Rectangle {

@@ -7,7 +7,9 @@ ListView {
     objectName: "liveStoriesField"
     property var pageState
     orientation: ListView.Horizontal
-    layoutDirection: pageState && pageState.rtl ? Qt.RightToLeft : Qt.LeftToRight
+    // Left to right as written: the app's mirroring turns the row for a
+    // right-to-left language (the first card at the right).
+    layoutDirection: Qt.LeftToRight
     boundsBehavior: Flickable.DragAndOvershootBounds
     model: pageState ? pageState.cards : []
     delegate: LiveStoryCard {

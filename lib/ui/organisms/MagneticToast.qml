@@ -7,6 +7,10 @@ Item {
     objectName: "magneticToast"
     // The MagnetismController.
     property var magnetism: null
+    // The lowest edge of a notice at the top of the page (the compass page's
+    // qibla-found notice): the toast keeps below it, so neither hides the
+    // other.
+    property real clearBelow: 0
     readonly property real wu: width / 828
     readonly property real hu: height / 1792
 
@@ -17,7 +21,7 @@ Item {
         id: box
         objectName: "magneticToastBox"
         anchors.horizontalCenter: parent.horizontalCenter
-        y: 10 + 65 * root.hu
+        y: Math.max(10 + 65 * root.hu, root.clearBelow > 0 ? root.clearBelow + 12 * root.hu : 0)
         width: Math.min(root.width - 2 * 180 * root.wu, label.implicitWidth + 2 * 15 * root.wu)
         height: label.implicitHeight + 2 * 12 * root.hu
         radius: 12 * root.hu

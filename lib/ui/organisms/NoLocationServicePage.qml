@@ -7,7 +7,7 @@ BlockingCard {
     cardWidth: 0.8
     cardHeight: parent ? parent.height * 0.4 : 0
     cardColor: "white"
-    iconName: "location"
+    picture: "asset/image/location-icon.png"
     message: Tr.t("TurnonLocationServices", Tr.revision)
     buttons: [Tr.t("FlyingMenuSettings", Tr.revision)]
     onButtonTapped: settings()

@@ -2,6 +2,7 @@ import QtQuick
 import Zenvoro.Engage 1.0
 import Zenvoro.Shell 1.0
 import Zenvoro.Map 1.0
+import "../atoms"
 import "../molecules"
 
 // The map page: the native map with the user, the Kaaba and the qibla line,
@@ -23,14 +24,17 @@ Item {
         source: mapManager
     }
 
-    // 2. The zoom button.
+    // 2. The zoom button: a round face that cross-fades between the zoomed-in
+    // picture and the zoomed-out one (the map's snapshot, or the placeholder
+    // with the user's marker), the latter enlarged 1.8 times inside the circle.
     Item {
         id: zoomButton
         objectName: "mapZoomButton"
         x: 40 * page.sw
         y: page.height - 230 * page.sh - height
-        width: 280 * page.sh * 0.62
+        width: 280 * page.sh
         height: width
+        readonly property bool zoomedIn: mapManager ? mapManager.zoomedIn : true
         Rectangle {
             objectName: "mapZoomProgress"
             anchors.centerIn: parent
@@ -39,48 +43,41 @@ Item {
             border.color: "#4E9F75"; border.width: 4
             visible: mapManager && mapManager.takingSnapshot
         }
+        RoundAssetImage {
+            objectName: "mapZoomInFace"
+            anchors.fill: parent
+            opacity: zoomButton.zoomedIn ? 1 : 0
+            visible: opacity > 0
+            Behavior on opacity { NumberAnimation { duration: 700 } }
+            source: "asset/image/zoomout_map.png"
+        }
+        Item {
+            objectName: "mapZoomOutFace"
+            anchors.fill: parent
+            opacity: zoomButton.zoomedIn ? 0 : 1
+            visible: opacity > 0
+            Behavior on opacity { NumberAnimation { duration: 700 } }
+            readonly property bool hasSnapshot: mapManager ? mapManager.hasSnapshot : false
+            RoundAssetImage {
+                anchors.fill: parent
+                zoom: 1.8
+                source: parent.hasSnapshot ? "image://mapsnapshot/" + mapManager.snapshotRevision : "asset/image/zoom_in.jpg"
+            }
+            Image {
+                anchors.centerIn: parent
+                visible: !parent.hasSnapshot
+                height: 40 * page.sh * 1.8
+                fillMode: Image.PreserveAspectFit
+                source: "image://asset/asset/image/marker_" + (mapManager ? mapManager.markerStyle : 0) + ".png"
+                sourceSize: Qt.size(height, height)
+            }
+        }
+        // A white rim sets either face off from the map around it.
         Rectangle {
-            id: face
             anchors.fill: parent
             radius: width / 2
-            clip: true
-            color: "white"
+            color: "transparent"
             border.color: "white"; border.width: 3
-            Image {
-                anchors.fill: parent
-                fillMode: Image.PreserveAspectCrop
-                opacity: mapManager && mapManager.zoomedIn ? 1 : 0
-                Behavior on opacity { NumberAnimation { duration: 700 } }
-                // Asked for once laid out (not at the natural size first).
-                source: width > 0 ? "image://asset/asset/image/zoomout_map.png" : ""
-                sourceSize: Qt.size(width, height)
-            }
-            Item {
-                anchors.fill: parent
-                opacity: mapManager && mapManager.zoomedIn ? 0 : 1
-                Behavior on opacity { NumberAnimation { duration: 700 } }
-                Image {
-                    anchors.fill: parent
-                    fillMode: Image.PreserveAspectCrop
-                    visible: mapManager && mapManager.hasSnapshot
-                    cache: false
-                    source: mapManager && mapManager.hasSnapshot ? "image://mapsnapshot/" + mapManager.snapshotRevision : ""
-                }
-                Image {
-                    anchors.fill: parent
-                    fillMode: Image.PreserveAspectCrop
-                    visible: !(mapManager && mapManager.hasSnapshot)
-                    source: width > 0 ? "image://asset/asset/image/zoom_in.jpg" : ""
-                    sourceSize: Qt.size(width, height)
-                    Image {
-                        anchors.centerIn: parent
-                        height: 40 * page.sh
-                        fillMode: Image.PreserveAspectFit
-                        source: "image://asset/asset/image/marker_" + (mapManager ? mapManager.markerStyle : 0) + ".png"
-                        sourceSize: Qt.size(height, height)
-                    }
-                }
-            }
         }
         MouseArea {
             anchors.fill: parent
@@ -100,6 +97,10 @@ Item {
     // 4. The upper controls.
     Column {
         objectName: "mapUpperControls"
+        // On the right in every language: the map's north indicator sits at
+        // the top left.
+        LayoutMirroring.enabled: false
+        LayoutMirroring.childrenInherit: true
         anchors.right: parent.right
         anchors.rightMargin: 50 * page.sw
         y: 16 * page.sh + 44
@@ -150,11 +151,12 @@ Item {
                     filled: mapManager && mapManager.mosquesShown
                     color: mapManager && mapManager.mosquesShown ? "white" : (themeViewModel ? themeViewModel.mapUpperButtonItemsColor : "#333333")
                 }
-                Text {
+                Spinner {
+                    objectName: "mosqueButtonBusy"
                     anchors.centerIn: parent
-                    visible: mapManager && mapManager.mosqueLoading
-                    text: "…"
-                    font.pixelSize: 22
+                    width: 56 * page.sr; height: width
+                    running: mapManager ? mapManager.mosqueLoading : false
+                    strokeWidth: 3
                     color: themeViewModel ? themeViewModel.mapUpperButtonItemsColor : "#333333"
                 }
                 MouseArea { anchors.fill: parent; onClicked: if (mapManager) mapManager.mosqueButtonTapped() }

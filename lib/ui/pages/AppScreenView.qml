@@ -54,6 +54,8 @@ Item {
             }
             MagneticToast {
                 magnetism: magnetismController
+                // The compass page's found notice: 60 below the top, 100 high.
+                clearBelow: screen.currentIndex === 1 && maccaFound && maccaFound.found ? screenUtil.sh * (60 + 100) : 0
             }
             // The banner row has no height while no banner is loaded.
             BannerAdWidget { id: bannerRow; anchors.bottom: parent.bottom; width: parent.width; landscape: !screen.portrait }

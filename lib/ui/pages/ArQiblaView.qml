@@ -88,7 +88,9 @@ Rectangle {
         active: pageState.stage === 1 && pageState.showIntro
         sourceComponent: ArUprightIntroOverlay {
             webViews: pageState.webViewsAvailable
+            cardHtml: pageState.introCardHtml
             onDismiss: pageState.dismissIntro()
+            onCardPlaying: pageState.introCardPlaying()
         }
     }
 }

@@ -100,7 +100,7 @@ Rectangle {
                         objectName: "compassHead"
                         property bool active: pageState.arrowActive
                         anchors.centerIn: parent
-                        height: page.height / 2.5
+                        height: (screenUtil ? screenUtil.screenHeight : page.height) / 2.5
                         width: height
                         visible: surface.visible
                         source: pageState.arrowSource

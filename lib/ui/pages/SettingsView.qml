@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Zenvoro.FirstRun 1.0
+import "../atoms"
 import "../molecules"
 import "../organisms"
 
@@ -139,27 +140,32 @@ Rectangle {
                 Item {
                     objectName: "markerTile" + index
                     width: markerSheet.contentWidth / 4; height: width
+                    // A white circle ringed green for the chosen style and
+                    // in the theme's marker border colour for the others,
+                    // holding the style's plain picture; the tick over the
+                    // chosen one.
                     Rectangle {
+                        objectName: "markerTileCircle"
                         anchors.fill: parent
-                        anchors.margins: screenUtil.w(12)
-                        radius: screenUtil.r(20)
-                        color: "transparent"
-                        border.width: settings.markerStyle === index ? 3 : 0
-                        border.color: "#4E9F75"
+                        anchors.margins: screenUtil.w(30)
+                        radius: width / 2
+                        color: "white"
+                        border.width: screenUtil.h(7)
+                        border.color: settings.markerStyle === index ? "#4E9F75"
+                                      : (themeViewModel ? themeViewModel.markerBorderColor : "#DDDDDD")
                         Image {
                             anchors.centerIn: parent
-                            width: parent.width * 0.7; height: width
+                            width: parent.width * 0.62; height: width
                             // Drawn once the sheet shows, at the tile's size.
                             source: visible && width > 0 ? modelData : ""
                             sourceSize: Qt.size(width, height)
                             fillMode: Image.PreserveAspectFit
                         }
-                        RowIcon {
-                            anchors.right: parent.right; anchors.top: parent.top
-                            width: screenUtil.w(36); height: width
-                            visible: settings.markerStyle === index
-                            name: "check"; color: "#4E9F75"
-                        }
+                    }
+                    DoneIcon {
+                        anchors.right: parent.right; anchors.bottom: parent.bottom
+                        anchors.margins: screenUtil.w(30) - width / 4
+                        visible: settings.markerStyle === index
                     }
                     MouseArea { anchors.fill: parent; onClicked: settings.selectMarker(index) }
                 }

@@ -346,7 +346,7 @@ private slots:
         f.around->review = false;
         f.clock.clock.advance(InAppEventManager::kRetryMs);
         QVERIFY(!f.mgr().modalOpen());
-        QCOMPARE(f.clock.clock.pendingTimers(), 0);
+        QCOMPARE(f.clock.clock.pendingTimers(), 1); // no retry: only the event's next schedule point
 
         // An overlay for more than 30 s: gives up.
         InAppEventManager::resetForTests();
@@ -503,6 +503,24 @@ private slots:
         f.around->locale = QStringLiteral("tr_TR"); // not targeted: not displayable
         f.mgr().openFromButton();
         QVERIFY(!f.mgr().modalOpen());
+    }
+
+    // The event button follows the schedule by itself: when the event ends,
+    // the views that show the button are told, and it leaves.
+    void buttonLeavesWhenTheEventEnds()
+    {
+        EventFixture f;
+        QVERIFY(f.mgr().displayable());
+        const InAppEventModel model = f.mgr().getEventModel();
+        QVERIFY(model.eventEnd);
+        QSignalSpy changed(&f.mgr(), &InAppEventManager::changed);
+        const qint64 toEnd = f.clock.clock.nowUtc().msecsTo(*model.eventEnd);
+        f.clock.clock.advance(toEnd - 1000);
+        QVERIFY(f.mgr().displayable());
+        const int before = int(changed.count());
+        f.clock.clock.advance(2000);
+        QVERIFY(changed.count() > before);
+        QVERIFY(!f.mgr().displayable());
     }
 
     void crescentStarShape()

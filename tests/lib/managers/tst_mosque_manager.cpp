@@ -167,6 +167,26 @@ private slots:
         QCOMPARE(f.mosques.shownAnnotations().at(0)->icon.assetKey(), QStringLiteral("asset/image/dark_miniMosquePin.png"));
         QCOMPARE(f.mosques.shownAnnotations().at(1)->icon.assetKey(), QStringLiteral("asset/image/dark_mosquePinSelected.png"));
         QCOMPARE(f.mosques.selectedMosqueValue().toMap().value(QStringLiteral("distance")).toString().right(3), QStringLiteral(" Km"));
+
+        // Hiding and showing the mosques again keeps the selected pin, before
+        // and after a theme change.
+        const auto selectedShown = [&](int index) {
+            for (const AnnotationPtr& a : f.mosques.shownAnnotations())
+                if ((a->annotationId == QStringLiteral("mosque:%1").arg(index)) != a->icon.assetKey().contains(QLatin1String("Selected")))
+                    return false;
+            return true;
+        };
+        f.mosques.shownAnnotations().at(0)->onTap();
+        for (int round = 0; round < 2; ++round) {
+            f.mosques.toggleMosquesOnMap(false);
+            Task<void> again = f.mosques.getMosqueLocation({41.0, 29.0}, QStringLiteral("en"), {});
+            QVERIFY(again.isDone());
+            f.mosques.toggleMosquesOnMap(true);
+            QVERIFY2(selectedShown(0), round ? "after a theme change" : "before a theme change");
+            f.env.dark = false;
+            Task<void> light = f.mosques.reloadMarkersForThemeChange();
+            QVERIFY(selectedShown(0));
+        }
     }
 };
 

@@ -103,9 +103,10 @@ private slots:
 
     // Every title of the floating menu, with all five items shown, is laid
     // out whole in its own item in each of the 16 languages: no label box runs
-    // past its item (into the next one) or is cut.
+    // past its item (into the next one) or is cut, and neighbours keep a gap.
     void menuLabelsFitInEveryLanguage()
     {
+        constexpr double kLabelGap = 4;
         host::HostRunner::loadFonts();
         QQmlPropertyMap flags; // outlives the views that bind to it
         Views v;
@@ -139,7 +140,10 @@ private slots:
                 const QRectF box = title->mapRectToItem(menu, QRectF((title->width() - w) / 2, 0, w, h));
                 const QRectF cell = item->mapRectToItem(menu, QRectF(0, 0, item->width(), item->height()));
                 QVERIFY2(cell.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box), qPrintable(what));
-                QVERIFY2(previous.isNull() || !previous.intersects(box), qPrintable(what));
+                // Apart by a visible gap: boxes that only touch (which a
+                // plain intersection test lets pass) read as one word.
+                QVERIFY2(previous.isNull() || !previous.adjusted(-kLabelGap, 0, kLabelGap, 0).intersects(box),
+                         qPrintable(what + QStringLiteral(": %1 from the previous label").arg(std::max(box.left() - previous.right(), previous.left() - box.right()))));
                 previous = box;
             }
         }
@@ -253,6 +257,53 @@ private slots:
         QCOMPARE(turned.count(), 1);
         QCOMPARE(dial->rotation(), -41.0);
         CompassViewController::setDefaultCollaborators({});
+    }
+
+    // The fixed arrow's box is sized from the screen, not from the page that
+    // holds it (which the menu and the banner row make shorter).
+    void compassArrowSizedFromTheScreen()
+    {
+        Views v;
+        FakeCompassFeed compass;
+        FakeFoundState found;
+        FakeDialDesigns designs;
+        QiblaFoundGate gate;
+        CompassViewController::setDefaultCollaborators({&compass, &gate, &found, &designs});
+        QVERIFY2(v.qml.load(QUrl("qrc:/ui/pages/CompassView.qml"), QSize(414, 700)), qPrintable(v.qml.errors()));
+        QQuickItem* head = v.find("compassHead");
+        QVERIFY(head);
+        QCOMPARE(head->height(), 896 / 2.5);
+        CompassViewController::setDefaultCollaborators({});
+    }
+
+    // The selected story card shows a white spinner over its black picture
+    // while the video loads, and nothing there once it plays.
+    void storyCardSpinnerIsWhite()
+    {
+        Views v;
+        QQuickItem* card = v.qml.load(QUrl("qrc:/ui/molecules/LiveStoryCard.qml"), QSize(200, 200));
+        QVERIFY2(card, qPrintable(v.qml.errors()));
+        auto whiteInPicture = [&](const QString& overlay) {
+            card->setProperty("model", QVariantMap{{"index", 0}, {"selected", true}, {"overlay", overlay}, {"title", ""}});
+            v.qml.grab(); // the canvas paints on the frame after it is shown
+            QTest::qWait(50);
+            const QImage shot = v.qml.grab();
+            QQuickItem* ring = v.find("liveCardSpinner")->parentItem();
+            // The black picture inside the ring.
+            const QRectF box = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()));
+            const double radius = box.width() / 2 - 6;
+            int white = 0;
+            for (int y = int(box.top()); y < int(box.bottom()); ++y)
+                for (int x = int(box.left()); x < int(box.right()); ++x) {
+                    if (std::hypot(x + 0.5 - box.center().x(), y + 0.5 - box.center().y()) > radius)
+                        continue;
+                    const QColor c = shot.pixelColor(x, y);
+                    white += c.red() > 200 && c.green() > 200 && c.blue() > 200;
+                }
+            return white;
+        };
+        QVERIFY(whiteInPicture(QStringLiteral("spinner")) > 20);
+        QCOMPARE(whiteInPicture(QStringLiteral("none")), 0);
     }
 
     void turnPillFollowsItsReading()

@@ -133,6 +133,9 @@ Rectangle {
     Rectangle {
         objectName: "arScenePaletteButton"
         visible: !sceneState.customizeOpen && sceneState.customizeEnabled
+        // On the right edge in every language.
+        LayoutMirroring.enabled: false
+        LayoutMirroring.childrenInherit: true
         anchors.right: parent.right
         anchors.rightMargin: 12
         y: 130
@@ -144,6 +147,9 @@ Rectangle {
     SeccadeCustomizePanel {
         objectName: "arSceneCustomizePanel"
         visible: sceneState.customizeOpen
+        // On the right edge in every language.
+        LayoutMirroring.enabled: false
+        LayoutMirroring.childrenInherit: true
         anchors.right: parent.right
         anchors.rightMargin: 12
         y: Math.max(0, (parent.height - view.bottomBarReserve - height) / 2)

@@ -157,6 +157,9 @@ Rectangle {
             }
 
             ArModeRail {
+                // On the right edge in every language.
+                LayoutMirroring.enabled: false
+                LayoutMirroring.childrenInherit: true
                 anchors.right: parent.right
                 anchors.rightMargin: 12
                 y: 150
@@ -168,6 +171,9 @@ Rectangle {
             ArRailSquare {
                 objectName: "arEnterFullArButton"
                 visible: viewState.fullArOffered
+                // On the right edge in every language.
+                LayoutMirroring.enabled: false
+                LayoutMirroring.childrenInherit: true
                 anchors.right: parent.right
                 anchors.rightMargin: 17
                 y: 330
@@ -220,6 +226,9 @@ Rectangle {
             ArRailSquare {
                 objectName: "arPaletteButton"
                 visible: viewState.customizeEnabled
+                // On the right edge in every language.
+                LayoutMirroring.enabled: false
+                LayoutMirroring.childrenInherit: true
                 anchors.right: parent.right
                 anchors.rightMargin: 17
                 y: 270
@@ -233,6 +242,9 @@ Rectangle {
             SeccadeCustomizePanel {
                 objectName: "arCustomizePanel"
                 visible: viewState.panelOpen
+                // On the right edge in every language.
+                LayoutMirroring.enabled: false
+                LayoutMirroring.childrenInherit: true
                 anchors.right: parent.right
                 anchors.rightMargin: 70
                 y: 150

@@ -14,8 +14,7 @@ Item {
         objectName: "arCompassStrip"
         width: parent.width
         height: top.sh * 116
-        hasHeading: top.viewState ? top.viewState.hasReading : false
-        heading: top.viewState ? top.viewState.heading : 0
+        heading: top.viewState && top.viewState.hasReading ? top.viewState.heading : undefined
         qiblaBearing: top.viewState ? top.viewState.qiblaBearing : 0
         aligned: top.viewState ? top.viewState.aligned : false
     }

@@ -7,9 +7,14 @@ Rectangle {
     id: intro
     objectName: "arUprightIntro"
     property bool webViews: false
+    // The animation page's text; without it (or without web views) the
+    // drawn phone stands in.
+    property string cardHtml: ""
+    readonly property bool webCard: webViews && cardHtml !== ""
     signal dismiss()
     // Nothing below the intro takes a tap while it is up.
     readonly property bool modal: true
+    signal cardPlaying()
     readonly property bool dark: themeViewModel ? themeViewModel.isDarkMode : false
     readonly property real sw: screenUtil ? screenUtil.sw : 1
     color: Qt.rgba(0, 0, 0, 0.82)
@@ -31,7 +36,7 @@ Rectangle {
             // Without web views: the same idea drawn natively, a phone that
             // rises from flat to upright.
             Item {
-                visible: !intro.webViews
+                visible: !intro.webCard
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(parent.width, 467 * intro.sw)
                 height: visible ? 446 * intro.sw : 0
@@ -49,7 +54,7 @@ Rectangle {
                             from: 70; to: 0; duration: 1400
                             loops: Animation.Infinite
                             easing.type: Easing.InOutQuad
-                            running: intro.visible && !intro.webViews
+                            running: intro.visible && !intro.webCard
                         }
                     }
                 }
@@ -58,10 +63,14 @@ Rectangle {
                 objectName: "arIntroAnimation"
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(parent.width, 467 * intro.sw)
-                height: intro.webViews ? 446 * intro.sw : 0
+                height: intro.webCard ? 446 * intro.sw : 0
                 enabled: false
-                source: intro.webViews ? "ArUprightWebCard.qml" : ""
-                onLoaded: item.dark = Qt.binding(function() { return intro.dark })
+                source: intro.webCard ? "ArUprightWebCard.qml" : ""
+                onLoaded: {
+                    item.dark = Qt.binding(function() { return intro.dark })
+                    item.html = intro.cardHtml
+                    item.playing.connect(intro.cardPlaying)
+                }
             }
             Text {
                 objectName: "arIntroTitle"

@@ -1,11 +1,15 @@
 import QtQuick
 import QtWebEngine
 
-// The intro's animation: a local HTML page in a transparent web view. It is
-// told the theme and started once loaded; it may not navigate anywhere else.
+// The intro's animation: a local HTML page (its text handed in by the page
+// state) in a transparent web view. It is told the theme and started once
+// loaded; it may not navigate anywhere else.
 Item {
     id: card
     property bool dark: true
+    property string html: ""
+    signal playing()
+    onHtmlChanged: if (html !== "") web.loadHtml(html, card.base)
     readonly property url base: "qrc:/assets/asset/"
 
     WebEngineView {
@@ -26,17 +30,9 @@ Item {
         onLoadingChanged: (info) => {
             if (info.status === WebEngineView.LoadSucceededStatus) {
                 web.loadedOnce = true
-                web.runJavaScript("setTheme(" + (card.dark ? "true" : "false") + "); play();")
+                web.runJavaScript("setTheme(" + (card.dark ? "true" : "false") + "); play();", function() { card.playing() })
             }
         }
-        Component.onCompleted: {
-            var xhr = new XMLHttpRequest()
-            xhr.onreadystatechange = function() {
-                if (xhr.readyState === XMLHttpRequest.DONE && xhr.responseText.length > 0)
-                    web.loadHtml(xhr.responseText, card.base)
-            }
-            xhr.open("GET", "qrc:/assets/asset/ar_upright_card.html")
-            xhr.send()
-        }
+        Component.onCompleted: if (card.html !== "") web.loadHtml(card.html, card.base)
     }
 }

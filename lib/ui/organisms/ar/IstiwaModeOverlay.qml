@@ -58,7 +58,7 @@ Item {
 
     QiblaFoundAlertWidget {
         anchors.top: parent.top
-        anchors.topMargin: screenUtil.sh * 260
+        anchors.topMargin: 135 // logical pixels, the same on every screen
         anchors.horizontalCenter: parent.horizontalCenter
         visible: overlay.mode ? overlay.mode.foundAlert : false
     }

@@ -14,11 +14,13 @@
 #include "runtime/log.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QImage>
 #include <QJsonObject>
 #include <QPainter>
 #include <QPicture>
 #include <QThreadPool>
+#include <utility>
 
 namespace zenvoro {
 
@@ -67,6 +69,26 @@ bool ArQiblaPageController::webViewsAvailable()
 {
     // What setting up the web engine before the application object does.
     return QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+QString ArQiblaPageController::introCardHtml()
+{
+    static const QString html = [] {
+        QFile f(QStringLiteral(":/assets/asset/ar_upright_card.html"));
+        if (!f.open(QIODevice::ReadOnly)) {
+            log::d(QStringLiteral("[AR] intro page missing; its animation area stays empty"));
+            return QString();
+        }
+        return QString::fromUtf8(f.readAll());
+    }();
+    return html;
+}
+
+void ArQiblaPageController::introCardPlaying()
+{
+    if (std::exchange(_introCardPlaying, true))
+        return;
+    log::console(QStringLiteral("[AR] intro animation playing"));
 }
 
 bool ArQiblaPageController::warmedUp() { return g_warmedUp; }
@@ -119,6 +141,7 @@ void ArQiblaPageController::start()
         return QJsonObject{{QStringLiteral("stage"), int(_stage)},
                            {QStringLiteral("tier"), arTierName(_tier)},
                            {QStringLiteral("showIntro"), _showIntro},
+                           {QStringLiteral("introCardPlaying"), _introCardPlaying},
                            {QStringLiteral("arkitActive"), _arkitActive},
                            {QStringLiteral("route"), _routeName}};
     }, this);

@@ -41,6 +41,9 @@ class ArQiblaPageController : public QObject, public QQmlParserStatus {
     // Web views need the web engine set up before the app starts; without it
     // the intro's animation card stays empty.
     Q_PROPERTY(bool webViewsAvailable READ webViewsAvailable CONSTANT)
+    // The intro's animation page as text (empty when the asset is missing):
+    // read here, since a view may not read local files.
+    Q_PROPERTY(QString introCardHtml READ introCardHtml CONSTANT)
 
 public:
     enum class Stage { detecting, ar, unsupported };
@@ -74,8 +77,12 @@ public:
     const QString& streamId() const { return _streamId; }
 
     static bool webViewsAvailable();
+    static QString introCardHtml();
 
     Q_INVOKABLE void dismissIntro();
+    // The intro's animation page has loaded and was started.
+    Q_INVOKABLE void introCardPlaying();
+    bool introCardIsPlaying() const { return _introCardPlaying; }
     Q_INVOKABLE void enterFullAr();
     Q_INVOKABLE void exitFullAr();
     // Leaves the AR page for the compass page (pops the route when pushed).
@@ -100,6 +107,7 @@ private:
     ArTier _tier = ArTier::pseudoAr;
     bool _requesting = false;
     bool _showIntro = false;
+    bool _introCardPlaying = false;
     bool _arkitActive = false;
     ArAnalytics* _analytics = nullptr;
     QString _streamId;

@@ -356,22 +356,20 @@ void QiblaCompassStripItem::geometryChange(const QRectF& newGeometry, const QRec
     _updateHalo();
 }
 
-void QiblaCompassStripItem::setHasHeading(bool has)
-{
-    if (has == _hasHeading)
-        return;
-    _hasHeading = has;
-    emit inputsChanged();
-    _sync();
-}
-
-void QiblaCompassStripItem::setHeading(double heading)
+void QiblaCompassStripItem::setHeading(std::optional<double> heading)
 {
     if (heading == _heading)
         return;
     _heading = heading;
     emit inputsChanged();
     _sync();
+}
+
+void QiblaCompassStripItem::setHeadingValue(const QVariant& v)
+{
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    setHeading(v.isValid() && !v.isNull() && ok ? std::optional<double>(d) : std::nullopt);
 }
 
 void QiblaCompassStripItem::setQiblaBearing(double bearing)
@@ -396,9 +394,9 @@ void QiblaCompassStripItem::setAligned(bool aligned)
 
 void QiblaCompassStripItem::_sync()
 {
-    if (!_hasHeading)
+    if (!_heading)
         return; // an absent heading changes nothing
-    const double target = QiblaCompassStripGeometry::unwrap(_unwrapped, _heading);
+    const double target = QiblaCompassStripGeometry::unwrap(_unwrapped, *_heading);
     _unwrapped = target;
     if (!_shown) {
         _shown = target;

@@ -15,6 +15,7 @@
 #include <QPointF>
 #include <QQuickPaintedItem>
 #include <QSizeF>
+#include <QVariant>
 #include <optional>
 
 namespace zenvoro {
@@ -90,8 +91,9 @@ public:
 
 class QiblaCompassStripItem : public QQuickPaintedItem {
     Q_OBJECT
-    Q_PROPERTY(bool hasHeading READ hasHeading WRITE setHasHeading NOTIFY inputsChanged)
-    Q_PROPERTY(double heading READ heading WRITE setHeading NOTIFY inputsChanged)
+    // A number, or undefined while no reading has come: one input, so that the
+    // first reading arrives with its value (never as "a heading of 0" first).
+    Q_PROPERTY(QVariant heading READ headingValue WRITE setHeadingValue NOTIFY inputsChanged)
     Q_PROPERTY(double qiblaBearing READ qiblaBearing WRITE setQiblaBearing NOTIFY inputsChanged)
     Q_PROPERTY(bool aligned READ aligned WRITE setAligned NOTIFY inputsChanged)
     Q_PROPERTY(double shownHeading READ shownHeadingValue NOTIFY shownChanged)
@@ -105,10 +107,10 @@ public:
     explicit QiblaCompassStripItem(QQuickItem* parent = nullptr);
     void paint(QPainter* painter) override;
 
-    bool hasHeading() const { return _hasHeading; }
-    void setHasHeading(bool has);
-    double heading() const { return _heading; }
-    void setHeading(double heading);
+    std::optional<double> heading() const { return _heading; }
+    void setHeading(std::optional<double> heading);
+    QVariant headingValue() const { return _heading ? QVariant(*_heading) : QVariant(); }
+    void setHeadingValue(const QVariant& v);
     double qiblaBearing() const { return _qibla; }
     void setQiblaBearing(double bearing);
     bool aligned() const { return _aligned; }
@@ -136,8 +138,7 @@ private:
     void _animate();
     void _updateHalo();
 
-    bool _hasHeading = false;
-    double _heading = 0;
+    std::optional<double> _heading;
     double _qibla = 0;
     bool _aligned = false;
     std::optional<double> _unwrapped;

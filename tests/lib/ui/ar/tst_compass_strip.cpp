@@ -1,7 +1,9 @@
 // The compass strip: ticks and labels across north, the Kaaba marker and its
 // clamp, the glow, the unwrapped heading and its easing, the halo pulse.
+#include "lib/generated/tr.h"
 #include "lib/ui/organisms/ar/qibla_compass_strip.h"
 #include "runtime/fake_clock.h"
+#include "runtime/testing/qml_harness.h"
 
 #include <QTest>
 
@@ -15,6 +17,26 @@ const StripTick* tickAt(const QList<StripTick>& ticks, int bearing)
             return &t;
     return nullptr;
 }
+// The camera view's reading as the top indicator sees it: every value behind
+// one change signal, as the view's state object has them.
+class Reading : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool hasReading MEMBER hasReading NOTIFY readingChanged)
+    Q_PROPERTY(double heading MEMBER heading NOTIFY readingChanged)
+    Q_PROPERTY(double qiblaBearing MEMBER qiblaBearing NOTIFY readingChanged)
+    Q_PROPERTY(bool aligned MEMBER aligned NOTIFY readingChanged)
+    Q_PROPERTY(int pillKind MEMBER pillKind NOTIFY readingChanged)
+    Q_PROPERTY(QString pillText MEMBER pillText NOTIFY readingChanged)
+public:
+    bool hasReading = false;
+    double heading = 0;
+    double qiblaBearing = 151;
+    bool aligned = false;
+    int pillKind = 0;
+    QString pillText;
+signals:
+    void readingChanged();
+};
 } // namespace
 
 class TestCompassStrip : public QObject {
@@ -86,10 +108,11 @@ private slots:
         QiblaCompassStripItem strip;
         strip.setSize(QSizeF(390, 116));
         strip.setQiblaBearing(5);
+        QVERIFY(!strip.shownHeading()); // absent until the first heading
+        strip.setHeadingValue(QVariant());
+        QVERIFY(!strip.shownHeading());
         strip.setHeading(350);
-        QVERIFY(!strip.shownHeading()); // absent until a heading is said to exist
-        strip.setHasHeading(true);
-        QCOMPARE(*strip.shownHeading(), 350.0);
+        QCOMPARE(*strip.shownHeading(), 350.0); // taken unchanged, no easing in
         strip.setHeading(10);
         QCOMPARE(*strip.unwrappedHeading(), 370.0);
         clock.clock.advance(140);
@@ -108,6 +131,31 @@ private slots:
         strip.setAligned(false);
         QVERIFY(!strip.pulsing());
         QCOMPARE(strip.pulseValue(), 0.0);
+    }
+
+    // In the camera view's top indicator, the first reading of a visit shows
+    // its heading at once: the tape does not spin in from north.
+    void firstReadingInTheIndicatorDoesNotSpinIn()
+    {
+        FakeClockScope clock;
+        testing::QmlHarness qml;
+        Tr::install(qml.engine());
+        Reading reading;
+        qml.setContextObject(QStringLiteral("screenUtil"), nullptr);
+        qml.setContextObject(QStringLiteral("reading"), &reading);
+        QQuickItem* top = qml.load(QUrl(QStringLiteral("qrc:/ui/organisms/ar/ArTopIndicator.qml")), QSize(390, 300));
+        QVERIFY2(top, qPrintable(qml.errors()));
+        top->setProperty("viewState", QVariant::fromValue<QObject*>(&reading));
+        auto* strip = qobject_cast<QiblaCompassStripItem*>(qml.find(QStringLiteral("arCompassStrip")));
+        QVERIFY(strip);
+        QVERIFY(!strip->shownHeading());
+        reading.hasReading = true;
+        reading.heading = 200;
+        emit reading.readingChanged();
+        QVERIFY(strip->shownHeading());
+        QCOMPARE(*strip->shownHeading(), 200.0);
+        clock.clock.advance(100);
+        QCOMPARE(*strip->shownHeading(), 200.0);
     }
 };
 
