@@ -267,6 +267,9 @@ void HostRunner::runTour()
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QCoreApplication::sendEvent(_window.get(), &press);
             waitUntil([] { return !FullScreenAds::app().isInterstitialShowing(); }, 3000);
+            // The page below draws again once uncovered (the native map's
+            // picture among them): give it a moment before looking for rest.
+            pump(600);
             rested = settle();
         }
         if (!rested)
