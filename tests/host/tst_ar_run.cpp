@@ -77,7 +77,7 @@ private slots:
     {
         if (builtBinary().isEmpty())
             QSKIP("host binary not built");
-        const HostRun run = runAr({QStringLiteral("--exit-on"), QStringLiteral("type=log,line=[AR] intro animation playing")}, 28000);
+        const HostRun run = runAr({}, QStringLiteral("type=log,line=[AR] intro animation playing"));
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const QJsonObject page = run.state.value(QStringLiteral("arPage")).toObject();
         QVERIFY(page.value(QStringLiteral("showIntro")).toBool());
