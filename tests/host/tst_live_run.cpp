@@ -123,7 +123,8 @@ private slots:
                                      QStringLiteral("--screenshot"), shot, QStringLiteral("--screenshot-on"), QStringLiteral("name=stream_start"),
                                      QStringLiteral("--exit-on"), QStringLiteral("name=stream_start"), QStringLiteral("--exit-after"),
                                      QStringLiteral("20000"), QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
-                                     QStringLiteral("calibration_choice=later")});
+                                     QStringLiteral("calibration_choice=later"), QStringLiteral("--set"), QStringLiteral("ads_app_open=nofill"),
+                                     QStringLiteral("--set"), QStringLiteral("ads_interstitial=nofill")});
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const QImage picture(shot);
         QVERIFY2(!picture.isNull(), run.output.constData());
