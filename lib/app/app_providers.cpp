@@ -280,6 +280,11 @@ AppProviders::AppProviders(QQmlEngine& engine) : QObject(&engine), _engine(engin
     FirstRunWiring::install(_engine, location, this);
     _wire();
     installArServices(location, _myApp);
+    // A collaborator left unset is a wiring fault of this build, not a state
+    // to skip in silence. Checked once every wiring step (the engage and AR
+    // ones included) has run, so a late install is not reported as missing.
+    for (const QString& name : _wiring->errors())
+        log::e(QStringLiteral("collaborator not wired: ") + name);
 
     StateDump::add(QStringLiteral("shell"), [] {
         auto& app = AppManager::instance();
@@ -431,10 +436,6 @@ void AppProviders::_wire()
 
     _wiring = new AppWiring(*this);
     _wiring->install();
-    // A collaborator left unset is a wiring fault of this build, not a state
-    // to skip in silence.
-    for (const QString& name : _wiring->errors())
-        log::e(QStringLiteral("collaborator not wired: ") + name);
 
     connect(static_cast<MaccaFound*>(_maccaFound), &MaccaFound::changed, this, [] { CompassViewController::notifyExternalChange(); });
     connect(static_cast<LocationManager*>(_locationManager), &LocationManager::changed, this,

@@ -201,13 +201,22 @@ private slots:
                 firstOrientation = i;
             if (defaults < 0 && type == QLatin1String("default_event_parameters"))
                 defaults = i;
-            if (firstEvent < 0 && (type == QLatin1String("event") || type == QLatin1String("screen_view")))
+            // Screen reports are what must carry the currency; a system
+            // prompt answered during the consent flow may come earlier.
+            const bool screenEvent = type == QLatin1String("screen_view") ||
+                (type == QLatin1String("event") &&
+                 lines[i].value(QStringLiteral("name")).toString().startsWith(QLatin1String("screen_view")));
+            if (firstEvent < 0 && screenEvent)
                 firstEvent = i;
         }
         QVERIFY(firstOrientation >= 0 && firstOrientation < indexOf(lines, QStringLiteral("trace"), QStringLiteral("init_hive_dotenv")));
         QCOMPARE(lines[firstOrientation].value(QStringLiteral("value")).toString(), QStringLiteral("portrait"));
         QVERIFY2(defaults >= 0 && defaults < firstEvent, qPrintable(QStringLiteral("%1 %2").arg(defaults).arg(firstEvent)));
         QVERIFY(lines[defaults].value(QStringLiteral("params")).toObject().contains(QStringLiteral("currency")));
+        // The running app wires every collaborator: none is reported missing.
+        for (const QJsonObject& l : lines)
+            QVERIFY2(!l.value(QStringLiteral("line")).toString().contains(QLatin1String("collaborator not wired")),
+                     qPrintable(l.value(QStringLiteral("line")).toString()));
         // Every start-up trace is sent once.
         for (const QString& t : QStringList{"init_hive_dotenv", "init_firebase", "init_gdpr_ads", "services_init_total"} +
                                     kFireAndForget)
