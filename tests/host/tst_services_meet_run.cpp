@@ -59,6 +59,28 @@ int lineOf(const HostRun& run, const QString& type, const QString& nameOrKind)
 
 const char* kStoreReadTooEarly = "used before the store was opened";
 
+// Position of the first screen view of that route; -1 when absent.
+int screenOf(const HostRun& run, const QString& route)
+{
+    for (int i = 0; i < run.events.size(); ++i)
+        if (run.events[i].value(QStringLiteral("type")).toString() == QLatin1String("screen_view") &&
+            run.events[i].value(QStringLiteral("screen_name")).toString() == route)
+            return i;
+    return -1;
+}
+
+// Position of the first ads SDK call of that name (of that kind when given); -1 when absent.
+int adCallOf(const HostRun& run, const QString& call, const QString& kind = {})
+{
+    for (int i = 0; i < run.events.size(); ++i) {
+        const QJsonObject& e = run.events[i];
+        if (e.value(QStringLiteral("type")).toString() == QLatin1String("ads") && e.value(QStringLiteral("call")).toString() == call &&
+            (kind.isEmpty() || e.value(QStringLiteral("kind")).toString() == kind))
+            return i;
+    }
+    return -1;
+}
+
 } // namespace
 
 class TestServicesMeetRun : public QObject {
@@ -106,6 +128,58 @@ private slots:
         QCOMPARE(second.ofType(QStringLiteral("event"), QStringLiteral("att_dialogue_view")).size(), 0);
         QCOMPARE(shell(second).value(QStringLiteral("vibrationOn")).toBool(true), false);
         QCOMPARE(shell(second).value(QStringLiteral("newFeatureIndex")).toInt(), -1);
+    }
+
+    // A first open with the onboarding interstitial switched on shows it
+    // right after the notification page, then goes on to calibration and the
+    // main screen, however the ad ends; switched off, it goes on at once.
+    void firstOpenInterstitialAfterTheNotificationPage_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("outcome"); // the SDK call that ends the ad, or empty: none shown
+        QTest::newRow("shown and dismissed") << 1 << "fill" << "dismiss";
+        QTest::newRow("fails to show") << 1 << "fill+show_fail" << "show_failed";
+        QTest::newRow("switched off") << 0 << "fill" << "";
+    }
+    void firstOpenInterstitialAfterTheNotificationPage()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, script);
+        QFETCH(QString, outcome);
+        const QString bin = builtBinary();
+        if (bin.isEmpty())
+            QSKIP("host binary not built");
+        QTemporaryDir dir;
+        const HostRun run =
+            runHost(bin, dir.path(),
+                    sets({QStringLiteral("remote_values={\"first_open_splash_interstitial_status\":%1}").arg(status),
+                          QStringLiteral("ads_interstitial=") + script, QStringLiteral("tracking=denied"),
+                          QStringLiteral("notification_choice=not_now")}) +
+                        common(QStringLiteral("f%1-%2").arg(status).arg(script.size())) +
+                        QStringList{"--exit-on", "screen_name=/home", "--exit-after", "40000"});
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        const int notificationPage = screenOf(run, QStringLiteral("/notification_permission"));
+        const int calibration = screenOf(run, QStringLiteral("/calibrate"));
+        const int home = screenOf(run, QStringLiteral("/home"));
+        QVERIFY2(notificationPage >= 0 && calibration > notificationPage && home > calibration, run.output.constData());
+        const int view = lineOf(run, QStringLiteral("event"), QStringLiteral("interstitial_view"));
+        if (outcome.isEmpty()) {
+            // Nothing full-screen between the notification page and calibration.
+            const int shown = adCallOf(run, QStringLiteral("show"), QStringLiteral("interstitial"));
+            QVERIFY2(shown < 0 || shown > calibration, qPrintable(QStringLiteral("interstitial shown at %1").arg(shown)));
+            QVERIFY(view < 0 || view > calibration);
+            return;
+        }
+        const int ended = adCallOf(run, outcome);
+        QVERIFY2(ended > notificationPage && ended < calibration,
+                 qPrintable(QStringLiteral("page %1, ad ended %2, calibration %3").arg(notificationPage).arg(ended).arg(calibration)));
+        if (outcome == QLatin1String("dismiss")) {
+            QVERIFY(view > notificationPage && view < ended);
+            QVERIFY(lineOf(run, QStringLiteral("event"), QStringLiteral("interstitial_dismiss")) < calibration);
+        } else {
+            QVERIFY(view < 0 || view > calibration);
+        }
     }
 
     // The in-app event's automatic offer waits while the main screen's
