@@ -82,6 +82,10 @@ public:
         return Task<void>::fromError(std::make_exception_ptr(std::runtime_error("backend initialisation failed")));
     }
 
+    // The simulation is its own deployment: it starts without the build's
+    // options, so --set backend=... acts in every run.
+    bool hasOwnOptions() const override { return true; }
+
     Task<void> activateAppCheck() override
     {
         if (_appCheck == QLatin1String("fail"))

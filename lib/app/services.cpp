@@ -10,6 +10,7 @@
 #include "lib/managers/consent_signal_sync.h"
 #include "lib/managers/gdpr_helper.h"
 #include "lib/core/env/env.h"
+#include "lib/core/env/firebase_options.h"
 #include "lib/managers/analytics_manager.h"
 #include "lib/managers/app_manager.h"
 #include "lib/managers/banner_manager.h"
@@ -220,17 +221,18 @@ Task<void> Services::_initBackend()
     Stopwatch sw;
     sw.start();
     backendReady = false;
-    // Without a project the app runs offline on its built-in values: an
-    // expected state of an unconfigured build, so an information line, not
-    // an error.
-    if (!FirestoreService::isConfigured()) {
-        log::console(kTag + QStringLiteral("no cloud project configured; running on built-in remote values"));
+    // Without the backend's options the app runs offline on its built-in
+    // values: an expected state of an unconfigured build, so an information
+    // line, not an error. Whether the document store has a project is the
+    // sync's own business.
+    CloudPlatform* cloud = platform<CloudPlatform>();
+    if (!(cloud && cloud->hasOwnOptions()) && !DefaultFirebaseOptions::currentPlatform().isConfigured()) {
+        log::console(kTag + QStringLiteral("no cloud backend options configured; running on built-in remote values"));
         sw.stop();
         _seqTimings.append({QStringLiteral("init_firebase"), sw.elapsedMs()});
         co_return;
     }
     try {
-        CloudPlatform* cloud = platform<CloudPlatform>();
         if (!cloud)
             throw std::runtime_error("no cloud backend available");
         const Task<void> backendInit = timeout(cloud->initializeBackend(), kBackendInitTimeoutMs);

@@ -15,6 +15,10 @@ public:
     virtual ~CloudPlatform() = default;
     // Initialises the backend with the built-in options (project id, API key).
     virtual Task<void> initializeBackend() = 0;
+    // True when the backend brings the options it starts with (a simulated
+    // backend stands for a configured deployment); otherwise it starts only
+    // when the build's options record is configured.
+    virtual bool hasOwnOptions() const { return false; }
     // Activates app attestation; fails when the attestation service refuses.
     virtual Task<void> activateAppCheck() = 0;
     // A fresh attestation token, or nothing when the service has none to give.

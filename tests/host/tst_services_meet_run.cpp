@@ -182,6 +182,43 @@ private slots:
         }
     }
 
+    // The host's backend acts in every run: how it answers start-up shows in
+    // the start-up's backend step and in the tasks that need it, and the
+    // first run reaches the main screen whatever it does.
+    void backendAnswersAreSeenAndTheMainScreenFollows_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<qint64>("atLeastMs"); // the backend step's duration
+        QTest::addColumn<bool>("ready");      // the tasks that need the backend ran
+        QTest::newRow("ok") << "ok" << qint64(0) << true;
+        QTest::newRow("delay") << "delay:2500" << qint64(2500) << true;
+        QTest::newRow("fail") << "fail" << qint64(0) << false;
+        QTest::newRow("hang") << "hang" << qint64(10000) << false;
+    }
+    void backendAnswersAreSeenAndTheMainScreenFollows()
+    {
+        QFETCH(QString, backend);
+        QFETCH(qint64, atLeastMs);
+        QFETCH(bool, ready);
+        const QString bin = builtBinary();
+        if (bin.isEmpty())
+            QSKIP("host binary not built");
+        QTemporaryDir dir;
+        const HostRun run = runHost(bin, dir.path(),
+                                    sets({QStringLiteral("backend=") + backend, QStringLiteral("tracking=denied")}) +
+                                        common(QStringLiteral("g") + QString::fromLatin1(QTest::currentDataTag())) +
+                                        QStringList{"--exit-on", "screen_name=/home", "--exit-after", "50000"});
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(shell(run).value(QStringLiteral("isHomeMounted")).toBool(), run.output.constData());
+        const QList<QJsonObject> step = run.ofType(QStringLiteral("trace"), QStringLiteral("init_firebase"));
+        QCOMPARE(step.size(), 1);
+        QVERIFY2(step[0].value(QStringLiteral("duration_ms")).toInteger() >= atLeastMs,
+                 qPrintable(QStringLiteral("init_firebase took %1 ms").arg(step[0].value(QStringLiteral("duration_ms")).toInteger())));
+        QCOMPARE(run.ofType(QStringLiteral("trace"), QStringLiteral("init_performance")).size(), ready ? 1 : 0);
+        QCOMPARE(run.ofType(QStringLiteral("trace"), QStringLiteral("init_firestore_secondary")).size(), ready ? 1 : 0);
+        QCOMPARE(run.output.contains("cloud backend set-up failed"), !ready);
+    }
+
     // The in-app event's automatic offer waits while the main screen's
     // notification request is under way.
     void eventModalWaitsForTheNotificationPrompt()

@@ -5,6 +5,7 @@
 #include "lib/ads_service/ads_service.h"
 #include "lib/core/env/env.h"
 #include "lib/core/env/env_config.h"
+#include "lib/core/env/firebase_options.h"
 #include "lib/managers/ad_load_network.h"
 #include "lib/managers/ad_load_slot.h"
 #include "lib/managers/app_open_ad_manager.h"
@@ -57,7 +58,9 @@ public:
         return Task<std::optional<QString>>::fromValue(std::optional<QString>());
     }
     QString documentStoreBaseUrl() const override { return base; }
+    bool hasOwnOptions() const override { return ownOptions; }
     QString base;
+    bool ownOptions = false;
 
 private:
     Task<void> answer(Answer a, const char* failure)
@@ -255,6 +258,7 @@ struct ServicesFixture : StartupFixture {
         qputenv("ZENVORO_APPSFLYER_APP_ID", "id1234567890");
         qputenv("ZENVORO_APPSFLYER_DEV_KEY", "test-dev-key");
         EnvConfig::resetForTests();
+        DefaultFirebaseOptions::resetForTests();
         Env::resetForTests();
         resetServiceSingletons();
         consent.answers = {std::nullopt};
@@ -277,7 +281,7 @@ struct ServicesFixture : StartupFixture {
         resetServiceSingletons();
         qunsetenv("ZENVORO_APPSFLYER_APP_ID");
         qunsetenv("ZENVORO_APPSFLYER_DEV_KEY");
-        EnvConfig::resetForTests();
+        configureBackendOptions(false);
         Env::resetForTests();
     }
 
@@ -294,8 +298,26 @@ struct ServicesFixture : StartupFixture {
         store.incrementAppOpenCount();
     }
 
-    // A configured project whose document store is `base`.
+    // The backend's options record of a configured build.
+    static void configureBackendOptions(bool on)
+    {
+        for (const char* key : {"ZENVORO_BACKEND_API_KEY", "ZENVORO_BACKEND_APP_ID", "ZENVORO_BACKEND_PROJECT_ID"}) {
+            if (on)
+                qputenv(key, "test-backend");
+            else
+                qunsetenv(key);
+        }
+        EnvConfig::resetForTests();
+        DefaultFirebaseOptions::resetForTests();
+    }
+
+    // A configured backend whose document store is `base`.
     void configureBackend(const QString& base)
+    {
+        configureBackendOptions(true);
+        configureDocumentStore(base);
+    }
+    void configureDocumentStore(const QString& base)
     {
         FirebaseEnv::setOverrides(QStringLiteral("test-project"), QStringLiteral("test-key"));
         FirestoreService::setBaseUrlOverride(base);

@@ -89,32 +89,45 @@ private slots:
 
     void backendSetUp_data()
     {
-        QTest::addColumn<bool>("configured");
+        // options: 0 none, 1 the build's record, 2 the backend brings its own
+        QTest::addColumn<int>("options");
+        QTest::addColumn<bool>("store"); // the document store has a project
         QTest::addColumn<int>("backend");
         QTest::addColumn<int>("appCheck");
         QTest::addColumn<bool>("ready");
         QTest::addColumn<qint64>("firebaseMs");
         using A = ScriptedCloud::Answer;
-        QTest::newRow("ok") << true << int(A::ok) << int(A::ok) << true << qint64(0);
-        QTest::newRow("attestation refused") << true << int(A::ok) << int(A::fail) << true << qint64(0);
-        QTest::newRow("attestation hangs") << true << int(A::ok) << int(A::hang) << true << Services::kAppCheckTimeoutMs;
-        QTest::newRow("backend fails") << true << int(A::fail) << int(A::ok) << false << qint64(0);
-        QTest::newRow("backend hangs") << true << int(A::hang) << int(A::ok) << false << Services::kBackendInitTimeoutMs;
-        QTest::newRow("no project") << false << int(A::ok) << int(A::ok) << false << qint64(0);
+        QTest::newRow("ok") << 1 << true << int(A::ok) << int(A::ok) << true << qint64(0);
+        QTest::newRow("attestation refused") << 1 << true << int(A::ok) << int(A::fail) << true << qint64(0);
+        QTest::newRow("attestation hangs") << 1 << true << int(A::ok) << int(A::hang) << true << Services::kAppCheckTimeoutMs;
+        QTest::newRow("backend fails") << 1 << true << int(A::fail) << int(A::ok) << false << qint64(0);
+        QTest::newRow("backend hangs") << 1 << true << int(A::hang) << int(A::ok) << false << Services::kBackendInitTimeoutMs;
+        QTest::newRow("no options, no project") << 0 << false << int(A::ok) << int(A::ok) << false << qint64(0);
+        // The document store's project does not start the backend ...
+        QTest::newRow("no options, a project") << 0 << true << int(A::ok) << int(A::ok) << false << qint64(0);
+        // ... and the backend starts without it, with nothing to fetch.
+        QTest::newRow("options, no project") << 1 << false << int(A::ok) << int(A::ok) << true << qint64(0);
+        QTest::newRow("own options, backend hangs") << 2 << false << int(A::hang) << int(A::ok) << false
+                                                    << Services::kBackendInitTimeoutMs;
     }
     void backendSetUp()
     {
-        QFETCH(bool, configured);
+        QFETCH(int, options);
+        QFETCH(bool, store);
         QFETCH(int, backend);
         QFETCH(int, appCheck);
         QFETCH(bool, ready);
         QFETCH(qint64, firebaseMs);
+        const bool configured = options != 0;
         ServicesFixture f;
         LogCapture logs;
         LoopbackHttpServer server([](const HttpRequestRecord&) { return HttpAnswer::json("[]"); });
         QVERIFY(server.start());
-        if (configured)
-            f.configureBackend(server.baseUrl().toString());
+        f.configureBackendOptions(options == 1);
+        f.cloud.ownOptions = options == 2;
+        f.cloud.base = server.baseUrl().toString(); // where an unconfigured store would go, were it asked
+        if (store)
+            f.configureDocumentStore(server.baseUrl().toString());
         f.cloud.backend = ScriptedCloud::Answer(backend);
         f.cloud.appCheck = ScriptedCloud::Answer(appCheck);
 
@@ -134,9 +147,10 @@ private slots:
         QCOMPARE(firebase->durationMs, firebaseMs);
         if (!ready && configured)
             QVERIFY(!logs.errors.isEmpty());
+        QCOMPARE(f.cloud.backendInits, configured ? 1 : 0);
         if (!configured) {
             // The normal unconfigured start: information, not an error.
-            QVERIFY(logs.contains(QStringLiteral("no cloud project configured")));
+            QVERIFY(logs.contains(QStringLiteral("no cloud backend options configured")));
             for (const QString& e : logs.errors)
                 QVERIFY2(!e.contains(QStringLiteral("cloud")), qPrintable(e));
         }
@@ -148,7 +162,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !ready || f.perf.find(QStringLiteral("init_firestore_secondary")); }, 5000));
         QCOMPARE(bool(f.perf.find(QStringLiteral("init_performance"))), ready);
         QCOMPARE(bool(f.perf.find(QStringLiteral("init_firestore_secondary"))), ready);
-        QCOMPARE(server.requests().isEmpty(), !ready);
+        QCOMPARE(server.requests().isEmpty(), !(ready && store));
         for (const QString& name : kAlwaysTraced)
             QVERIFY2(f.perf.find(name), qPrintable(name));
         QCOMPARE(f.analytics.count(QStringLiteral("app_open_count")), 1);
