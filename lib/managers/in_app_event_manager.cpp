@@ -145,14 +145,15 @@ bool InAppEventManager::_frequencyAllows(const InAppEventModel& model)
 
 void InAppEventManager::_fireAnalytics(const InAppEventModel& model, InAppEventState state, const QString& name, const QString& source)
 {
-    QVariantMap p{{QStringLiteral("event_id"), model.eventId},
-                  {QStringLiteral("state"), inAppEventStateName(state)},
-                  {QStringLiteral("revision"), model.revision}};
+    // The event's parameters keep the order its reports are read in.
+    QList<QPair<QString, QVariant>> p{{QStringLiteral("event_id"), model.eventId},
+                                      {QStringLiteral("state"), inAppEventStateName(state)},
+                                      {QStringLiteral("revision"), model.revision}};
     if (!model.eventKey.isEmpty())
-        p.insert(QStringLiteral("event_key"), model.eventKey);
+        p.append({QStringLiteral("event_key"), model.eventKey});
     if (!source.isEmpty())
-        p.insert(QStringLiteral("source"), source);
-    detach(AnalyticsManager::sendAnalyticsEvent(name, p), kTag + name);
+        p.append({QStringLiteral("source"), source});
+    detach(AnalyticsManager::sendAnalyticsEventInOrder(name, p), kTag + name);
 }
 
 bool InAppEventManager::isDisplayable(const std::optional<InAppEventModel>& model)

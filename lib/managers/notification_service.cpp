@@ -64,20 +64,22 @@ bool NotificationService::claimOpen(const PushMessage& m)
 
 void NotificationService::_sendOpen(const PushMessage& m, const QString& openType)
 {
-    QVariantMap p{{QStringLiteral("notification_type"), notificationType(m)}, {QStringLiteral("open_type"), openType}};
+    QList<QPair<QString, QVariant>> p{{QStringLiteral("notification_type"), notificationType(m)},
+                                      {QStringLiteral("open_type"), openType}};
     if (const auto c = campaignOf(m))
-        p.insert(QStringLiteral("push_campaign"), *c);
-    p.insert(QStringLiteral("open_recency"), openRecencyParam());
-    detach(AnalyticsManager::sendAnalyticsEvent(QStringLiteral("push_open"), p), kTag + QStringLiteral("push_open"));
+        p.append({QStringLiteral("push_campaign"), *c});
+    p.append({QStringLiteral("open_recency"), openRecencyParam()});
+    detach(AnalyticsManager::sendAnalyticsEventInOrder(QStringLiteral("push_open"), p), kTag + QStringLiteral("push_open"));
 }
 
 void NotificationService::onForegroundMessage(const PushMessage& m)
 {
-    QVariantMap p{{QStringLiteral("notification_type"), notificationType(m)}};
+    QList<QPair<QString, QVariant>> p{{QStringLiteral("notification_type"), notificationType(m)}};
     if (const auto c = campaignOf(m))
-        p.insert(QStringLiteral("push_campaign"), *c);
-    p.insert(QStringLiteral("open_recency"), openRecencyParam());
-    detach(AnalyticsManager::sendAnalyticsEvent(QStringLiteral("push_receive_fg"), p), kTag + QStringLiteral("push_receive_fg"));
+        p.append({QStringLiteral("push_campaign"), *c});
+    p.append({QStringLiteral("open_recency"), openRecencyParam()});
+    detach(AnalyticsManager::sendAnalyticsEventInOrder(QStringLiteral("push_receive_fg"), p),
+           kTag + QStringLiteral("push_receive_fg"));
 }
 
 void NotificationService::onNotificationTapped(const PushMessage& m)

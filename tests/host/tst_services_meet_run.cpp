@@ -219,6 +219,44 @@ private slots:
         QCOMPARE(run.output.contains("cloud backend set-up failed"), !ready);
     }
 
+    // Events whose parameters have a defined order reach the analytics
+    // platform in that order.
+    void orderedParametersReachTheAnalyticsPlatformInOrder()
+    {
+        const QString bin = builtBinary();
+        if (bin.isEmpty())
+            QSKIP("host binary not built");
+        QTemporaryDir dir;
+        // A promo push while the app is in front, the event's automatic offer
+        // on the main screen, then a tap on a reminder push that opens AR.
+        const HostRun run = runHost(bin, dir.path(),
+                                    sets({QStringLiteral("engage_fixture=demo"), QStringLiteral("tracking=denied"),
+                                          QStringLiteral("notification_choice=not_now"),
+                                          QStringLiteral("push_script=foreground@8000:type=promo;id=o2;push_campaign=summer,"
+                                                         "warm@16000:type=istiwa_reminder;id=o3;push_campaign=spring")}) +
+                                        common(QStringLiteral("h")) +
+                                        QStringList{"--exit-on", "name=ar_session_start", "--exit-after", "45000"});
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        const struct {
+            const char* event;
+            QStringList order;
+        } table[] = {
+            {"push_receive_fg", {"notification_type", "push_campaign", "open_recency"}},
+            {"push_open", {"notification_type", "open_type", "push_campaign", "open_recency"}},
+            {"iae_impression", {"event_id", "state", "revision", "event_key", "source"}},
+            {"ar_entry_tapped", {"stream_id", "ar_tier"}},
+            {"ar_session_start", {"stream_id", "ar_tier"}},
+        };
+        for (const auto& row : table) {
+            const QList<QJsonObject> lines = run.ofType(QStringLiteral("event"), QString::fromLatin1(row.event));
+            QVERIFY2(!lines.isEmpty(), row.event);
+            QStringList order;
+            for (const QJsonValue& k : lines.first().value(QStringLiteral("order")).toArray())
+                order << k.toString();
+            QVERIFY2(order == row.order, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(row.event), order.join(','))));
+        }
+    }
+
     // The in-app event's automatic offer waits while the main screen's
     // notification request is under way.
     void eventModalWaitsForTheNotificationPrompt()
