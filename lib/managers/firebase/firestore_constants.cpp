@@ -1,4 +1,5 @@
 #include "lib/managers/firebase/firestore_constants.h"
+#include "lib/core/env/env_config.h"
 #include "runtime/clock.h"
 
 #include <QJsonArray>
@@ -15,6 +16,14 @@ QJsonObject story(const char* title, const char* image, const char* url)
     return QJsonObject{{QStringLiteral("title"), QString::fromLatin1(title)},
                        {QStringLiteral("image"), QString::fromLatin1(image)},
                        {QStringLiteral("url"), QString::fromLatin1(url)}};
+}
+// The store page the default banner card promotes is the deployment's
+// (ZENVORO_BANNER_CARD_TARGET_LINK in config/local.env or the environment); a
+// build without it links a placeholder listing.
+QString bannerCardTargetLink()
+{
+    const QString configured = EnvConfig::value(QStringLiteral("ZENVORO_BANNER_CARD_TARGET_LINK")).trimmed();
+    return configured.isEmpty() ? QStringLiteral("https://apps.apple.com/app/id0000000000") : configured;
 }
 } // namespace
 
@@ -62,7 +71,7 @@ FirestoreConstants::FirestoreConstants()
     i("live_kaaba_stories_number", 3);
     s("banner_ad_unit_main", QStringLiteral("ca-app-pub-3940256099942544/2934735716"));
     s("banner_card", compact(QJsonObject{{QStringLiteral("image_link"), QStringLiteral("https://content.zenvoro.app/qibla/banner_en.png")},
-                                         {QStringLiteral("target_link"), QStringLiteral("https://apps.apple.com/app/id0000000000")},
+                                         {QStringLiteral("target_link"), bannerCardTargetLink()},
                                          {QStringLiteral("visibility"), true},
                                          {QStringLiteral("event_key"), QStringLiteral("explore_now")}}));
     s("yandex_country_list", compact(QJsonObject{{QStringLiteral("countries"), QJsonArray{QStringLiteral("RU")}}}));

@@ -1,6 +1,8 @@
 // The engagement services that start-up and the shell call: banner card,
 // version report, app-open suppression, store version check, push wiring.
+#include "lib/core/env/env_config.h"
 #include "lib/managers/banner_manager.h"
+#include "lib/managers/firebase/firestore_constants.h"
 #include "lib/managers/force_update_manager.h"
 #include "lib/managers/in_app_update.h"
 #include "lib/managers/notification_service.h"
@@ -92,6 +94,31 @@ private slots:
         QVERIFY(model);
         QVERIFY(!model->visibility);
         QVERIFY(model->imageLink.isEmpty());
+    }
+
+    // The default card's store link is the deployment's configuration.
+    void bannerCardDefaultLinkIsConfiguration_data()
+    {
+        QTest::addColumn<QByteArray>("configured");
+        QTest::addColumn<QString>("link");
+        QTest::newRow("unconfigured") << QByteArray() << QStringLiteral("https://apps.apple.com/app/id0000000000");
+        QTest::newRow("configured") << QByteArray("https://apps.apple.com/app/id1234567890")
+                                    << QStringLiteral("https://apps.apple.com/app/id1234567890");
+    }
+    void bannerCardDefaultLinkIsConfiguration()
+    {
+        QFETCH(QByteArray, configured);
+        QFETCH(QString, link);
+        EngagementFixture f;
+        qputenv("ZENVORO_BANNER_CARD_TARGET_LINK", configured);
+        EnvConfig::resetForTests();
+        const QString text = FirestoreConstants().defaults().value(QStringLiteral("banner_card")).toString();
+        qunsetenv("ZENVORO_BANNER_CARD_TARGET_LINK");
+        EnvConfig::resetForTests();
+        const auto model = BannerManager::instance().createBannerModelFrom(text);
+        QVERIFY(model);
+        QCOMPARE(model->targetLink, link);
+        QVERIFY(model->imageLink.endsWith(QLatin1String("/qibla/banner_en.png")));
     }
 
     void updateCompletedReport_data()
