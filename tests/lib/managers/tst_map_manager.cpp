@@ -2,6 +2,7 @@
 // pipeline, camera turns, the zoom lift and rotatable zoom, the zoom button,
 // animated moves with their compass lock, modes and touch, markers and line,
 // and the fallback watchdog.
+#include "lib/core/constants/application_constants.h"
 #include "lib/managers/connectivity_manager.h"
 #include "lib/managers/location_manager.h"
 #include "lib/managers/macca_found.h"
@@ -10,6 +11,8 @@
 #include "lib/platform/connectivity_platform.h"
 #include "lib/platform/host_lookup_platform.h"
 #include "lib/utils/cache_helper.h"
+#include "lib/utils/image_util.h"
+#include "lib/utils/qibla_line_color.h"
 #include "tests/support/compass_fixture.h"
 #include "tests/support/fake_native_map.h"
 
@@ -522,17 +525,37 @@ private slots:
         QCOMPARE(f.analytics.count(QStringLiteral("kabaa_icon_map")), 1);
     }
 
+    // Two quick changes of the marker style: every marker the map draws for
+    // the user (plain, on the way to the qibla, found) is the newer style's.
     void newestMarkerStyleWins()
     {
+        auto picture = [](const QString& path) { return ImageUtil::getBytesFromAsset(path, 130).result(); };
+        const MarkerUIModel& older = ApplicationConstants::markerImages().at(4);
+        const MarkerUIModel& newer = ApplicationConstants::markerImages().at(7);
+        const QByteArray plain = picture(newer.plainImage.path());
+        const QByteArray active = picture(newer.activeImage.path());
+        QVERIFY(picture(older.plainImage.path()) != plain && picture(older.activeImage.path()) != active);
+
         MapFixture f;
+        f.advance(10); // the stored style's markers are in place
         f.map->changeAvatar(4);
         f.map->changeAvatar(7);
-        QTRY_VERIFY(f.map->iconsLoaded());
-        f.advance(10);
+        f.advance(10); // the blends of both changes have had their turn
+        QVERIFY(f.map->iconsLoaded());
         QCOMPARE(f.map->markerStyle(), 7);
         QCOMPARE(CacheHelper::instance().getSelectedAvatar(), 7);
-        const QByteArray found = MapManagerApple::composeFoundMarker(QByteArray("not a png"), QByteArray());
-        QCOMPARE(found, QByteArray("not a png"));
+
+        Task<QList<QByteArray>> blends = buildCursorBlendLevels(plain, active);
+        f.advance(1);
+        QCOMPARE(blends.result().size(), kQiblaCursorLevels);
+        const QByteArray found = MapManagerApple::composeFoundMarker(active, picture(QStringLiteral("asset/image/kaabeicon_flat.png")));
+        QCOMPARE(f.map->getUserAnnotation(false, 0, 0)->icon.bytes(), plain);
+        QCOMPARE(f.map->getUserAnnotation(false, 32, 0)->icon.bytes(), blends.result().at(8));
+        QCOMPARE(f.map->getUserAnnotation(false, 64, 0)->icon.bytes(), active);
+        QCOMPARE(f.map->getUserAnnotation(true, 0, 0)->icon.bytes(), found);
+
+        // A found marker that cannot be composed is the plain active picture.
+        QCOMPARE(MapManagerApple::composeFoundMarker(QByteArray("not a png"), QByteArray()), QByteArray("not a png"));
     }
 
     void recenterKeepingZoom()
