@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 using namespace zenvoro;
 using namespace zenvoro::testing;
@@ -45,40 +46,43 @@ int prompts(const HostRun& run, const QString& kind)
     return n;
 }
 
-// Position of the first line of that type (and name or prompt kind); -1 when absent.
-int lineOf(const HostRun& run, const QString& type, const QString& nameOrKind)
-{
-    for (int i = 0; i < run.events.size(); ++i) {
-        const QJsonObject& e = run.events[i];
-        if (e.value(QStringLiteral("type")).toString() == type &&
-            (e.value(QStringLiteral("name")).toString() == nameOrKind || e.value(QStringLiteral("kind")).toString() == nameOrKind))
-            return i;
-    }
-    return -1;
-}
-
 const char* kStoreReadTooEarly = "used before the store was opened";
 
-// Position of the first screen view of that route; -1 when absent.
-int screenOf(const HostRun& run, const QString& route)
-{
-    for (int i = 0; i < run.events.size(); ++i)
-        if (run.events[i].value(QStringLiteral("type")).toString() == QLatin1String("screen_view") &&
-            run.events[i].value(QStringLiteral("screen_name")).toString() == route)
-            return i;
-    return -1;
-}
-
-// Position of the first ads SDK call of that name (of that kind when given); -1 when absent.
-int adCallOf(const HostRun& run, const QString& call, const QString& kind = {})
+// Position of the first line of that type whose fields hold these values; -1 when absent.
+int firstLine(const HostRun& run, const QString& type, const QList<QPair<QString, QString>>& fields)
 {
     for (int i = 0; i < run.events.size(); ++i) {
         const QJsonObject& e = run.events[i];
-        if (e.value(QStringLiteral("type")).toString() == QLatin1String("ads") && e.value(QStringLiteral("call")).toString() == call &&
-            (kind.isEmpty() || e.value(QStringLiteral("kind")).toString() == kind))
+        bool all = e.value(QStringLiteral("type")).toString() == type;
+        for (const auto& [key, value] : fields)
+            all = all && e.value(key).toString() == value;
+        if (all)
             return i;
     }
     return -1;
+}
+
+// Position of the first line of that type with that name or prompt kind; -1 when absent.
+int lineOf(const HostRun& run, const QString& type, const QString& nameOrKind)
+{
+    const int byName = firstLine(run, type, {{QStringLiteral("name"), nameOrKind}});
+    const int byKind = firstLine(run, type, {{QStringLiteral("kind"), nameOrKind}});
+    return byName < 0 ? byKind : byKind < 0 ? byName : std::min(byName, byKind);
+}
+
+int screenLine(const HostRun& run, const QString& route)
+{
+    return firstLine(run, QStringLiteral("screen_view"), {{QStringLiteral("screen_name"), route}});
+}
+
+// A first start with these settings (and the shared ones), ended by the
+// first events line that matches `exitOn` (or after `exitAfterMs`).
+HostRun firstStartUntil(const QString& dir, const QString& tag, const QStringList& settings,
+                        const QString& exitOn = QStringLiteral("screen_name=/home"), int exitAfterMs = 50000)
+{
+    return runHost(builtBinary(), dir,
+                   sets(settings) + common(tag) +
+                       QStringList{QStringLiteral("--exit-on"), exitOn, QStringLiteral("--exit-after"), QString::number(exitAfterMs)});
 }
 
 } // namespace
@@ -147,31 +151,28 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, script);
         QFETCH(QString, outcome);
-        const QString bin = builtBinary();
-        if (bin.isEmpty())
+        if (builtBinary().isEmpty())
             QSKIP("host binary not built");
         QTemporaryDir dir;
-        const HostRun run =
-            runHost(bin, dir.path(),
-                    sets({QStringLiteral("remote_values={\"first_open_splash_interstitial_status\":%1}").arg(status),
-                          QStringLiteral("ads_interstitial=") + script, QStringLiteral("tracking=denied"),
-                          QStringLiteral("notification_choice=not_now")}) +
-                        common(QStringLiteral("f%1-%2").arg(status).arg(script.size())) +
-                        QStringList{"--exit-on", "screen_name=/home", "--exit-after", "40000"});
+        const HostRun run = firstStartUntil(dir.path(), QStringLiteral("f%1-%2").arg(status).arg(script.size()),
+                                             {QStringLiteral("remote_values={\"first_open_splash_interstitial_status\":%1}").arg(status),
+                                              QStringLiteral("ads_interstitial=") + script, QStringLiteral("tracking=denied"),
+                                              QStringLiteral("notification_choice=not_now")});
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
-        const int notificationPage = screenOf(run, QStringLiteral("/notification_permission"));
-        const int calibration = screenOf(run, QStringLiteral("/calibrate"));
-        const int home = screenOf(run, QStringLiteral("/home"));
+        const int notificationPage = screenLine(run, QStringLiteral("/notification_permission"));
+        const int calibration = screenLine(run, QStringLiteral("/calibrate"));
+        const int home = screenLine(run, QStringLiteral("/home"));
         QVERIFY2(notificationPage >= 0 && calibration > notificationPage && home > calibration, run.output.constData());
         const int view = lineOf(run, QStringLiteral("event"), QStringLiteral("interstitial_view"));
         if (outcome.isEmpty()) {
             // Nothing full-screen between the notification page and calibration.
-            const int shown = adCallOf(run, QStringLiteral("show"), QStringLiteral("interstitial"));
+            const int shown = firstLine(run, QStringLiteral("ads"),
+                                        {{QStringLiteral("call"), QStringLiteral("show")}, {QStringLiteral("kind"), QStringLiteral("interstitial")}});
             QVERIFY2(shown < 0 || shown > calibration, qPrintable(QStringLiteral("interstitial shown at %1").arg(shown)));
             QVERIFY(view < 0 || view > calibration);
             return;
         }
-        const int ended = adCallOf(run, outcome);
+        const int ended = firstLine(run, QStringLiteral("ads"), {{QStringLiteral("call"), outcome}});
         QVERIFY2(ended > notificationPage && ended < calibration,
                  qPrintable(QStringLiteral("page %1, ad ended %2, calibration %3").arg(notificationPage).arg(ended).arg(calibration)));
         if (outcome == QLatin1String("dismiss")) {
@@ -200,14 +201,11 @@ private slots:
         QFETCH(QString, backend);
         QFETCH(qint64, atLeastMs);
         QFETCH(bool, ready);
-        const QString bin = builtBinary();
-        if (bin.isEmpty())
+        if (builtBinary().isEmpty())
             QSKIP("host binary not built");
         QTemporaryDir dir;
-        const HostRun run = runHost(bin, dir.path(),
-                                    sets({QStringLiteral("backend=") + backend, QStringLiteral("tracking=denied")}) +
-                                        common(QStringLiteral("g") + QString::fromLatin1(QTest::currentDataTag())) +
-                                        QStringList{"--exit-on", "screen_name=/home", "--exit-after", "50000"});
+        const HostRun run = firstStartUntil(dir.path(), QStringLiteral("g") + QString::fromLatin1(QTest::currentDataTag()),
+                                             {QStringLiteral("backend=") + backend, QStringLiteral("tracking=denied")});
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QVERIFY2(shell(run).value(QStringLiteral("isHomeMounted")).toBool(), run.output.constData());
         const QList<QJsonObject> step = run.ofType(QStringLiteral("trace"), QStringLiteral("init_firebase"));
@@ -223,19 +221,17 @@ private slots:
     // platform in that order.
     void orderedParametersReachTheAnalyticsPlatformInOrder()
     {
-        const QString bin = builtBinary();
-        if (bin.isEmpty())
+        if (builtBinary().isEmpty())
             QSKIP("host binary not built");
         QTemporaryDir dir;
         // A promo push while the app is in front, the event's automatic offer
         // on the main screen, then a tap on a reminder push that opens AR.
-        const HostRun run = runHost(bin, dir.path(),
-                                    sets({QStringLiteral("engage_fixture=demo"), QStringLiteral("tracking=denied"),
-                                          QStringLiteral("notification_choice=not_now"),
-                                          QStringLiteral("push_script=foreground@8000:type=promo;id=o2;push_campaign=summer,"
-                                                         "warm@16000:type=istiwa_reminder;id=o3;push_campaign=spring")}) +
-                                        common(QStringLiteral("h")) +
-                                        QStringList{"--exit-on", "name=ar_session_start", "--exit-after", "45000"});
+        const HostRun run = firstStartUntil(dir.path(), QStringLiteral("h"),
+                                            {QStringLiteral("engage_fixture=demo"), QStringLiteral("tracking=denied"),
+                                             QStringLiteral("notification_choice=not_now"),
+                                             QStringLiteral("push_script=foreground@8000:type=promo;id=o2;push_campaign=summer,"
+                                                            "warm@16000:type=istiwa_reminder;id=o3;push_campaign=spring")},
+                                            QStringLiteral("name=ar_session_start"));
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const struct {
             const char* event;
@@ -261,16 +257,14 @@ private slots:
     // notification request is under way.
     void eventModalWaitsForTheNotificationPrompt()
     {
-        const QString bin = builtBinary();
-        if (bin.isEmpty())
+        if (builtBinary().isEmpty())
             QSKIP("host binary not built");
         QTemporaryDir dir;
         // The main screen's request is the only prompt; it stays up 3 s.
-        const HostRun run = runHost(bin, dir.path(),
-                                    sets({QStringLiteral("engage_fixture=demo"), QStringLiteral("tracking=denied"),
-                                          QStringLiteral("notification_choice=not_now"), QStringLiteral("prompt_delay=3000")}) +
-                                        common(QStringLiteral("b")) +
-                                        QStringList{"--exit-on", "name=iae_impression", "--exit-after", "30000"});
+        const HostRun run = firstStartUntil(dir.path(), QStringLiteral("b"),
+                                            {QStringLiteral("engage_fixture=demo"), QStringLiteral("tracking=denied"),
+                                             QStringLiteral("notification_choice=not_now"), QStringLiteral("prompt_delay=3000")},
+                                            QStringLiteral("name=iae_impression"), 30000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const int prompt = lineOf(run, QStringLiteral("permission_prompt"), QStringLiteral("notifications"));
         const int impression = lineOf(run, QStringLiteral("event"), QStringLiteral("iae_impression"));
