@@ -53,13 +53,16 @@ void record(const QString& type, const QString& call, QJsonObject fields = {})
     EventsLog::instance().write(type, fields);
 }
 
-// Keeps completers of answers that never come, so their waiters stay parked.
+// Keeps completers of answers that never come, so their waiters stay parked
+// for the rest of the process, as the SDK would hold their callbacks. They
+// outlive the simulation: a waiter whose completer went with it would be
+// left behind unreachable, neither resumed nor freed.
 template <typename T> struct Hung {
-    std::vector<Completer<T>> pending;
     Task<T> park()
     {
-        pending.emplace_back();
-        return pending.back().task();
+        static auto* pending = new std::vector<Completer<T>>;
+        pending->emplace_back();
+        return pending->back().task();
     }
 };
 

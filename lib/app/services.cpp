@@ -56,6 +56,7 @@ struct StartupState {
     Timer attributionWatchdog;
     Timer consentRetry;
     Timer adServiceRetry;
+    Timer fireAndForgetStart;
     int adServiceFailures = 0;
     std::optional<Subscription> retryResumeListener;
     std::optional<Task<std::optional<ConnectivityKinds>>> earlyConnectivity;
@@ -131,7 +132,7 @@ Task<void> Services::init()
     _installCompassChannelHandler();
 
     // 10. Fire-and-forget tasks.
-    detach(_startFireAndForgetTasks(), kTag + QStringLiteral("tasks"));
+    _startFireAndForgetTasks();
 }
 
 Task<void> Services::_openStore()
@@ -539,7 +540,7 @@ void Services::_installCompassChannelHandler()
     }
 }
 
-Task<void> Services::_startFireAndForgetTasks()
+void Services::_startFireAndForgetTasks()
 {
     // The default event parameters (the currency) are handed over now, before
     // the root is built, so the first screen's events carry them too; the
@@ -547,25 +548,28 @@ Task<void> Services::_startFireAndForgetTasks()
     state().analyticsDefaults = AnalyticsManager::initAnalytics();
     // The tasks start on the next turn of the event loop, so the root is
     // built before any of them runs; then each runs until its first wait
-    // before the next one starts.
-    co_await delay(0);
-    // Each task logs its own failure; detach only notes a cancellation.
-    detach(_initCrashlyticsAsync(), kTag + QStringLiteral("init_crashlytics"));
-    if (backendReady)
-        detach(_initPerformanceAsync(), kTag + QStringLiteral("init_performance"));
-    detach(_initNotificationAsync(), kTag + QStringLiteral("init_notification"));
-    detach(_initAnalyticsAsync(), kTag + QStringLiteral("init_analytics"));
-    detach(_initInAppUpdateAsync(), kTag + QStringLiteral("init_in_app_update"));
-    detach(_initForceUpdateAsync(), kTag + QStringLiteral("init_force_update"));
-    detach(_initBannerModelAsync(), kTag + QStringLiteral("init_banner"));
-    detach(_initFirestoreSecondaryAsync(), kTag + QStringLiteral("init_firestore_secondary"));
-    detach(_initSessionInterstitialPreloadAsync(), kTag + QStringLiteral("init_session_interstitial"));
-    detach(_logAppleAds(), kTag + QStringLiteral("search-ads attribution"));
-    try {
-        sendAppOpenCountEvent();
-    } catch (...) {
-        log::e(QStringLiteral("app_open_count failed: ") + why());
-    }
+    // before the next one starts. A timer of the start-up state rather than a
+    // coroutine waiting on the clock: a start that never comes (the app ends
+    // first) leaves nothing behind.
+    state().fireAndForgetStart.start(0, [] {
+        // Each task logs its own failure; detach only notes a cancellation.
+        detach(_initCrashlyticsAsync(), kTag + QStringLiteral("init_crashlytics"));
+        if (backendReady)
+            detach(_initPerformanceAsync(), kTag + QStringLiteral("init_performance"));
+        detach(_initNotificationAsync(), kTag + QStringLiteral("init_notification"));
+        detach(_initAnalyticsAsync(), kTag + QStringLiteral("init_analytics"));
+        detach(_initInAppUpdateAsync(), kTag + QStringLiteral("init_in_app_update"));
+        detach(_initForceUpdateAsync(), kTag + QStringLiteral("init_force_update"));
+        detach(_initBannerModelAsync(), kTag + QStringLiteral("init_banner"));
+        detach(_initFirestoreSecondaryAsync(), kTag + QStringLiteral("init_firestore_secondary"));
+        detach(_initSessionInterstitialPreloadAsync(), kTag + QStringLiteral("init_session_interstitial"));
+        detach(_logAppleAds(), kTag + QStringLiteral("search-ads attribution"));
+        try {
+            sendAppOpenCountEvent();
+        } catch (...) {
+            log::e(QStringLiteral("app_open_count failed: ") + why());
+        }
+    });
 }
 
 Task<void> Services::_initCrashlyticsAsync()
@@ -721,6 +725,7 @@ void Services::resetForTests()
     s.attributionWatchdog.cancel();
     s.consentRetry.cancel();
     s.adServiceRetry.cancel();
+    s.fireAndForgetStart.cancel();
     s.adServiceFailures = 0;
     s.retryResumeListener.reset();
     s.earlyConnectivity.reset();

@@ -136,7 +136,7 @@ private:
     static void _armAttributionWatchdog();
     static Task<void> _applyConsentThenStartAppsFlyer(QString source, bool first);
     static void _installCompassChannelHandler();
-    static Task<void> _startFireAndForgetTasks();
+    static void _startFireAndForgetTasks();
     static void _updatePerfAttrs();
 };
 

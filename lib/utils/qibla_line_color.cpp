@@ -140,27 +140,14 @@ void QiblaLineColorAnimator::dispose()
 
 // --- cursor blends ----------------------------------------------------------
 
-Task<std::optional<QList<QByteArray>>> QiblaCursorBlendLoader::load(QByteArray startPng, QByteArray endPng)
+namespace {
+QList<QByteArray> blendLevels(const QByteArray& startPng, const QByteArray& endPng)
 {
-    auto generation = _generation;
-    const int mine = ++*generation;
-    QList<QByteArray> levels = co_await buildCursorBlendLevels(std::move(startPng), std::move(endPng));
-    if (*generation != mine)
-        co_return std::nullopt;
-    if (levels.size() != kQiblaCursorLevels)
-        co_return std::nullopt;
-    co_return levels;
-}
-
-Task<QList<QByteArray>> buildCursorBlendLevels(QByteArray startPng, QByteArray endPng)
-{
-    // Yield once, so a newer request made meanwhile supersedes this one.
-    co_await delay(0);
     const QList<QByteArray> fallback{startPng, endPng};
     const QImage start = QImage::fromData(startPng, "PNG");
     const QImage end = QImage::fromData(endPng, "PNG");
     if (start.isNull() || end.isNull() || start.width() < 1 || start.height() < 1)
-        co_return fallback;
+        return fallback;
     const QRect rect(QPoint(0, 0), start.size());
     QList<QByteArray> out;
     out.reserve(kQiblaCursorLevels);
@@ -179,11 +166,39 @@ Task<QList<QByteArray>> buildCursorBlendLevels(QByteArray startPng, QByteArray e
         }
         const QByteArray png = encodePng(canvas);
         if (png.isEmpty())
-            co_return fallback;
+            return fallback;
         out.append(png);
     }
     out.append(endPng);
-    co_return out;
+    return out;
+}
+} // namespace
+
+Task<std::optional<QList<QByteArray>>> QiblaCursorBlendLoader::load(QByteArray startPng, QByteArray endPng)
+{
+    const int mine = ++*_generation;
+    Completer<std::optional<QList<QByteArray>>> result;
+    // Built on the next turn, so that a newer request made meanwhile
+    // supersedes this one. A plain callback rather than a coroutine waiting
+    // on the clock: when the clock drops it unrun (the app ends first),
+    // nothing of the request stays behind.
+    Clock::instance().schedule(0, 0, [generation = _generation, mine, result, startPng, endPng]() mutable {
+        if (*generation != mine) {
+            result.complete(std::nullopt);
+            return;
+        }
+        QList<QByteArray> levels = blendLevels(startPng, endPng);
+        if (levels.size() != kQiblaCursorLevels)
+            result.complete(std::nullopt);
+        else
+            result.complete(std::move(levels));
+    });
+    return result.task();
+}
+
+Task<QList<QByteArray>> buildCursorBlendLevels(QByteArray startPng, QByteArray endPng)
+{
+    return Task<QList<QByteArray>>::fromValue(blendLevels(startPng, endPng));
 }
 
 } // namespace zenvoro

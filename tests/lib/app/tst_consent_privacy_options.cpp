@@ -169,6 +169,7 @@ private slots:
         QCOMPARE(f.consent.forms, 1);
         row->tap();
         QCOMPARE(f.consent.forms, 2);
+        f.consent.form.complete(std::nullopt);
     }
 
     void answersAfterThePageIsGoneChangeNothing()

@@ -185,6 +185,20 @@ private slots:
         QVERIFY(second.result().has_value());
     }
 
+    // The app can end before a load's turn comes: the clock goes with its
+    // timers, and nothing of the load may stay behind (the sanitized run
+    // reports what does).
+    void loadLeftUnrunWhenTheClockGoesFreesItself()
+    {
+        QiblaCursorBlendLoader loader;
+        Task<std::optional<QList<QByteArray>>> t;
+        {
+            FakeClockScope clock;
+            t = loader.load(png(QSize(4, 4), Qt::blue), png(QSize(4, 4), Qt::green));
+        }
+        QVERIFY(!t.isDone());
+    }
+
     void brokenImageYieldsNone()
     {
         FakeClockScope clock;

@@ -41,6 +41,9 @@ public:
         }
         return Task<bool>::fromValue(true);
     }
+    // A late answer of a handler that was to answer never: the test ends
+    // with nothing left waiting.
+    void answerLate() { _never.complete(false); }
     QStringList reports;
     QStringList traces;
 
@@ -213,6 +216,7 @@ private slots:
         QVERIFY(t.isDone() && !t.hasError());
         QVERIFY(logs.contains(QStringLiteral("slow did not answer within 5000 ms")));
         QVERIFY(logs.contains(QStringLiteral("failing failed to report")));
+        slow->answerLate();
     }
 
     void unreachableCrashReportingAnswersFalseAndTheOthersStillRun()
