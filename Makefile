@@ -1,5 +1,5 @@
 # Two entry points for people: `make run` and `make test`.
-.PHONY: all bootstrap build apps run run-watch test test-sanitize test-sanitize-core fuzz bench clean
+.PHONY: all bootstrap build apps run run-watch test test-sanitize test-sanitize-core test-sanitize-host fuzz bench clean
 
 all: build
 
@@ -41,6 +41,14 @@ test-sanitize-core: bootstrap
 	@cmake --preset sanitize >/dev/null
 	@cmake --build --preset sanitize --target $(SANITIZE_CORE_TARGETS)
 	@ctest --preset sanitize -R '^(runtime\.|fuzz\.(codec|session_frames)$$)'
+
+# The sanitized host once end to end: it starts, reaches the main screen,
+# opens the compass page and exits; any sanitizer report, a leak included,
+# fails it. Builds the host alone, not the suites.
+test-sanitize-host: bootstrap
+	@cmake --preset sanitize >/dev/null
+	@cmake --build --preset sanitize --target zenvoro
+	@ctest --preset sanitize -R '^host\.sanitized_end_to_end$$'
 
 # The libFuzzer targets (clang), each run for FUZZ_SECONDS over its corpus.
 fuzz: bootstrap
