@@ -24,6 +24,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QThreadPool>
 #include <utility>
 
 namespace zenvoro {
@@ -128,6 +129,12 @@ Task<void> main(Host& host)
     }
     if (host.window)
         FrameScheduler::instance().attach(host.window);
+    // Qt's raster engine cuts every large fill (a turned picture, a painted
+    // item) into pieces for the global thread pool, one woken thread per
+    // piece, and waits for them all: at a frame per compass event the waking
+    // and waiting cost several times the drawing itself. One pool thread
+    // takes the pieces in turn (work of the app's own goes to pools of its own).
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     // The app is laid out for portrait only; asked once, not awaited.
     if (auto* orientation = platform<OrientationPlatform>())
         orientation->setPreferredOrientations({DeviceOrientation::portraitUp});

@@ -1,5 +1,6 @@
 #include "lib/generated/asset_catalog.h"
 #include <QCache>
+#include <algorithm>
 #include <QHash>
 #include <QMutex>
 #include <QUrlQuery>
@@ -41,6 +42,19 @@ QStringList AssetCatalog::paths()
 
 QSize AssetCatalog::naturalSize(const QString& path) { return registry().value(normalise(path)).natural; }
 
+namespace {
+QImage draw(const Entry& entry, QSize size)
+{
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    entry.painter(p, QSizeF(size));
+    return img;
+}
+} // namespace
+
 QImage AssetCatalog::render(const QString& path, QSize size)
 {
     auto it = registry().constFind(normalise(path));
@@ -61,25 +75,57 @@ QImage AssetCatalog::render(const QString& path, QSize size)
         if (QImage* hit = cache.object(key))
             return *hit;
     }
-    QImage img(size, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    {
-        QPainter p(&img);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        it->painter(p, QSizeF(size));
-    }
+    const QImage img = draw(*it, size);
     QMutexLocker locked(&lock);
     cache.insert(key, new QImage(img), size.width() * size.height());
     return img;
 }
 
+QImage AssetCatalog::renderUncached(const QString& path, QSize size)
+{
+    auto it = registry().constFind(normalise(path));
+    if (it == registry().constEnd())
+        return {};
+    return draw(*it, size.isValid() && !size.isEmpty() ? size : it->natural);
+}
+
+QImage trimmedAboutCentre(const QImage& image)
+{
+    if (image.isNull() || !image.hasAlphaChannel())
+        return image;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int w = argb.width(), h = argb.height();
+    // The margins every side can lose: as wide as the nearest drawn pixel
+    // leaves on that side and on the opposite one.
+    int mx = w / 2, my = h / 2;
+    for (int y = 0; y < h; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        int first = 0;
+        while (first < w && qAlpha(line[first]) == 0)
+            ++first;
+        if (first == w)
+            continue;
+        int last = w - 1;
+        while (qAlpha(line[last]) == 0)
+            --last;
+        mx = std::min({mx, first, w - 1 - last});
+        my = std::min({my, y, h - 1 - y});
+    }
+    if (mx == w / 2 && my == h / 2)
+        return image; // nothing drawn
+    if (mx == 0 && my == 0)
+        return image;
+    return image.copy(mx, my, w - 2 * mx, h - 2 * my);
+}
+
 QImage AssetImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)
 {
-    // A query may add a second picture drawn over the first, turned about the
-    // centre: "<path>?mark=<path>&turn=<degrees>" (a dial with its mark, so
-    // the two turn on screen as one picture). Other query items (QML may add
-    // "?v=" to force reloads) are ignored.
+    // Query items: "mark=<path>&turn=<degrees>" draws a second picture over
+    // the first, turned about the centre (a dial with its mark, so the two
+    // turn on screen as one picture); "trim=1" answers only the part, centred
+    // like the whole, that holds what is drawn, so a turned or copied picture
+    // carries no transparent border (the item is sized from the answer).
+    // Other query items (QML may add "?v=" to force reloads) are ignored.
     const QString path = id.section(QLatin1Char('?'), 0, 0);
     const QUrlQuery query(id.section(QLatin1Char('?'), 1));
     QSize natural = AssetCatalog::naturalSize(path);
@@ -91,39 +137,26 @@ QImage AssetImageProvider::requestImage(const QString& id, QSize* size, const QS
     else if (target.height() <= 0 && natural.width() > 0)
         target.setHeight(natural.height() * target.width() / natural.width());
     const QString mark = query.queryItemValue(QStringLiteral("mark"), QUrl::FullyDecoded);
+    const bool trim = query.queryItemValue(QStringLiteral("trim")) == QLatin1String("1");
+    QImage img;
     if (mark.isEmpty()) {
-        const QImage img = AssetCatalog::render(path, target);
-        if (size)
-            *size = img.size();
-        return img;
-    }
-    // A turning dial asks for the same two pictures on every turn, whatever
-    // their size: the last pair is kept here.
-    static QMutex lock;
-    static QString pairKey;
-    static QImage pairBase, pairOver;
-    const QString key = path + QLatin1Char('@') + QString::number(target.width()) + QLatin1Char('x') +
-                        QString::number(target.height()) + QLatin1Char('+') + mark;
-    QImage img, over;
-    {
-        QMutexLocker locked(&lock);
-        if (key != pairKey) {
-            pairBase = AssetCatalog::render(path, target);
-            pairOver = pairBase.isNull() ? QImage() : AssetCatalog::render(mark, pairBase.size());
-            pairKey = key;
+        img = trim ? trimmedAboutCentre(AssetCatalog::renderUncached(path, target)) : AssetCatalog::render(path, target);
+    } else {
+        // Only the composed picture is kept (by QML, while it is shown).
+        img = AssetCatalog::renderUncached(path, target);
+        const QImage over = img.isNull() ? QImage() : AssetCatalog::renderUncached(mark, img.size());
+        if (!over.isNull()) {
+            const double turn = query.queryItemValue(QStringLiteral("turn")).toDouble();
+            QPainter p(&img);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.translate(img.width() / 2.0, img.height() / 2.0);
+            p.rotate(turn);
+            p.translate(-over.width() / 2.0, -over.height() / 2.0);
+            p.drawImage(0, 0, over);
         }
-        img = pairBase;
-        over = pairOver;
-    }
-    if (!img.isNull() && !over.isNull()) {
-        const double turn = query.queryItemValue(QStringLiteral("turn")).toDouble();
-        QPainter p(&img);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.translate(img.width() / 2.0, img.height() / 2.0);
-        p.rotate(turn);
-        p.translate(-over.width() / 2.0, -over.height() / 2.0);
-        p.drawImage(0, 0, over);
+        if (trim)
+            img = trimmedAboutCentre(img);
     }
     if (size)
         *size = img.size();

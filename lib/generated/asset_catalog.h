@@ -23,8 +23,14 @@ public:
     static QStringList paths();
     // Renders the asset; a null image when the path is unknown.
     static QImage render(const QString& path, QSize size = QSize());
+    // The same, kept by nobody here: for pictures the caller keeps itself.
+    static QImage renderUncached(const QString& path, QSize size = QSize());
     static QSize naturalSize(const QString& path);
 };
+
+// The smallest part of `image`, centred like it, that holds every pixel
+// drawn (alpha above 0); the image itself when nothing or everything is drawn.
+QImage trimmedAboutCentre(const QImage& image);
 
 class AssetImageProvider : public QQuickImageProvider {
 public:

@@ -77,39 +77,49 @@ Rectangle {
                         // CompassDial: turns by minus the heading, at once.
                         // The Kaaba mark (CompassQiblaIcon) is drawn into the
                         // dial's picture at the bearing, so a turn moves one
-                        // picture. Pictures are asked at the item's size (Qt
-                        // scales them by the screen's pixel ratio).
+                        // picture. The picture is asked at the circle's size
+                        // (Qt scales it by the screen's pixel ratio) and comes
+                        // trimmed to what is drawn about its centre: each turn
+                        // redraws the square the turned picture covers, and
+                        // no transparent border widens it.
                         Image {
                             id: dial
                             objectName: "compassDial"
-                            anchors.fill: parent
+                            anchors.centerIn: parent
+                            width: implicitWidth * surface.width / Math.max(1, Math.round(surface.width))
+                            height: implicitHeight * surface.height / Math.max(1, Math.round(surface.height))
                             rotation: pageState.dialRotation
                             // Without a position there is no bearing: the dial alone.
-                            source: pageState.hasPosition
-                                    ? String(pageState.dialSource) + "?mark="
-                                      + encodeURIComponent(String(pageState.qiblaSource).replace("image://asset/", ""))
-                                      + "&turn=" + pageState.qiblaRotation.toFixed(2)
-                                    : pageState.dialSource
-                            sourceSize: Qt.size(width, height)
-                            fillMode: Image.PreserveAspectFit
+                            source: String(pageState.dialSource) + "?trim=1"
+                                    + (pageState.hasPosition
+                                       ? "&mark=" + encodeURIComponent(String(pageState.qiblaSource).replace("image://asset/", ""))
+                                         + "&turn=" + pageState.qiblaRotation.toFixed(2)
+                                       : "")
+                            sourceSize: Qt.size(Math.round(surface.width), Math.round(surface.height))
                             smooth: true
                         }
                     }
-                    // CompassHead: the fixed arrow, never turns.
-                    Image {
+                    // CompassHead: the fixed arrow, never turns. Its box is
+                    // sized from the screen; the picture comes trimmed to the
+                    // needle about the box's centre and is drawn at its own
+                    // size, never scaled or turned: the turning dial has it
+                    // redrawn on every frame, and a copy of the needle alone
+                    // is a small part of the box.
+                    Item {
+                        id: head
                         objectName: "compassHead"
-                        property bool active: pageState.arrowActive
                         anchors.centerIn: parent
                         height: (screenUtil ? screenUtil.screenHeight : page.height) / 2.5
                         width: height
                         visible: surface.visible
-                        source: pageState.arrowSource
-                        sourceSize: Qt.size(width, height)
-                        fillMode: Image.PreserveAspectFit
-                        // Drawn at its own size, never scaled or turned: a
-                        // plain copy is the same picture, and the turning dial
-                        // has it redrawn on every frame.
-                        smooth: false
+                        Image {
+                            objectName: "compassArrow"
+                            property bool active: pageState.arrowActive
+                            anchors.centerIn: parent
+                            source: String(pageState.arrowSource) + "?trim=1"
+                            sourceSize: Qt.size(Math.round(head.width), Math.round(head.height))
+                            smooth: false
+                        }
                     }
                     Text {
                         objectName: "compassError"

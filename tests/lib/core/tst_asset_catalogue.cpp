@@ -144,6 +144,72 @@ private slots:
         }
     }
 
+    // A picture trimmed about its centre keeps every drawn pixel at the same
+    // place relative to the centre and loses only transparent margins.
+    void trimmingKeepsTheCentre_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("drawn");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("dot above the centre") << QSize(10, 10) << QRect(4, 1, 1, 1) << QSize(2, 8);
+        QTest::newRow("bar off to the right") << QSize(11, 9) << QRect(7, 4, 3, 1) << QSize(9, 1);
+        QTest::newRow("corner to corner") << QSize(8, 6) << QRect(0, 0, 8, 6) << QSize(8, 6);
+        QTest::newRow("touches one edge only") << QSize(9, 9) << QRect(4, 0, 1, 2) << QSize(1, 9);
+        QTest::newRow("nothing drawn") << QSize(7, 5) << QRect() << QSize(7, 5);
+    }
+    void trimmingKeepsTheCentre()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QRect, drawn);
+        QFETCH(QSize, expected);
+        QImage img(size, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        for (int y = drawn.top(); y <= drawn.bottom(); ++y)
+            for (int x = drawn.left(); x <= drawn.right(); ++x)
+                img.setPixel(x, y, qRgba(10, 20, 30, 255));
+        const QImage trimmed = trimmedAboutCentre(img);
+        QCOMPARE(trimmed.size(), expected);
+        const QPoint offset((size.width() - expected.width()) / 2, (size.height() - expected.height()) / 2);
+        QCOMPARE(trimmed, img.copy(QRect(offset, expected)));
+    }
+
+    // The compass page asks for its dial (with the Kaaba mark) and its needles
+    // trimmed: the same pixels as the middle of the whole picture, no more
+    // than what is drawn, and for a needle much less than its square.
+    void providerTrimsCompassPicturesAboutTheCentre_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("whole");
+        QTest::addColumn<double>("largestShare");
+        const QString mark = QStringLiteral("&mark=asset%2Fimage%2Fcompass%2Fcompass2_qibla.png&turn=151.60");
+        QTest::newRow("dial") << QStringLiteral("asset/image/compass/compass2.png?trim=1")
+                              << QStringLiteral("asset/image/compass/compass2.png?v=1") << 1.0;
+        QTest::newRow("dial with mark") << QStringLiteral("asset/image/compass/compass2.png?trim=1") + mark
+                                        << QStringLiteral("asset/image/compass/compass2.png?v=1") + mark << 1.0;
+        QTest::newRow("needle") << QStringLiteral("asset/image/compass/compass2-arrow.png?trim=1")
+                                << QStringLiteral("asset/image/compass/compass2-arrow.png") << 0.2;
+        QTest::newRow("lit needle") << QStringLiteral("asset/image/compass/compass5-arrow-active.png?trim=1")
+                                    << QStringLiteral("asset/image/compass/compass5-arrow-active.png") << 0.6;
+    }
+    void providerTrimsCompassPicturesAboutTheCentre()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, whole);
+        QFETCH(double, largestShare);
+        AssetImageProvider provider;
+        const QSize box(337, 337);
+        QSize answered;
+        const QImage trimmed = provider.requestImage(id, &answered, box);
+        const QImage full = provider.requestImage(whole, nullptr, box);
+        QCOMPARE(full.size(), box);
+        QCOMPARE(answered, trimmed.size());
+        QVERIFY(trimmed.width() < box.width() && trimmed.height() < box.height());
+        QVERIFY(trimmed.width() * trimmed.height() <= largestShare * box.width() * box.height());
+        const QRect middle(QPoint((box.width() - trimmed.width()) / 2, (box.height() - trimmed.height()) / 2), trimmed.size());
+        QCOMPARE(trimmed, full.copy(middle));
+        QCOMPARE(trimmedAboutCentre(full), trimmed);
+    }
+
     void mapBackgroundIsOpaque()
     {
         // A .jpg has no transparency.

@@ -236,8 +236,9 @@ private slots:
         QVERIFY2(v.qml.load(QUrl("qrc:/ui/pages/CompassView.qml")), qPrintable(v.qml.errors()));
         QQuickItem* dial = v.find("compassDial");
         QQuickItem* head = v.find("compassHead");
+        QQuickItem* arrowPicture = v.find("compassArrow");
         QQuickItem* degree = v.find("degreeValue");
-        QVERIFY(dial && head && degree);
+        QVERIFY(dial && head && arrowPicture && degree);
         auto sample = [&](double h) {
             CompassFeed::Reading r;
             r.heading = h;
@@ -247,7 +248,8 @@ private slots:
         sample(40);
         QCOMPARE(dial->rotation(), -40.0);
         QSignalSpy turned(dial, &QQuickItem::rotationChanged);
-        QSignalSpy arrow(head, SIGNAL(sourceChanged(QUrl)));
+        QSignalSpy arrow(arrowPicture, SIGNAL(sourceChanged(QUrl)));
+        QVERIFY(arrow.isValid());
         QSignalSpy text(degree, SIGNAL(textChanged(QString)));
         QSignalSpy shown(head, &QQuickItem::visibleChanged);
         for (int i = 0; i < 50; ++i)

@@ -26,6 +26,23 @@ namespace zenvoro {
 
 namespace {
 bool g_warmedUp = false;
+
+// The warm-up's thread: not the global pool's one, which serves the raster
+// fills the page's thread waits for. Like the global pool it is waited for
+// when the application ends, before the painting it does loses its fonts.
+QThreadPool* g_warmUpPool = nullptr;
+QThreadPool& warmUpPool()
+{
+    if (!g_warmUpPool) {
+        g_warmUpPool = new QThreadPool;
+        g_warmUpPool->setMaxThreadCount(1);
+        qAddPostRoutine([] {
+            g_warmUpPool->waitForDone();
+            delete std::exchange(g_warmUpPool, nullptr);
+        });
+    }
+    return *g_warmUpPool;
+}
 } // namespace
 
 Task<ArTier> ArCapabilityService::detect()
@@ -103,8 +120,9 @@ void ArQiblaPageController::warmUp()
     // Paint every placement and motif once off screen, so the first visible
     // frame does not pay for the first use of the painter's paths. Twelve
     // full mats take longer than several frames, and nothing waits for them:
-    // they are painted on a pool thread, never on the one that draws the page.
-    QThreadPool::globalInstance()->start([] {
+    // they are painted on a thread of their own, never on the one that draws
+    // the page.
+    warmUpPool().start([] {
         try {
             QPicture picture;
             {
