@@ -52,7 +52,10 @@ Rectangle {
                     // Elevation 4: a soft shadow under the circle. The turning
                     // dial repaints what lies under it on every frame: the
                     // shadow is kept as one flat picture (a layer) so that
-                    // costs a copy, not three round shapes drawn again.
+                    // costs a copy, not three round shapes drawn again. Only
+                    // its rim is drawn: inside 0.40 of the side it lies under
+                    // the dial's opaque bezel (0.42, whatever the design), and
+                    // a copy skips transparent pixels but blends shaded ones.
                     Item {
                         anchors.fill: parent
                         anchors.margins: -8 // the shadow reaches past the circle
@@ -64,7 +67,9 @@ Rectangle {
                                 anchors.centerIn: parent
                                 anchors.verticalCenterOffset: 2 + index
                                 width: widget.side + 2 * index; height: width; radius: width / 2
-                                color: Qt.rgba(0, 0, 0, 0.07)
+                                color: "transparent"
+                                border.width: width / 2 - widget.side * 0.40
+                                border.color: Qt.rgba(0, 0, 0, 0.07)
                             }
                         }
                     }
