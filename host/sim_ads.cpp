@@ -324,8 +324,11 @@ Rectangle {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        // Escape or X closes a full-screen ad; C taps the banner.
-        if (watched == _window && event->type() == QEvent::KeyPress) {
+        // Escape or X closes a full-screen ad; C taps the banner. The event's
+        // type first: the window's teardown still sends it events when it is
+        // a QQuickWindow no more, and reading _window then would downcast a
+        // plain QWindow.
+        if (event->type() == QEvent::KeyPress && watched == _window) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if ((key == Qt::Key_Escape || key == Qt::Key_X) && _showing) {
                 closeFullScreen(_showing->first);
