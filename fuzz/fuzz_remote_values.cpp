@@ -2,7 +2,7 @@
 // body is read into documents or dropped, and every document resolves to a
 // value of its kind, to nothing, or to a refusal, never to a crash.
 #include "fuzz/fuzz_support.h"
-#include "lib/managers/firebase/firestore_service.h"
+#include "lib/managers/firebase/firestore_documents.h"
 #include "runtime/json.h"
 
 #include <QJsonArray>
@@ -11,14 +11,13 @@ using namespace zenvoro;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::ensureApp();
-    static FirestoreService* service = [] {
-        auto* s = new FirestoreService;
-        s->version = QStringLiteral("3.4.0");
-        s->country = QStringLiteral("PK");
-        s->language = QStringLiteral("en");
-        s->isTier3 = true;
-        return s;
+    static const FirestoreDocuments device = [] {
+        FirestoreDocuments d;
+        d.version = QStringLiteral("3.4.0");
+        d.country = QStringLiteral("PK");
+        d.language = QStringLiteral("en");
+        d.isTier3 = true;
+        return d;
     }();
     const auto list = json::parseArray(fuzz::bytesOf(data, size));
     if (!list)
@@ -30,15 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const QJsonValue& v : *list) {
             const QJsonObject doc = v.toObject().value(QStringLiteral("document")).toObject();
             if (!doc.isEmpty())
-                documents.append(FirestoreService::_parseDocument(doc));
+                documents.append(FirestoreDocuments::_parseDocument(doc));
         }
     } catch (const std::exception&) {
         return 0;
     }
     for (const QVariantMap& flat : documents) {
-        for (auto kind : {FirestoreService::Kind::Whole, FirestoreService::Kind::Bool, FirestoreService::Kind::Text}) {
+        for (auto kind : {FirestoreDocuments::Kind::Whole, FirestoreDocuments::Kind::Bool, FirestoreDocuments::Kind::Text}) {
             try {
-                (void)service->_resolveValue(flat, kind);
+                (void)device._resolveValue(flat, kind);
             } catch (const std::exception&) {
                 // a document passed over, as the sync does
             }

@@ -6,6 +6,7 @@
 // Syncs run one at a time, across all instances: a sync that starts while
 // another runs waits for it, and a waiting sync that a newer one overtook is
 // dropped, so the newest request is the one whose answer stays.
+#include "lib/managers/firebase/firestore_documents.h"
 #include "runtime/http.h"
 #include "runtime/task.h"
 
@@ -21,7 +22,9 @@ namespace zenvoro {
 
 class Stopwatch;
 
-class FirestoreService : public QObject {
+// Its device values (platform, version, country, language, isTier3) and the
+// reading of documents come from FirestoreDocuments.
+class FirestoreService : public QObject, public FirestoreDocuments {
     Q_OBJECT
 public:
     static constexpr qint64 kRequestTimeoutMs = 15000;
@@ -58,24 +61,11 @@ public:
     // or "..", not reserved (__x__), at most 1500 bytes, no control chars.
     static bool isValidDocumentId(const QString& id);
 
-    // Fields.
-    QString platform = QStringLiteral("ios");
-    QString version = QStringLiteral("default");
-    QString country = QStringLiteral("default");
-    QString language = QStringLiteral("default");
-    bool isTier3 = false;
-
     // Inner steps (public for tests).
     void setDevicesValues();
     Task<void> setSecondaryValues();
     Task<QList<QVariantMap>> getDocuments();
     void setFirestoreRemotes(const QList<QVariantMap>& documents);
-    enum class Kind { Whole, Bool, Text };
-    // The variant for this device; nothing when no variant fits. Throws when
-    // the platform or version level is missing or the value's kind is wrong.
-    std::optional<QVariant> _resolveValue(const QVariantMap& document, Kind kind) const;
-    static QVariantMap _parseDocument(const QJsonObject& document);
-    static QVariantMap _parseMap(const QJsonObject& fields);
     // The newest updatedDate among the documents of the last query.
     std::optional<QDateTime> newestUpdatedDate() const { return _newestUpdatedDate; }
 
