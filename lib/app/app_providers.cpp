@@ -48,6 +48,7 @@
 #include "lib/routing/analytics_route_observer.h"
 #include "lib/routing/link_launcher.h"
 #include "lib/routing/navigation_service.h"
+#include "lib/ui/atoms/auto_text_fit.h"
 #include "lib/ui/atoms/qibla_rotate_icon.h"
 #include "lib/ui/atoms/round_asset_image.h"
 #include "lib/ui/atoms/shell_icon.h"
@@ -183,6 +184,7 @@ void registerShellTypes()
     qmlRegisterType<AppScreenController>("Zenvoro.Shell", 1, 0, "AppScreenState");
     qmlRegisterType<CompassViewController>("Zenvoro.Shell", 1, 0, "CompassPageState");
     qmlRegisterType<ShellIcon>("Zenvoro.Shell", 1, 0, "ShellIcon");
+    qmlRegisterType<AutoTextFit>("Zenvoro.Shell", 1, 0, "AutoTextFit");
     qmlRegisterType<QiblaRotateIcon>("Zenvoro.Shell", 1, 0, "QiblaRotateIcon");
     qmlRegisterType<RoundAssetImage>("Zenvoro.Shell", 1, 0, "RoundAssetImage");
     qmlRegisterType<LivePageState>("Zenvoro.Shell", 1, 0, "LivePageState");

@@ -74,7 +74,7 @@ Item {
             // about to the size of a tab bar's labels, rather than run into
             // (or touch) the next.
             minimumPixelSize: 9
-            font.pixelSize: screenUtil.sh * 28
+            fullPixelSize: screenUtil.sh * 28
             font.weight: Font.DemiBold
             color: themeViewModel
                 ? (item.isSelected ? themeViewModel.bottomNavBarItemSelectedColor : themeViewModel.bottomNavBarItemUnselectedColor)

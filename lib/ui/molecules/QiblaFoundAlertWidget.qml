@@ -19,7 +19,7 @@ Rectangle {
             text: Tr.t("TutorialQiblaDirectionFound", Tr.revision)
             color: "white"
             font.bold: true
-            font.pixelSize: screenUtil.sp * 26
+            fullPixelSize: screenUtil.sp * 26
             horizontalAlignment: Text.AlignHCenter
         }
         ShellIcon {

@@ -48,6 +48,7 @@ Rectangle {
                 width: 96; height: 96; radius: 48
                 color: card.pictureOnDarkCircle ? "#3A3A3C" : "transparent"
                 Image {
+                    objectName: "blockingCardPictureImage"
                     anchors.centerIn: parent
                     width: card.pictureOnDarkCircle ? 64 : 96; height: width
                     fillMode: Image.PreserveAspectFit

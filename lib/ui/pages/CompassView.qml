@@ -147,7 +147,7 @@ Rectangle {
                     Layout.bottomMargin: screenUtil.sh * 60
                     Layout.preferredWidth: page.width * 0.8
                     text: Tr.t("FindingPosition", Tr.revision)
-                    font.pixelSize: 16
+                    fullPixelSize: 16
                     horizontalAlignment: Text.AlignHCenter
                     color: pageState.hasFixedColors ? pageState.fixedLabelColor : page.themedLabel
                 }
@@ -161,10 +161,20 @@ Rectangle {
                     Layout.bottomMargin: screenUtil.sh * 60
                     spacing: screenUtil.sh * 10
                     AutoLocaleText {
+                        id: degreeLabel
                         anchors.verticalCenter: parent.verticalCenter
-                        width: Math.min(implicitWidth, page.width * 0.6)
+                        // As wide as the text at its full size, at most 0.6
+                        // of the page: a width read from the drawn (fitted)
+                        // text would change with the size it decides.
+                        width: Math.min(Math.ceil(degreeLabelFull.advanceWidth) + 1, page.width * 0.6)
                         text: Tr.t("DegreeOfKaaba", Tr.revision)
-                        font.pixelSize: 14
+                        fullPixelSize: 14
+                        TextMetrics {
+                            id: degreeLabelFull
+                            font.family: degreeLabel.font.family
+                            font.pixelSize: degreeLabel.fullPixelSize
+                            text: degreeLabel.text
+                        }
                         horizontalAlignment: Text.AlignHCenter
                         color: pageState.hasFixedColors ? pageState.fixedLabelColor : page.themedLabel
                     }

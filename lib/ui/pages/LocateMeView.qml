@@ -31,7 +31,7 @@ Rectangle {
                 objectName: "locateMeTitle"
                 width: parent.width
                 text: Tr.t("FirstTitle", Tr.revision)
-                font.pixelSize: screenUtil.fs(64)
+                fullPixelSize: screenUtil.fs(64)
                 font.weight: Font.Bold
                 color: themeViewModel ? themeViewModel.textColor : "black"
                 horizontalAlignment: Text.AlignHCenter
@@ -44,10 +44,11 @@ Rectangle {
             }
             AutoLocaleText {
                 id: description
+                objectName: "locateMeDescription"
                 width: parent.width
                 maxLines: 3
                 text: Tr.t("LocationDescription", Tr.revision)
-                font.pixelSize: screenUtil.fs(36)
+                fullPixelSize: screenUtil.fs(36)
                 color: themeViewModel ? themeViewModel.textColor : "black"
                 horizontalAlignment: Text.AlignHCenter
             }

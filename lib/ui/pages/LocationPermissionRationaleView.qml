@@ -26,7 +26,7 @@ Rectangle {
             id: title
             width: parent.width
             text: Tr.t("LocationRationaleTitle", Tr.revision)
-            font.pixelSize: screenUtil.fs(60)
+            fullPixelSize: screenUtil.fs(60)
             font.weight: Font.Bold
             color: themeViewModel ? themeViewModel.textColor : "black"
             horizontalAlignment: Text.AlignHCenter
@@ -42,7 +42,7 @@ Rectangle {
             width: parent.width
             maxLines: 4
             text: Tr.t("LocationRationaleBody", Tr.revision)
-            font.pixelSize: screenUtil.fs(36)
+            fullPixelSize: screenUtil.fs(36)
             color: themeViewModel ? themeViewModel.textColor : "black"
             horizontalAlignment: Text.AlignHCenter
         }

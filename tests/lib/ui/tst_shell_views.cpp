@@ -150,6 +150,86 @@ private slots:
         LanguageManager::instance().setInterfaceLanguage("en");
     }
 
+    // The locate-me description (its full size 36 design units, three lines
+    // allowed) fits in two lines at full size on a phone's width: it is drawn
+    // so, not shrunk onto one line.
+    void locateMeDescriptionKeepsItsSize()
+    {
+        host::HostRunner::loadFonts();
+        Views v;
+        QVERIFY2(v.qml.load(QUrl("qrc:/ui/pages/LocateMeView.qml")), qPrintable(v.qml.errors()));
+        v.qml.grab();
+        QQuickItem* description = v.find("locateMeDescription");
+        QVERIFY(description);
+        QCOMPARE(description->property("text").toString(), QStringLiteral("We need your location to show you precise Qibla direction"));
+        const int full = int(v.screen.fs(36));
+        QCOMPARE(description->property("fullPixelSize").toInt(), full);
+        const QString what = QStringLiteral("drawn at %1 px in %2 lines").arg(description->property("font").value<QFont>().pixelSize())
+                                 .arg(description->property("lineCount").toInt());
+        QVERIFY2(description->property("font").value<QFont>().pixelSize() == full, qPrintable(what));
+        QVERIFY2(description->property("lineCount").toInt() == 2, qPrintable(what));
+        QVERIFY2(!description->property("truncated").toBool(), qPrintable(what));
+    }
+
+    // Small things a person sees, one row each: a view, what is set on it and
+    // the properties of its items ("objectName.property") that show them.
+    void smallViewDetails_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QVariantMap>("set");
+        QTest::addColumn<QVariantMap>("expected");
+        // The blocking cards show the location pictures, the dark one on a
+        // dark grey circle in the dark theme.
+        QTest::newRow("permission card, light")
+            << "organisms/NoPermissionPage.qml" << false << QVariantMap{}
+            << QVariantMap{{"blockingCardPictureImage.source", QUrl("image://asset/asset/image/location-icon.png")},
+                           {"blockingCardPicture.color", QColor(Qt::transparent)}};
+        QTest::newRow("permission card, dark")
+            << "organisms/NoPermissionPage.qml" << true << QVariantMap{}
+            << QVariantMap{{"blockingCardPictureImage.source", QUrl("image://asset/asset/image/locationImage.png")},
+                           {"blockingCardPicture.color", QColor("#3A3A3C")}};
+        QTest::newRow("location service card")
+            << "organisms/NoLocationServicePage.qml" << false << QVariantMap{}
+            << QVariantMap{{"blockingCardPictureImage.source", QUrl("image://asset/asset/image/location-icon.png")}};
+        // The interference toast keeps 12 design units below the found notice
+        // (its lower edge at 80 px; a design unit is half a pixel here).
+        QTest::newRow("interference toast below the found notice")
+            << "organisms/MagneticToast.qml" << false << QVariantMap{{"clearBelow", 80}}
+            << QVariantMap{{"magneticToastBox.y", 86.0}};
+        // The sun-shadow found toast lies 135 px below the top on any screen.
+        QTest::newRow("sun-shadow found toast")
+            << "organisms/ar/IstiwaModeOverlay.qml" << false
+            << QVariantMap{{"mode", QVariantMap{{"foundAlert", true}, {"hasReading", false}, {"shadowDeg", 0.0}, {"ready", false}, {"holdProgress", 0.0}}}}
+            << QVariantMap{{"qiblaFoundAlert.y", 135.0}, {"qiblaFoundAlert.visible", true}};
+    }
+    void smallViewDetails()
+    {
+        QFETCH(QString, view);
+        QFETCH(bool, dark);
+        QFETCH(QVariantMap, set);
+        QFETCH(QVariantMap, expected);
+        QQmlPropertyMap theme; // outlives the views that bind to it
+        theme.insert(QStringLiteral("isDarkMode"), dark);
+        theme.insert(QStringLiteral("scaffoldBackgroundColor"), QColor(dark ? "#000000" : "#FFFFFF"));
+        theme.insert(QStringLiteral("textColor"), QColor(dark ? "#FFFFFF" : "#000000"));
+        Views v;
+        v.qml.setContextObject("themeViewModel", &theme);
+        QQuickItem* root = v.qml.load(QUrl(QStringLiteral("qrc:/ui/") + view));
+        QVERIFY2(root, qPrintable(v.qml.errors()));
+        for (auto it = set.cbegin(); it != set.cend(); ++it)
+            root->setProperty(qPrintable(it.key()), it.value());
+        v.qml.grab();
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            QQuickItem* item = v.find(it.key().section(QLatin1Char('.'), 0, 0));
+            QVERIFY2(item, qPrintable(it.key()));
+            const QVariant actual = item->property(qPrintable(it.key().section(QLatin1Char('.'), 1)));
+            QVariant want = it.value();
+            QVERIFY2(want.convert(actual.metaType()) && actual == want,
+                     qPrintable(it.key() + QStringLiteral(": ") + actual.toString() + QStringLiteral(", not ") + it.value().toString()));
+        }
+    }
+
     // The page opens with the list at its start when the chosen design is in
     // sight there (the first design, the default), and a tap on the first
     // tile chooses it.
