@@ -1,12 +1,15 @@
 #pragma once
 // Loads a QML component offscreen with test objects as context properties and
-// finds items by objectName.
+// finds items by objectName. Any Qt or QML warning while it lives (a binding
+// loop, a failed load or request) fails the running test function.
 #include <QObject>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <memory>
+
+#include "runtime/testing/qt_warnings.h"
 
 namespace zenvoro::testing {
 
@@ -28,8 +31,11 @@ public:
     QString errors() const { return _errors; }
     QQuickWindow* window() { return _window.get(); }
     QImage grab();
+    // The warnings no allowance covers, so far.
+    QStringList warnings() const { return _warnings.unexpected(); }
 
 private:
+    WarningWatch _warnings; // first in, last out: it sees the views go too
     std::unique_ptr<QQmlEngine> _engine;
     std::unique_ptr<QQuickWindow> _window;
     QQuickItem* _root = nullptr;

@@ -10,6 +10,7 @@
 #include "lib/app/app_wiring.h"
 #include "lib/app/catcher/catcher.h"
 #include "lib/managers/rating_manager.h"
+#include "runtime/testing/qt_warnings.h"
 
 #include <memory>
 
@@ -21,6 +22,8 @@ using namespace zenvoro;
 class TestAppRootComposition : public QObject {
     Q_OBJECT
     QTemporaryDir _dir;
+    // The app's views warn of nothing while it is built and checked.
+    std::unique_ptr<testing::WarningWatch> _warnings;
     std::unique_ptr<host::HostRunner> _runner;
 
 private slots:
@@ -30,6 +33,7 @@ private slots:
         host::HostOptions options = host::HostOptions::parse({QStringLiteral("zenvoro"), QStringLiteral("--offscreen"),
                                                               QStringLiteral("--data-dir"), _dir.path()});
         QVERIFY2(options.error.isEmpty(), qPrintable(options.error));
+        _warnings = std::make_unique<testing::WarningWatch>();
         _runner = std::make_unique<host::HostRunner>(options);
         QVERIFY(_runner->start());
         // The root's first build makes the design store and the live manager.
@@ -39,6 +43,8 @@ private slots:
     {
         if (_runner)
             _runner->finish();
+        _runner.reset();
+        _warnings.reset();
     }
 
     void everyCollaboratorIsWiredOrWaiting()

@@ -141,7 +141,9 @@ struct StartupRun {
             return {};
         }
         output += QString::fromLocal8Bit(p.readAllStandardOutput()) + QString::fromLocal8Bit(p.readAllStandardError());
-        return readEvents(events);
+        const QList<QJsonObject> lines = readEvents(events);
+        failOnWarnings(unexpectedWarnings(lines), __FILE__, __LINE__);
+        return lines;
     }
     // Everything the host printed in this object's runs.
     QString output;

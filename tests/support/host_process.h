@@ -12,6 +12,9 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStringList>
+#include <QTest>
+
+#include "runtime/testing/qt_warnings.h"
 
 namespace zenvoro::testing {
 
@@ -47,6 +50,8 @@ struct HostRun {
     QList<QJsonObject> events;
     QJsonObject state;
     QByteArray output;
+    // The warnings of Qt and of the views that no allowance covers.
+    QStringList warnings;
 
     QList<QJsonObject> ofType(const QString& type, const QString& name = {}) const
     {
@@ -59,8 +64,9 @@ struct HostRun {
     }
 };
 
-// Runs `binary` offscreen with a data dir and events file under `workDir`.
-inline HostRun runHost(const QString& binary, const QString& workDir, const QStringList& extraArgs, int timeoutMs = 60000,
+// Runs `binary` offscreen with a data dir and events file under `workDir`;
+// its warnings are kept, not checked (runHost checks them).
+inline HostRun runHostUnchecked(const QString& binary, const QString& workDir, const QStringList& extraArgs, int timeoutMs = 60000,
                        const QStringList& extraEnv = {}, bool serveEventLoop = false)
 {
     HostRun run;
@@ -98,6 +104,24 @@ inline HostRun runHost(const QString& binary, const QString& workDir, const QStr
     QFile f(state);
     if (f.open(QIODevice::ReadOnly))
         run.state = QJsonDocument::fromJson(f.readAll()).object();
+    run.warnings = unexpectedWarnings(run.events);
+    return run;
+}
+
+// A run fails the test function that made it on any warning of Qt or of the
+// views (a binding loop, a failed load, a refused request), with a file path
+// or without, that no allowance covers.
+inline void failOnWarnings(const QStringList& warnings, const char* file, int line)
+{
+    if (!warnings.isEmpty() && QTest::currentTestFunction())
+        QTest::qFail(qPrintable(QStringLiteral("the host run printed ") + describeWarnings(warnings)), file, line);
+}
+
+inline HostRun runHost(const QString& binary, const QString& workDir, const QStringList& extraArgs, int timeoutMs = 60000,
+                       const QStringList& extraEnv = {}, bool serveEventLoop = false)
+{
+    HostRun run = runHostUnchecked(binary, workDir, extraArgs, timeoutMs, extraEnv, serveEventLoop);
+    failOnWarnings(run.warnings, __FILE__, __LINE__);
     return run;
 }
 
