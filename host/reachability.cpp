@@ -89,18 +89,32 @@ double shownOpacity(const QQuickItem* item)
     return o;
 }
 
-// A modal layer (a sheet, a dialog) or a passing notice (a toast, a snack
-// bar) lies over other controls on purpose.
-bool coversOnPurpose(const QQuickItem* item)
+// The screen's way around (the floating menu) stays in reach whatever
+// passes over the page: notices keep clear of it.
+bool keptClearOfNotices(const QQuickItem* control)
 {
-    return item->isVisible() && (item->property("modal").toBool() || item->property("notice").toBool());
+    for (const QQuickItem* a = control; a; a = a->parentItem())
+        if (a->property("keepClearOfNotices").toBool())
+            return true;
+    return false;
+}
+
+// A modal layer (a sheet, a dialog) lies over other controls on purpose, and
+// so does a passing notice (a toast, a snack bar) over a page's content.
+bool coversOnPurpose(const QQuickItem* item, const QQuickItem* control)
+{
+    if (!item->isVisible())
+        return false;
+    if (item->property("modal").toBool())
+        return true;
+    return item->property("notice").toBool() && !keptClearOfNotices(control);
 }
 
 // The layer, if any, that holds `receiver` but not `control`.
 bool underCoveringLayer(const QQuickItem* control, const QQuickItem* receiver)
 {
     for (const QQuickItem* m = receiver; m; m = m->parentItem())
-        if (coversOnPurpose(m) && !m->isAncestorOf(control) && m != control)
+        if (coversOnPurpose(m, control) && !m->isAncestorOf(control) && m != control)
             return true;
     return false;
 }

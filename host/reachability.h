@@ -9,7 +9,9 @@
 // control scrolled out of its list is reached by scrolling and is skipped; one
 // cut off by any other clipping item is not reachable. Controls below a shown
 // modal layer (an item whose `modal` property is true: a sheet, a dialog, a
-// blocking card, a full-screen ad) are meant to be out of reach.
+// blocking card, a full-screen ad) are meant to be out of reach; so are a
+// page's controls below a passing notice (`notice`: a toast, a snack bar),
+// but not those of an item with `keepClearOfNotices` (the floating menu).
 #include <QPointF>
 #include <QStringList>
 

@@ -11,6 +11,11 @@ Item {
     property var route: ({})
     readonly property int currentIndex: appManager.currentIndex
     readonly property bool portrait: height >= width
+    // How far from the screen's bottom the app's notices (toast, snack bar)
+    // keep clear: above the floating menu, which sits above the banner row.
+    readonly property real noticeClearance: floatingMenu.visible
+        ? bannerRow.height + floatingMenu.anchors.bottomMargin + floatingMenu.height
+        : bannerRow.height
 
     AppScreenState { id: screenState; objectName: "appScreenState" }
     onCurrentIndexChanged: screenState.notePageShown(currentIndex)
@@ -38,6 +43,7 @@ Item {
                     sheetLayer: sheetLayer
                 }
                 FloatingMenu {
+                    id: floatingMenu
                     objectName: "floatingMenu"
                     visible: screen.portrait
                     anchors.horizontalCenter: parent.horizontalCenter

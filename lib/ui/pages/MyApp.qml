@@ -16,6 +16,12 @@ Rectangle {
     LayoutMirroring.enabled: Tr.rtl
     LayoutMirroring.childrenInherit: true
 
+    // The shown page's own bottom controls (the main screen's floating menu
+    // and banner row) that notices must not cover.
+    readonly property real noticeClearance: navigator.currentItem && navigator.currentItem.noticeClearance !== undefined
+        ? navigator.currentItem.noticeClearance : 0
+    readonly property real noticeGap: 12
+
     onWidthChanged: screenUtil.setScreenSize(width, height)
     onHeightChanged: screenUtil.setScreenSize(width, height)
 
@@ -81,7 +87,7 @@ Rectangle {
         Behavior on opacity { NumberAnimation { duration: 180 } }
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: parent.height * 0.2
+        anchors.bottomMargin: Math.max(parent.height * 0.2, app.noticeClearance + app.noticeGap)
         width: Math.min(parent.width * 0.86, toastText.implicitWidth + 40)
         height: toastText.implicitHeight + 24
         radius: height / 2
@@ -126,7 +132,7 @@ Rectangle {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 12
-        anchors.bottomMargin: parent.height * 0.12
+        anchors.bottomMargin: Math.max(parent.height * 0.12, app.noticeClearance + app.noticeGap)
         height: snackRow.implicitHeight + 28
         radius: 8
         color: app.dark ? "#F2F2F2" : "#323232"
