@@ -3,6 +3,7 @@
 #include "lib/managers/in_app_event_manager.h"
 #include "lib/managers/in_app_update.h"
 #include "lib/ui/atoms/crescent_star_icon.h"
+#include "lib/ui/atoms/remote_picture.h"
 #include "lib/ui/organisms/in_app_event_modal_controller.h"
 #include "lib/ui/pages/notification_permission_controller.h"
 #include "lib/ui/pages/update_gate_controller.h"
@@ -31,6 +32,7 @@ static void zenvoroRegisterEngageTypes()
     });
     qmlRegisterUncreatableType<zenvoro::InAppEventModalController>("Zenvoro.Engage", 1, 0, "InAppEventModalState", QStringLiteral("made by InAppEvents"));
     qmlRegisterType<zenvoro::CrescentStarIcon>("Zenvoro.Engage", 1, 0, "CrescentStarIcon");
+    qmlRegisterType<zenvoro::RemotePicture>("Zenvoro.Engage", 1, 0, "RemotePicture");
     qmlRegisterType<zenvoro::NotificationPermissionController>("Zenvoro.Engage", 1, 0, "NotificationPermissionState");
 }
 Q_COREAPP_STARTUP_FUNCTION(zenvoroRegisterEngageTypes)

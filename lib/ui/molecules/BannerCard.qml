@@ -22,13 +22,13 @@ Item {
         color: "black"
         clip: true
 
-        Image {
+        // Loaded in C++: a picture that cannot be had is a state of the card
+        // (its built-in banner shows), not a warning.
+        RemotePicture {
             id: picture
             objectName: "bannerPicture"
             anchors.fill: parent
             source: BannerCards.imageLink
-            fillMode: Image.PreserveAspectCrop
-            asynchronous: true
             visible: status === Image.Ready
         }
         Image {
