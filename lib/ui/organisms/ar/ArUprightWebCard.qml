@@ -25,7 +25,9 @@ Item {
         onNavigationRequested: (request) => {
             // Only the page we load ourselves.
             if (web.loadedOnce)
-                request.action = WebEngineNavigationRequest.IgnoreRequest
+                request.reject()
+            else
+                request.accept()
         }
         onLoadingChanged: (info) => {
             if (info.status === WebEngineView.LoadSucceededStatus) {

@@ -15,8 +15,10 @@ WebEngineView {
     onContextMenuRequested: function(request) { request.accepted = true }
     onNewWindowRequested: function(request) { }
     onNavigationRequested: function(request) {
-        request.action = (bannerState && bannerState.allowNavigation(request.url))
-                ? WebEngineNavigationRequest.AcceptRequest : WebEngineNavigationRequest.IgnoreRequest
+        if (bannerState && bannerState.allowNavigation(request.url))
+            request.accept()
+        else
+            request.reject()
     }
     onLoadingChanged: function(info) {
         if (info.status === WebEngineView.LoadSucceededStatus)
