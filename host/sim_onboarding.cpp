@@ -267,6 +267,25 @@ private:
     bool _shotCalibrated = false;
 };
 
+// A person waits for the control before tapping it: on a slow start the page
+// may not be up at the time written in the script, so a tap whose target is
+// not shown yet tries again for a while before it gives up.
+constexpr qint64 kTapPatienceMs = 5000;
+constexpr qint64 kTapRetryMs = 100;
+
+void tapWhenShown(SimulatedPlatform& p, QPointer<QQuickWindow> w, const QString& target, qint64 after, qint64 patience)
+{
+    SimulatedPlatform* platform = &p;
+    Clock::instance().singleShot(&p, after, [platform, w, target, patience] {
+        if (Walker::tapIn(w, target))
+            return;
+        if (patience > 0)
+            tapWhenShown(*platform, w, target, kTapRetryMs, patience - kTapRetryMs);
+        else
+            log::console(QStringLiteral("[User] nothing to tap named %1").arg(target));
+    });
+}
+
 void scheduleTaps(SimulatedPlatform& p, QQuickWindow* window)
 {
     for (const QString& step : p.options().value(QStringLiteral("tap")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -277,11 +296,7 @@ void scheduleTaps(SimulatedPlatform& p, QQuickWindow* window)
             log::console(QStringLiteral("[User] tap: cannot read \"%1\"").arg(step));
             continue;
         }
-        QPointer<QQuickWindow> w(window);
-        Clock::instance().singleShot(&p, at, [w, target] {
-            if (!Walker::tapIn(w, target))
-                log::console(QStringLiteral("[User] nothing to tap named %1").arg(target));
-        });
+        tapWhenShown(p, QPointer<QQuickWindow>(window), target, at, kTapPatienceMs);
     }
 }
 
