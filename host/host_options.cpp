@@ -23,8 +23,9 @@ QString HostOptions::usage()
         "  --screenshot-on COND    save the screenshot after the frame that follows the first\n"
         "                          events line matching COND (key=value[,key=value]; a dotted\n"
         "                          key such as params.type looks inside), not at --after\n"
-        "  --exit-on COND          quit after the frame that follows such a line (--exit-after\n"
-        "                          stays the latest end); both need --events\n"
+        "  --exit-on COND          quit after the frame that follows such a line; given more\n"
+        "                          than once, such a line of each (--exit-after stays the\n"
+        "                          latest end); both need --events\n"
         "  --dump-state FILE       on exit, write the app's observable state as JSON\n"
         "  --tour DIR              walk the pages and save a screenshot of each\n"
         "  --config FILE           simulation settings as a JSON object (names as --set)\n"
@@ -60,8 +61,10 @@ HostOptions HostOptions::parse(const QStringList& args)
             o.exitAfterMs = need(i).toLongLong(&ok);
         else if (a == QLatin1String("--screenshot-on"))
             ok = !(o.screenshotOn = need(i)).isEmpty() && o.screenshotOn.contains(QLatin1Char('='));
-        else if (a == QLatin1String("--exit-on"))
-            ok = !(o.exitOn = need(i)).isEmpty() && o.exitOn.contains(QLatin1Char('='));
+        else if (a == QLatin1String("--exit-on")) {
+            o.exitOn << need(i);
+            ok = o.exitOn.last().contains(QLatin1Char('='));
+        }
         else if (a == QLatin1String("--dump-state"))
             o.dumpStateFile = need(i);
         else if (a == QLatin1String("--tour"))

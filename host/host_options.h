@@ -16,7 +16,7 @@ struct HostOptions {
     qint64 screenshotAfterMs = 3000;
     std::optional<qint64> exitAfterMs;
     QString screenshotOn;       // events-line condition: the screenshot once it is written
-    QString exitOn;             // events-line condition: quit once it is written
+    QStringList exitOn;         // events-line conditions: quit once each has been written
     QString dumpStateFile;      // JSON object of observable state, written on exit
     QString tourDir;            // walk the pages, screenshot each
     QString configFile;         // host config: simulation settings as a JSON object

@@ -163,8 +163,9 @@ void HostRunner::_watchEvents()
         return;
     // What an event changed is on screen after the next frame.
     auto shotTaken = std::make_shared<bool>(false);
-    auto ending = std::make_shared<bool>(false);
-    EventsLog::instance().addObserver([this, shotTaken, ending](const QJsonObject& line) {
+    // The --exit-on conditions not yet met.
+    auto awaited = std::make_shared<QStringList>(_options.exitOn);
+    EventsLog::instance().addObserver([this, shotTaken, awaited](const QJsonObject& line) {
         if (!_options.screenshotOn.isEmpty() && !*shotTaken && EventsLog::matches(line, _options.screenshotOn)) {
             *shotTaken = true;
             FrameScheduler::instance().addPostFrameCallback([this] {
@@ -172,10 +173,11 @@ void HostRunner::_watchEvents()
                     std::fprintf(stdout, "screenshot: %s\n", qPrintable(_options.screenshotFile));
             }, this);
         }
-        if (!_options.exitOn.isEmpty() && !*ending && EventsLog::matches(line, _options.exitOn)) {
-            *ending = true;
+        if (awaited->isEmpty())
+            return;
+        awaited->removeIf([&line](const QString& condition) { return EventsLog::matches(line, condition); });
+        if (awaited->isEmpty())
             FrameScheduler::instance().addPostFrameCallback([] { QGuiApplication::quit(); }, this);
-        }
     });
 }
 
@@ -255,9 +257,50 @@ bool HostRunner::waitUntil(const std::function<bool()>& ready, int ceilingMs)
     return ready();
 }
 
+QList<int> pickTourSteps(const QStringList& steps, const QString& setting, QString* error)
+{
+    QList<int> picked;
+    if (setting.trimmed().isEmpty()) {
+        for (int i = 0; i < steps.size(); ++i)
+            picked << i;
+        return picked;
+    }
+    QList<bool> on(steps.size(), false);
+    const auto position = [&](const QString& name, int open) -> int {
+        if (name.isEmpty())
+            return open;
+        const int i = int(steps.indexOf(name));
+        if (i < 0 && error && error->isEmpty())
+            *error = QStringLiteral("the tour has no step %1").arg(name);
+        return i;
+    };
+    for (const QString& part : setting.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const qsizetype dots = part.indexOf(QLatin1String(".."));
+        const QString first = (dots < 0 ? part : part.left(dots)).trimmed();
+        const QString last = (dots < 0 ? part : part.mid(dots + 2)).trimmed();
+        const int from = position(first, 0);
+        const int to = position(last, int(steps.size()) - 1);
+        if (from < 0 || to < 0)
+            return {};
+        for (int i = from; i <= to; ++i)
+            on[i] = true;
+    }
+    for (int i = 0; i < steps.size(); ++i)
+        if (on[i])
+            picked << i;
+    return picked;
+}
+
 void HostRunner::runTour()
 {
     QDir().mkpath(_options.tourDir);
+    QStringList names;
+    for (const auto& [key, step] : tourSteps())
+        names << key.second;
+    QString error;
+    const QList<int> picked = pickTourSteps(names, _options.value(QStringLiteral("tour_steps")), &error);
+    if (!error.isEmpty())
+        std::fprintf(stdout, "tour: %s\n", qPrintable(error));
     int n = 0;
     auto shoot = [this, &n](const QString& name) {
         bool rested = settle();
@@ -290,9 +333,12 @@ void HostRunner::runTour()
     if (!waitUntil([] { return AppManager::homeMounted(); }, 30000))
         std::fprintf(stdout, "tour: the main screen did not open\n");
     shoot(QStringLiteral("start"));
+    int position = 0;
     for (auto& [key, step] : tourSteps()) {
-        step(*this);
-        shoot(key.second);
+        if (picked.contains(position++)) {
+            step(*this);
+            shoot(key.second);
+        }
     }
     if (!_options.exitAfterMs)
         QGuiApplication::quit();

@@ -71,4 +71,12 @@ bool settleWindow(QQuickWindow* window, int ceilingMs = HostRunner::kSettleCeili
 // Two pictures of the window differ in fewer than 1 % of their pixels.
 bool picturesAlike(const QImage& a, const QImage& b);
 
+// The part of the tour that `--set tour_steps=` picks, so that checks walk
+// parts of it side by side: step names and ranges ("map..compass-design")
+// joined by commas; a range without a first or last name reaches the tour's
+// first or last step. Answers the positions in `steps` (the tour's step
+// names in order), every one for an empty setting. A name the tour does not
+// have is an error (in `error`; nothing is picked).
+QList<int> pickTourSteps(const QStringList& steps, const QString& setting, QString* error = nullptr);
+
 } // namespace zenvoro::host

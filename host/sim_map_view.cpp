@@ -8,6 +8,7 @@
 // Options (--set):
 //   map_min_rotatable_zoom=Z   lowest zoom at which the camera turns (default 3)
 //   map_refuse_heading=1       camera#setHeading always answers false
+//                              ({"type":"map_heading_refused","count":N})
 //   map_int_zoom=1             camera#onMove sends the zoom as an integer
 //   map_fail_animate=1         camera#animate answers an error
 //   map_reply_delay=MS         every reply waits MS milliseconds
@@ -454,7 +455,12 @@ private:
                 co_return MethodResult::error(QStringLiteral("bad_update"), QStringLiteral("unknown camera update"));
             moveCameraTo(cameraFrom(update.at(1).toMap()), m == QLatin1String("camera#animate") ? kAnimateMs : 0);
         } else if (m == QLatin1String("camera#setHeading")) {
-            if (_settings.refuseHeading || _scene.camera.zoom < _settings.minRotatableZoom)
+            if (_settings.refuseHeading) {
+                // Counted, so that a check can wait for the app's turns.
+                EventsLog::instance().write(QStringLiteral("map_heading_refused"), {{QStringLiteral("count"), ++_refusedTurns}});
+                co_return MethodResult::success(false);
+            }
+            if (_scene.camera.zoom < _settings.minRotatableZoom)
                 co_return MethodResult::success(false);
             SimCamera to = _scene.camera;
             to.heading = std::fmod(num(args.value(QStringLiteral("heading"))) + 360.0, 360.0);
@@ -506,6 +512,7 @@ private:
     SimMapScene _scene;
     QHash<QString, QByteArray> _iconKeys;
     int _nextOrder = 0;
+    int _refusedTurns = 0;
     bool _moving = false;
     bool _dragging = false;
     QPointF _pressAt, _lastDrag;

@@ -1,7 +1,8 @@
-// The live page in the tour: the fake player playing in portrait (long
+// The live page in the tour: the fake player playing in portrait (then long
 // enough for a watch-time heartbeat), in landscape through the player's full
 // screen button, the card row with another card selected, the fall-back after
 // a failing stream and the player back after the retry.
+#include "host/events_log.h"
 #include "host/host_runner.h"
 #include "lib/managers/app_manager.h"
 #include "lib/managers/live_kaaba_manager_apple.h"
@@ -75,8 +76,22 @@ const bool registered = [] {
     HostRunner::registerTourStep(140, QStringLiteral("live"), [](HostRunner& r) {
         detach(AppManager::instance().changeScreen(AppManager::Live), QStringLiteral("[Tour]"));
         r.waitUntil([&r] { return playing(r); }, 15000);
-        // One watch-time heartbeat (every 30 s while the video plays).
-        pump(31000);
+    });
+    // The video plays on until its first watch-time heartbeat (every 30 s
+    // while it plays): a step of its own, which a part of the tour that only
+    // looks at the pages leaves out.
+    HostRunner::registerTourStep(140, QStringLiteral("live-watch-time"), [](HostRunner& r) {
+        static int heartbeats = 0;
+        static const bool counting = [] {
+            EventsLog::instance().addObserver([](const QJsonObject& line) {
+                if (EventsLog::matches(line, QStringLiteral("type=event,name=watch_time")))
+                    ++heartbeats;
+            });
+            return true;
+        }();
+        Q_UNUSED(counting);
+        const int before = heartbeats;
+        r.waitUntil([before] { return heartbeats > before; }, 31000);
     });
     HostRunner::registerTourStep(141, QStringLiteral("live-landscape"), [](HostRunner& r) {
         clickFullScreen(r);

@@ -59,12 +59,12 @@ void turnToQibla(HostRunner& runner)
     }
 }
 
-void toggleDarkMode(HostRunner& runner)
+void setDarkMode(HostRunner& runner, bool dark)
 {
     if (!runner.host().engine)
         return;
     QObject* theme = runner.host().engine->rootContext()->contextProperty(QStringLiteral("themeViewModel")).value<QObject*>();
-    if (theme)
+    if (theme && theme->property("isDarkMode").toBool() != dark)
         QMetaObject::invokeMethod(theme, "toggleDarkMode");
 }
 
@@ -83,7 +83,7 @@ const bool registered = [] {
     HostRunner::registerTourStep(160, QStringLiteral("ar"), [](HostRunner&) { showPage(4); });
     HostRunner::registerTourStep(170, QStringLiteral("map"), [](HostRunner&) { showPage(0); });
     HostRunner::registerTourStep(180, QStringLiteral("dark-compass"), [](HostRunner& r) {
-        toggleDarkMode(r);
+        setDarkMode(r, true);
         showPage(1);
         if (QQuickWindow* w = r.window())
             if (QObject* page = findByName(w->contentItem(), QStringLiteral("compassPageState")))
@@ -92,7 +92,8 @@ const bool registered = [] {
     HostRunner::registerTourStep(190, QStringLiteral("dark-map"), [](HostRunner&) { showPage(0); });
     HostRunner::registerTourStep(200, QStringLiteral("rtl-compass"), [](HostRunner& r) {
         LanguageManager::instance().setInterfaceLanguage(QStringLiteral("ar"));
-        toggleDarkMode(r);
+        // In the light look again, also when a part of the tour starts here.
+        setDarkMode(r, false);
         showPage(1);
     });
     HostRunner::registerTourStep(210, QStringLiteral("rtl-settings"), [](HostRunner& r) {

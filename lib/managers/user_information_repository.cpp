@@ -10,6 +10,14 @@ namespace zenvoro {
 namespace {
 const QString kTag = QStringLiteral("[UserInformation] ");
 UserInformationRepository* g_instance = nullptr;
+
+qsizetype recordCount(const QMap<QString, QList<QJsonObject>>& groups)
+{
+    qsizetype n = 0;
+    for (const QList<QJsonObject>& group : groups)
+        n += group.size();
+    return n;
+}
 } // namespace
 
 UserInformationRepository& UserInformationRepository::instance()
@@ -62,6 +70,11 @@ Task<bool> UserInformationRepository::uploadUserInformation()
         // upload ran stays for the next. After a refusal everything stays.
         if (all)
             co_await CacheHelper::instance().removeAwsUserRecords(stored);
+        // The outcome on the console, where a run can end on it.
+        log::console(kTag + QStringLiteral("%1 record(s) %2; %3 kept")
+                                .arg(recordCount(stored))
+                                .arg(all ? QStringLiteral("delivered") : QStringLiteral("not delivered"))
+                                .arg(recordCount(CacheHelper::instance().getAwsUserModel())));
     } catch (const std::exception& e) {
         log::d(kTag + QStringLiteral("upload failed: ") + QString::fromLatin1(e.what()));
         all = false;

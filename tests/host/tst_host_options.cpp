@@ -1,6 +1,7 @@
 // The host's command line and config file: what people, tours and checks rely on.
 #include "host/events_log.h"
 #include "host/host_options.h"
+#include "host/host_runner.h"
 #include "runtime/testing/test_support.h"
 #include "tests/support/host_process.h"
 
@@ -48,6 +49,31 @@ private slots:
             QVERIFY2(o.error.contains(option) && o.error.contains(QStringLiteral("finite")), qPrintable(o.error));
     }
 
+    // The part of the tour that --set tour_steps= picks.
+    void tourStepsPicked_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QList<int>>("picked");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("all") << "" << QList<int>{0, 1, 2, 3, 4} << false;
+        QTest::newRow("one") << "c" << QList<int>{2} << false;
+        QTest::newRow("range") << "b..d" << QList<int>{1, 2, 3} << false;
+        QTest::newRow("from the first") << "..b" << QList<int>{0, 1} << false;
+        QTest::newRow("to the last") << "d.." << QList<int>{3, 4} << false;
+        QTest::newRow("in tour order, once each") << "d,a..b,b" << QList<int>{0, 1, 3} << false;
+        QTest::newRow("unknown step") << "a,x" << QList<int>{} << true;
+        QTest::newRow("range to an unknown step") << "a..x" << QList<int>{} << true;
+    }
+    void tourStepsPicked()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QList<int>, picked);
+        QFETCH(bool, refused);
+        QString error;
+        QCOMPARE(zenvoro::host::pickTourSteps({"a", "b", "c", "d", "e"}, setting, &error), picked);
+        QCOMPARE(!error.isEmpty(), refused);
+    }
+
     // The conditions of --screenshot-on and --exit-on.
     void eventsLineConditions_data()
     {
@@ -72,6 +98,13 @@ private slots:
         const QJsonObject line{{"t", 6371}, {"type", "event"}, {"name", "app_open_ad_view"}, {"open_count", 2},
                                {"params", QJsonObject{{"type", "magnetic_interference"}}}};
         QCOMPARE(zenvoro::host::EventsLog::matches(line, condition), matches);
+    }
+
+    void everyExitConditionIsKept()
+    {
+        const HostOptions o = HostOptions::parse({"zenvoro", "--exit-on", "name=qibla_found", "--exit-on", "type=log,line=done"});
+        QVERIFY2(o.error.isEmpty(), qPrintable(o.error));
+        QCOMPARE(o.exitOn, (QStringList{"name=qibla_found", "type=log,line=done"}));
     }
 
     void goodNumbersAreTaken()

@@ -21,6 +21,8 @@ private slots:
                                     {QStringLiteral("--location"), QStringLiteral("41.0082,28.9784"), QStringLiteral("--heading"),
                                      QStringLiteral("151.62"), QStringLiteral("--set"),
                                      QStringLiteral("watch_socket=zenvoro-test-map%1").arg(QCoreApplication::applicationPid()),
+                                     // the line's colour eases for most of a second after the
+                                     // qibla is found, with no events line to end on
                                      QStringLiteral("--exit-after"), QStringLiteral("8000"),
                                      // a fresh data dir: the first-run pages first, looked at briefly
                                      QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
@@ -52,9 +54,12 @@ private slots:
                                     {QStringLiteral("--heading"), QStringLiteral("90"), QStringLiteral("--set"),
                                      QStringLiteral("map_refuse_heading=1"), QStringLiteral("--set"),
                                      QStringLiteral("watch_socket=zenvoro-test-mapr%1").arg(QCoreApplication::applicationPid()),
-                                     QStringLiteral("--exit-after"), QStringLiteral("6000"), QStringLiteral("--set"),
+                                     // a few turns refused
+                                     QStringLiteral("--exit-on"), QStringLiteral("type=map_heading_refused,count=3"),
+                                     QStringLiteral("--exit-after"), QStringLiteral("30000"), QStringLiteral("--set"),
                                      QStringLiteral("tap_delay=150"), QStringLiteral("--set"), QStringLiteral("calibration_choice=later")});
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY(run.ofType(QStringLiteral("map_heading_refused")).size() >= 3);
         const QJsonObject map = run.state.value(QStringLiteral("map")).toObject();
         // No turn was taken, so none is recorded as applied.
         QCOMPARE(map.value(QStringLiteral("camera")).toObject().value(QStringLiteral("bearing")).toDouble(), 0.0);
@@ -86,34 +91,62 @@ private slots:
         QVERIFY(map.value(QStringLiteral("turnPillShown")).toBool());
     }
 
-    void tourShowsTheMapMosquesAndTheDarkStyle()
+    // The tour in parts side by side, each from a fresh install: the map's
+    // screens and buttons, and every page and sheet in light, dark and right
+    // to left, where each control a person sees lies in the window and takes
+    // its taps. Together the parts walk every step of the tour but the live
+    // video's wait for its watch-time heartbeat.
+    void tourShowsThePagesInReach_data()
     {
+        QTest::addColumn<QString>("steps");     // --set tour_steps=
+        QTest::addColumn<QStringList>("shown"); // pictures taken and pages checked
+        QTest::addColumn<bool>("mapButtons");   // the map's buttons were used
+        QTest::addColumn<QString>("mapStyle");  // a style the map took
+        QTest::newRow("map") << "..compass-design"
+                             << QStringList{"map-event-modal", "map-event-button", "transition-interstitial", "interstitial-closed",
+                                            "map-qibla-found", "map-turned-away", "map-zoomed-out", "map-satellite", "map-standard",
+                                            "map-mosques", "compass", "compass-qibla-found", "compass-design"}
+                             << true << "";
+        QTest::newRow("live") << "live,live-landscape..live-retry"
+                              << QStringList{"live", "live-landscape", "live-card-selected", "live-fallback", "live-retry"} << false << "";
+        QTest::newRow("settings") << "settings-banner-card..ar"
+                                  << QStringList{"settings-banner-card", "settings", "settings-marker-sheet", "settings-language-picker",
+                                                 "settings-privacy-options", "ar"}
+                                  << false << "";
+        QTest::newRow("ar-camera") << "ar..ar-mat-crimson-grounded"
+                                   << QStringList{"ar", "ar-facing-away", "ar-facing-qibla", "ar-mat-crimson-grounded"} << false << "";
+        QTest::newRow("ar-strip") << "ar,ar-facing-away,ar-customize-panel..ar-scene-mat-on-floor"
+                                  << QStringList{"ar-customize-panel", "ar-strip-west-of-north", "ar-strip-east-of-north",
+                                                 "ar-camera-refused", "ar-unsupported", "ar-scene-mat-on-floor"}
+                                  << false << "";
+        QTest::newRow("dark-rtl") << "map.."
+                                  << QStringList{"map", "dark-compass", "dark-settings", "dark-settings-marker-sheet",
+                                                 "dark-settings-language-picker", "dark-map", "rtl-compass", "rtl-settings",
+                                                 "rtl-settings-marker-sheet", "rtl-settings-language-picker"}
+                                  << false << "dark";
+    }
+    void tourShowsThePagesInReach()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QStringList, shown);
+        QFETCH(bool, mapButtons);
+        QFETCH(QString, mapStyle);
         const QString bin = builtBinary();
         if (bin.isEmpty())
             QSKIP("host binary not built");
         QTemporaryDir dir;
         const QString tour = dir.filePath(QStringLiteral("tour"));
         const HostRun run = runHost(bin, dir.path(),
-                                    {QStringLiteral("--tour"), tour, QStringLiteral("--set"), QStringLiteral("mosques=demo"),
-                                     QStringLiteral("--set"),
-                                     QStringLiteral("watch_socket=zenvoro-test-mapt%1").arg(QCoreApplication::applicationPid())},
+                                    {QStringLiteral("--tour"), tour, QStringLiteral("--set"), QStringLiteral("tour_steps=") + steps,
+                                     QStringLiteral("--set"), QStringLiteral("mosques=demo"), QStringLiteral("--set"),
+                                     QStringLiteral("watch_socket=zenvoro-test-mapt-%1-%2")
+                                         .arg(QString::fromLatin1(QTest::currentDataTag()))
+                                         .arg(QCoreApplication::applicationPid())},
                                     180000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
-        const QStringList shots = QDir(tour).entryList({QStringLiteral("*.png")});
-        for (const char* name : {"map-qibla-found", "map-turned-away", "map-zoomed-out", "map-satellite", "map-mosques", "dark-map"})
-            QVERIFY2(!shots.filter(QString::fromLatin1(name)).isEmpty(), name);
-        QStringList styles;
-        for (const QJsonObject& e : run.ofType(QStringLiteral("map_style")))
-            styles << e.value(QStringLiteral("style")).toString();
-        QVERIFY2(styles.contains(QStringLiteral("dark")), qPrintable(styles.join(QLatin1Char(','))));
-        QVERIFY(!run.ofType(QStringLiteral("event"), QStringLiteral("zoom_out_circle")).isEmpty());
-        QVERIFY(!run.ofType(QStringLiteral("event"), QStringLiteral("map_view_change_icon")).isEmpty());
-        // The mosque button fetched the loopback data set and a pin was tapped.
-        QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("mosques_icon")).size(), 1);
-        QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("mosque_tap")).size(), 1);
-        QVERIFY(run.ofType(QStringLiteral("map_tap")).first().value(QStringLiteral("id")).toString().startsWith(QStringLiteral("mosque:")));
-        // Every page and sheet of the tour, in light, dark and right to left:
-        // each control a person sees lies in the window and takes its taps.
+        QStringList pictures; // "07-map-turned-away.png" -> "map-turned-away"
+        for (const QString& file : QDir(tour).entryList({QStringLiteral("*.png")}))
+            pictures << file.section(QLatin1Char('-'), 1).chopped(4);
         QStringList audited;
         for (const QJsonObject& e : run.ofType(QStringLiteral("reachability"))) {
             audited << e.value(QStringLiteral("step")).toString();
@@ -121,10 +154,24 @@ private slots:
             QVERIFY2(faults.isEmpty(), qPrintable(e.value(QStringLiteral("step")).toString() + QStringLiteral(": ") +
                                                   QString::fromUtf8(QJsonDocument(faults).toJson(QJsonDocument::Compact))));
         }
-        for (const char* step : {"settings-marker-sheet", "settings-language-picker", "dark-settings", "dark-settings-marker-sheet",
-                                 "dark-settings-language-picker", "rtl-settings", "rtl-settings-marker-sheet",
-                                 "rtl-settings-language-picker", "compass", "dark-compass", "rtl-compass", "map", "dark-map", "ar"})
-            QVERIFY2(audited.contains(QString::fromLatin1(step)), step);
+        for (const QString& step : shown) {
+            QVERIFY2(audited.contains(step), qPrintable(step));
+            QVERIFY2(pictures.contains(step), qPrintable(step));
+        }
+        if (!mapStyle.isEmpty()) {
+            QStringList styles;
+            for (const QJsonObject& e : run.ofType(QStringLiteral("map_style")))
+                styles << e.value(QStringLiteral("style")).toString();
+            QVERIFY2(styles.contains(mapStyle), qPrintable(styles.join(QLatin1Char(','))));
+        }
+        if (mapButtons) {
+            QVERIFY(!run.ofType(QStringLiteral("event"), QStringLiteral("zoom_out_circle")).isEmpty());
+            QVERIFY(!run.ofType(QStringLiteral("event"), QStringLiteral("map_view_change_icon")).isEmpty());
+            // The mosque button fetched the loopback data set and a pin was tapped.
+            QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("mosques_icon")).size(), 1);
+            QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("mosque_tap")).size(), 1);
+            QVERIFY(run.ofType(QStringLiteral("map_tap")).first().value(QStringLiteral("id")).toString().startsWith(QStringLiteral("mosque:")));
+        }
     }
 };
 
