@@ -2,15 +2,13 @@
 // Runs the built desktop host (or watch) as a person or a tour would, and
 // reads back its events file and state dump.
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
+#include <QList>
+#include <QString>
 #include <QStringList>
 #include <QTest>
 
@@ -19,30 +17,9 @@
 namespace zenvoro::testing {
 
 // The host binary sits at the top of the build tree, above the test binaries.
-inline QString builtBinary(const QString& name = QStringLiteral("zenvoro"))
-{
-    QDir d(QCoreApplication::applicationDirPath());
-    for (int i = 0; i < 4; ++i) {
-        const QString candidate = d.filePath(name);
-        if (QFileInfo(candidate).isExecutable() && QFileInfo(candidate).isFile())
-            return candidate;
-        if (!d.cdUp())
-            break;
-    }
-    return {};
-}
+QString builtBinary(const QString& name = QStringLiteral("zenvoro"));
 
-inline QList<QJsonObject> readEventsFile(const QString& path)
-{
-    QList<QJsonObject> out;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (!line.trimmed().isEmpty())
-            out << QJsonDocument::fromJson(line).object();
-    return out;
-}
+QList<QJsonObject> readEventsFile(const QString& path);
 
 struct HostRun {
     int exitCode = -1;
@@ -53,60 +30,13 @@ struct HostRun {
     // The warnings of Qt and of the views that no allowance covers.
     QStringList warnings;
 
-    QList<QJsonObject> ofType(const QString& type, const QString& name = {}) const
-    {
-        QList<QJsonObject> r;
-        for (const QJsonObject& e : events)
-            if (e.value(QStringLiteral("type")).toString() == type &&
-                (name.isEmpty() || e.value(QStringLiteral("name")).toString() == name))
-                r << e;
-        return r;
-    }
+    QList<QJsonObject> ofType(const QString& type, const QString& name = {}) const;
 };
 
 // Runs `binary` offscreen with a data dir and events file under `workDir`;
 // its warnings are kept, not checked (runHost checks them).
-inline HostRun runHostUnchecked(const QString& binary, const QString& workDir, const QStringList& extraArgs, int timeoutMs = 60000,
-                       const QStringList& extraEnv = {}, bool serveEventLoop = false)
-{
-    HostRun run;
-    const QString events = workDir + QStringLiteral("/events.jsonl");
-    const QString state = workDir + QStringLiteral("/state.json");
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
-    for (const QString& kv : extraEnv)
-        env.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    QStringList args{QStringLiteral("--offscreen"), QStringLiteral("--data-dir"), workDir + QStringLiteral("/data"),
-                     QStringLiteral("--events"), events, QStringLiteral("--dump-state"), state};
-    args << extraArgs;
-    p.start(binary, args);
-    if (serveEventLoop) {
-        // Keeps this process's event loop running (a loopback server the host
-        // talks to) while the host runs.
-        QEventLoop loop;
-        QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-        if (p.state() != QProcess::NotRunning)
-            loop.exec();
-    }
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-    }
-    run.crashed = p.exitStatus() != QProcess::NormalExit;
-    run.exitCode = p.exitCode();
-    run.output = p.readAll();
-    run.events = readEventsFile(events);
-    QFile f(state);
-    if (f.open(QIODevice::ReadOnly))
-        run.state = QJsonDocument::fromJson(f.readAll()).object();
-    run.warnings = unexpectedWarnings(run.events);
-    return run;
-}
+HostRun runHostUnchecked(const QString& binary, const QString& workDir, const QStringList& extraArgs, int timeoutMs = 60000,
+                         const QStringList& extraEnv = {}, bool serveEventLoop = false);
 
 // A run fails the test function that made it on any warning of Qt or of the
 // views (a binding loop, a failed load, a refused request), with a file path

@@ -1,0 +1,92 @@
+#include "tests/support/host_process.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTimer>
+
+namespace zenvoro::testing {
+
+QString builtBinary(const QString& name)
+{
+    QDir d(QCoreApplication::applicationDirPath());
+    for (int i = 0; i < 4; ++i) {
+        const QString candidate = d.filePath(name);
+        if (QFileInfo(candidate).isExecutable() && QFileInfo(candidate).isFile())
+            return candidate;
+        if (!d.cdUp())
+            break;
+    }
+    return {};
+}
+
+QList<QJsonObject> readEventsFile(const QString& path)
+{
+    QList<QJsonObject> out;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (!line.trimmed().isEmpty())
+            out << QJsonDocument::fromJson(line).object();
+    return out;
+}
+
+QList<QJsonObject> HostRun::ofType(const QString& type, const QString& name) const
+{
+    QList<QJsonObject> r;
+    for (const QJsonObject& e : events)
+        if (e.value(QStringLiteral("type")).toString() == type &&
+            (name.isEmpty() || e.value(QStringLiteral("name")).toString() == name))
+            r << e;
+    return r;
+}
+
+// Runs `binary` offscreen with a data dir and events file under `workDir`.
+HostRun runHostUnchecked(const QString& binary, const QString& workDir, const QStringList& extraArgs, int timeoutMs,
+                         const QStringList& extraEnv, bool serveEventLoop)
+{
+    HostRun run;
+    const QString events = workDir + QStringLiteral("/events.jsonl");
+    const QString state = workDir + QStringLiteral("/state.json");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    for (const QString& kv : extraEnv)
+        env.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    QStringList args{QStringLiteral("--offscreen"), QStringLiteral("--data-dir"), workDir + QStringLiteral("/data"),
+                     QStringLiteral("--events"), events, QStringLiteral("--dump-state"), state};
+    args << extraArgs;
+    p.start(binary, args);
+    if (serveEventLoop) {
+        // Keeps this process's event loop running (a loopback server the host
+        // talks to) while the host runs.
+        QEventLoop loop;
+        QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        if (p.state() != QProcess::NotRunning)
+            loop.exec();
+    }
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    run.crashed = p.exitStatus() != QProcess::NormalExit;
+    run.exitCode = p.exitCode();
+    run.output = p.readAll();
+    run.events = readEventsFile(events);
+    QFile f(state);
+    if (f.open(QIODevice::ReadOnly))
+        run.state = QJsonDocument::fromJson(f.readAll()).object();
+    run.warnings = unexpectedWarnings(run.events);
+    return run;
+}
+
+} // namespace zenvoro::testing
