@@ -143,6 +143,7 @@ bool HostRunner::start()
     _window->show();
     detach(zenvoro::main(_host), QStringLiteral("main"));
 
+    _reportItems();
     Clock& clock = Clock::instance();
     _watchEvents();
     if (!_options.screenshotFile.isEmpty() && _options.screenshotOn.isEmpty())
@@ -155,6 +156,53 @@ bool HostRunner::start()
     if (_options.exitAfterMs)
         clock.singleShot(this, *_options.exitAfterMs, [] { QGuiApplication::quit(); });
     return true;
+}
+
+namespace {
+
+QQuickItem* shownItemNamed(QQuickItem* root, const QString& name)
+{
+    if (!root || !root->isVisible())
+        return nullptr;
+    if (root->objectName() == name && root->width() > 0)
+        return root;
+    for (QQuickItem* c : root->childItems())
+        if (QQuickItem* found = shownItemNamed(c, name))
+            return found;
+    return nullptr;
+}
+
+// A running animation among the item's objects (a spinner that turns).
+bool animating(const QObject* o)
+{
+    for (const QObject* c : o->children()) {
+        if (c->inherits("QQuickAbstractAnimation") && c->property("running").toBool())
+            return true;
+        if (animating(c))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void HostRunner::_reportItems()
+{
+    const QStringList names = _options.value(QStringLiteral("items")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (names.isEmpty())
+        return;
+    StateDump::add(QStringLiteral("items"), [this, names]() -> QJsonValue {
+        QJsonObject items{{QStringLiteral("window"), QJsonArray{_window->width(), _window->height()}}};
+        for (const QString& name : names) {
+            QQuickItem* item = shownItemNamed(_window->contentItem(), name);
+            if (!item)
+                continue; // not shown
+            const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            items.insert(name, QJsonObject{{QStringLiteral("rect"), QJsonArray{r.x(), r.y(), r.width(), r.height()}},
+                                           {QStringLiteral("animating"), animating(item)}});
+        }
+        return items;
+    }, this);
 }
 
 void HostRunner::_watchEvents()

@@ -47,6 +47,11 @@ private:
     void runTour();
     // --screenshot-on and --exit-on: acts on lines of the events file.
     void _watchEvents();
+    // --set items=NAME,...: the state dump's "items" tells where each shown
+    // item of that object name lies on the window ("rect": x, y, width,
+    // height) and whether an animation of it runs ("animating"); "window" is
+    // the window's size. An item not shown is left out.
+    void _reportItems();
     HostOptions _options;
     Host _host;
     BinaryMessenger _appMessenger;

@@ -3,7 +3,10 @@
 // screens while the theme change reaches the native map's style.
 #include "tests/support/host_process.h"
 
+#include <QImage>
+#include <QRectF>
 #include <QTemporaryDir>
+#include <cmath>
 #include <QTest>
 
 using namespace zenvoro::testing;
@@ -89,6 +92,88 @@ private slots:
         QVERIFY(map.value(QStringLiteral("camera")).toObject().value(QStringLiteral("zoom")).toDouble() <= 10);
         QVERIFY2(!map.value(QStringLiteral("zoomedIn")).toBool(), run.output.constData());
         QVERIFY(map.value(QStringLiteral("turnPillShown")).toBool());
+    }
+
+    // In Arabic and Persian the page is mirrored but its upper controls stay
+    // at the right edge, clear of the map's north indicator at the top left.
+    void rightHandControlsStayRightInRightToLeft_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("ar") << "ar";
+        QTest::newRow("fa") << "fa";
+    }
+    void rightHandControlsStayRightInRightToLeft()
+    {
+        QFETCH(QString, language);
+        const QString bin = builtBinary();
+        if (bin.isEmpty())
+            QSKIP("host binary not built");
+        QTemporaryDir dir;
+        const HostRun run = runHost(bin, dir.path(),
+                                    {QStringLiteral("--set"), QStringLiteral("page=0"), QStringLiteral("--set"),
+                                     QStringLiteral("languages=") + language, QStringLiteral("--set"), QStringLiteral("mosques=demo"),
+                                     QStringLiteral("--set"), QStringLiteral("items=mapUpperControls,mosqueButton"),
+                                     QStringLiteral("--set"),
+                                     QStringLiteral("watch_socket=zenvoro-test-maprtl-%1-%2").arg(language).arg(QCoreApplication::applicationPid()),
+                                     QStringLiteral("--exit-after"), QStringLiteral("15000"), QStringLiteral("--set"), QStringLiteral("tap_delay=150"),
+                                     QStringLiteral("--set"), QStringLiteral("calibration_choice=later"), QStringLiteral("--set"),
+                                     QStringLiteral("ads_app_open=nofill"), QStringLiteral("--set"), QStringLiteral("ads_interstitial=nofill")});
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        const QJsonObject items = run.state.value(QStringLiteral("items")).toObject();
+        const double width = items.value(QStringLiteral("window")).toArray().at(0).toDouble();
+        auto rect = [&](const char* name) {
+            const QJsonArray r = items.value(QLatin1String(name)).toObject().value(QStringLiteral("rect")).toArray();
+            return QRectF(r.at(0).toDouble(), r.at(1).toDouble(), r.at(2).toDouble(), r.at(3).toDouble());
+        };
+        for (const char* name : {"mapUpperControls", "mosqueButton"}) {
+            const QRectF r = rect(name);
+            QVERIFY2(!r.isEmpty() && r.left() > width / 2 && r.right() <= width,
+                     qPrintable(QStringLiteral("%1 at %2..%3 of %4").arg(QLatin1String(name)).arg(r.left()).arg(r.right()).arg(width)));
+        }
+    }
+
+    // While the nearby mosques are fetched (the service does not answer)
+    // the mosque button shows a turning ring in place of its icon.
+    void mosqueButtonSpinsWhileFetching()
+    {
+        const QString bin = builtBinary();
+        if (bin.isEmpty())
+            QSKIP("host binary not built");
+        QTemporaryDir dir;
+        const QString shot = dir.filePath(QStringLiteral("busy.png"));
+        const HostRun run = runHost(bin, dir.path(),
+                                    {QStringLiteral("--set"), QStringLiteral("page=0"), QStringLiteral("--set"), QStringLiteral("mosques=hang"),
+                                     QStringLiteral("--set"), QStringLiteral("tap=mosqueButton@6000"), QStringLiteral("--set"),
+                                     QStringLiteral("items=mosqueButton,mosqueButtonBusy"), QStringLiteral("--set"),
+                                     QStringLiteral("watch_socket=zenvoro-test-mapbusy%1").arg(QCoreApplication::applicationPid()),
+                                     QStringLiteral("--screenshot"), shot, QStringLiteral("--after"), QStringLiteral("12000"),
+                                     QStringLiteral("--exit-after"), QStringLiteral("12500"), QStringLiteral("--set"), QStringLiteral("tap_delay=150"),
+                                     QStringLiteral("--set"), QStringLiteral("calibration_choice=later"), QStringLiteral("--set"),
+                                     QStringLiteral("ads_app_open=nofill"), QStringLiteral("--set"), QStringLiteral("ads_interstitial=nofill")});
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QStringList taps;
+        for (const QJsonObject& t : run.ofType(QStringLiteral("user_tap")))
+            taps << t.value(QStringLiteral("target")).toString();
+        QVERIFY2(taps.contains(QStringLiteral("mosqueButton")), qPrintable(taps.join(QLatin1Char(' '))));
+        const QJsonObject items = run.state.value(QStringLiteral("items")).toObject();
+        const QJsonObject busy = items.value(QStringLiteral("mosqueButtonBusy")).toObject();
+        QVERIFY2(!busy.isEmpty(), qPrintable(QJsonDocument(items).toJson(QJsonDocument::Compact)));
+        QVERIFY(busy.value(QStringLiteral("animating")).toBool());
+        // On the picture: a ring broken by a gap, in the button's dark
+        // colour, where the icon was.
+        const QImage picture(shot);
+        QVERIFY(!picture.isNull());
+        const QJsonArray r = busy.value(QStringLiteral("rect")).toArray();
+        const QRectF box(r.at(0).toDouble(), r.at(1).toDouble(), r.at(2).toDouble(), r.at(3).toDouble());
+        const double radius = box.width() / 2 - 1.5;
+        int dark = 0;
+        constexpr int kSamples = 72;
+        for (int i = 0; i < kSamples; ++i) {
+            const double a = 2 * M_PI * i / kSamples;
+            const QColor c = picture.pixelColor(QPoint(int(box.center().x() + radius * std::cos(a)), int(box.center().y() + radius * std::sin(a))));
+            dark += c.lightness() < 128;
+        }
+        QVERIFY2(dark >= kSamples / 2 && dark < kSamples * 0.95, qPrintable(QStringLiteral("%1 of %2 ring samples dark").arg(dark).arg(kSamples)));
     }
 
     // The tour in parts side by side, each from a fresh install: the map's

@@ -3,6 +3,8 @@
 // its tap.
 #include "tests/support/host_process.h"
 
+#include <QImage>
+#include <QRectF>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -45,6 +47,48 @@ private slots:
         QCOMPARE(chosen[0].value(QStringLiteral("params")).toObject().value(QStringLiteral("style")).toInt(), 12);
         QCOMPARE(run.state.value(QStringLiteral("map")).toObject().value(QStringLiteral("markerStyle")).toInt(), 12);
         QCOMPARE(run.state.value(QStringLiteral("shell")).toObject().value(QStringLiteral("currentIndex")).toInt(), 3);
+    }
+
+    // The marker sheet's tiles are white circles, ringed green for the chosen
+    // style (the first, at first) and in the theme's border colour for the
+    // others: seen on the dark sheet, where a tile without its circle would
+    // show the sheet's own dark colour.
+    void markerTilesAreWhiteRingedCircles()
+    {
+        const QString bin = builtBinary();
+        if (bin.isEmpty())
+            QSKIP("host binary not built");
+        QTemporaryDir dir;
+        const QString shot = dir.filePath(QStringLiteral("sheet.png"));
+        const HostRun run = runHost(bin, dir.path(),
+                                    {QStringLiteral("--set"), QStringLiteral("dark=1"), QStringLiteral("--set"),
+                                     QStringLiteral("tap=menuItem_settings@6000,settingsRow_marker@8000"), QStringLiteral("--set"),
+                                     QStringLiteral("items=markerTile0,markerTile1"), QStringLiteral("--set"),
+                                     QStringLiteral("watch_socket=zenvoro-test-settingsm%1").arg(QCoreApplication::applicationPid()),
+                                     QStringLiteral("--screenshot"), shot, QStringLiteral("--after"), QStringLiteral("11000"),
+                                     QStringLiteral("--exit-after"), QStringLiteral("11500"), QStringLiteral("--set"), QStringLiteral("tap_delay=150"),
+                                     QStringLiteral("--set"), QStringLiteral("calibration_choice=later"), QStringLiteral("--set"),
+                                     QStringLiteral("ads_app_open=nofill"), QStringLiteral("--set"), QStringLiteral("ads_interstitial=nofill")});
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        const QImage picture(shot);
+        QVERIFY(!picture.isNull());
+        const QJsonObject items = run.state.value(QStringLiteral("items")).toObject();
+        for (int tile : {0, 1}) {
+            const QJsonArray r = items.value(QStringLiteral("markerTile%1").arg(tile)).toObject().value(QStringLiteral("rect")).toArray();
+            QVERIFY2(r.size() == 4, qPrintable(QJsonDocument(items).toJson(QJsonDocument::Compact)));
+            const QRectF box(r.at(0).toDouble(), r.at(1).toDouble(), r.at(2).toDouble(), r.at(3).toDouble());
+            const int y = int(box.center().y());
+            // Inside the circle, beside the marker's picture: white.
+            const QColor inside = picture.pixelColor(int(box.center().x() - 0.3 * box.width()), y);
+            QVERIFY2(inside.lightness() > 240, qPrintable(QStringLiteral("tile %1 inside: %2").arg(tile).arg(inside.name())));
+            // The ring, met going out from the circle's left side.
+            bool green = false;
+            for (int x = int(box.center().x() - 0.3 * box.width()); x > box.left(); --x) {
+                const QColor c = picture.pixelColor(x, y);
+                green = green || (qAbs(c.red() - 0x4E) < 24 && qAbs(c.green() - 0x9F) < 24 && qAbs(c.blue() - 0x75) < 24);
+            }
+            QVERIFY2(green == (tile == 0), qPrintable(QStringLiteral("tile %1 ringed green: %2").arg(tile).arg(green)));
+        }
     }
 };
 
