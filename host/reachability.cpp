@@ -89,32 +89,17 @@ double shownOpacity(const QQuickItem* item)
     return o;
 }
 
-// The screen's way around (the floating menu) stays in reach whatever
-// passes over the page: notices keep clear of it.
-bool keptClearOfNotices(const QQuickItem* control)
+// A modal layer (a sheet, a dialog) lies over other controls on purpose.
+bool coversOnPurpose(const QQuickItem* item)
 {
-    for (const QQuickItem* a = control; a; a = a->parentItem())
-        if (a->property("keepClearOfNotices").toBool())
-            return true;
-    return false;
-}
-
-// A modal layer (a sheet, a dialog) lies over other controls on purpose, and
-// so does a passing notice (a toast, a snack bar) over a page's content.
-bool coversOnPurpose(const QQuickItem* item, const QQuickItem* control)
-{
-    if (!item->isVisible())
-        return false;
-    if (item->property("modal").toBool())
-        return true;
-    return item->property("notice").toBool() && !keptClearOfNotices(control);
+    return item->isVisible() && item->property("modal").toBool();
 }
 
 // The layer, if any, that holds `receiver` but not `control`.
 bool underCoveringLayer(const QQuickItem* control, const QQuickItem* receiver)
 {
     for (const QQuickItem* m = receiver; m; m = m->parentItem())
-        if (coversOnPurpose(m, control) && !m->isAncestorOf(control) && m != control)
+        if (coversOnPurpose(m) && !m->isAncestorOf(control) && m != control)
             return true;
     return false;
 }
@@ -203,17 +188,26 @@ QList<ReachabilityFault> auditReachability(QQuickWindow* window)
     if (!window)
         return faults;
     const QRectF bounds(QPointF(0, 0), window->size());
-    QList<QQuickItem*> controls;
+    // Controls and notices with their place in the painting order: what is
+    // painted later lies above.
+    QList<std::pair<QQuickItem*, int>> controls;
+    QList<std::pair<QQuickItem*, int>> notices;
+    int order = 0;
     std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-        if (!item->isVisible() || !item->isEnabled() || item->opacity() <= 0)
+        if (!item->isVisible() || item->opacity() <= 0)
             return;
-        for (QQuickItem* c : item->childItems())
+        const int at = order++;
+        if (item->property("notice").toBool() && shownOpacity(item) >= 0.05)
+            notices.append({item, at});
+        if (!item->isEnabled())
+            return;
+        for (QQuickItem* c : paintOrder(item))
             walk(c);
         if (isControl(item) && item->width() > 0 && item->height() > 0 && shownOpacity(item) >= 0.05)
-            controls.append(item);
+            controls.append({item, at});
     };
     walk(window->contentItem());
-    for (QQuickItem* item : controls) {
+    for (const auto& [item, at] : controls) {
         QQuickItem* scroller = nullptr;
         QString cutBy;
         const QRectF rect = shownPart(item, &scroller, &cutBy);
@@ -228,7 +222,20 @@ QList<ReachabilityFault> auditReachability(QQuickWindow* window)
             continue;
         }
         QString cover;
-        if (reaches(window, item, rect.center(), &cover))
+        const bool reached = reaches(window, item, rect.center(), &cover);
+        // A notice (a toast, a snack bar) keeps off the controls that are in
+        // reach: one over a control hides it, whether or not taps pass
+        // through it.
+        QQuickItem* receiver = tapReceiverAt(window, rect.center());
+        const bool outOfReachOnPurpose = receiver && receiver != item && !item->isAncestorOf(receiver) && underCoveringLayer(item, receiver);
+        const auto hiding = std::find_if(notices.cbegin(), notices.cend(), [&, item = item, at = at](const auto& n) {
+            return n.second > at && !n.first->isAncestorOf(item) && sceneRect(n.first).contains(rect.center());
+        });
+        if (!outOfReachOnPurpose && hiding != notices.cend()) {
+            faults.append({describeItem(item), QStringLiteral("hidden by ") + describeItem(hiding->first)});
+            continue;
+        }
+        if (reached)
             continue;
         // A backdrop (the dimmed surround of a sheet) is reached wherever
         // nothing lies over it.

@@ -9,9 +9,10 @@
 // control scrolled out of its list is reached by scrolling and is skipped; one
 // cut off by any other clipping item is not reachable. Controls below a shown
 // modal layer (an item whose `modal` property is true: a sheet, a dialog, a
-// blocking card, a full-screen ad) are meant to be out of reach; so are a
-// page's controls below a passing notice (`notice`: a toast, a snack bar),
-// but not those of an item with `keepClearOfNotices` (the floating menu).
+// blocking card, a full-screen ad) are meant to be out of reach. A notice
+// (an item whose `notice` property is true: a toast, a snack bar) may lie over
+// a page's content but not over a control: it hides what a person must tap,
+// even where taps pass through it.
 #include <QPointF>
 #include <QStringList>
 
@@ -22,7 +23,7 @@ namespace zenvoro::host {
 
 struct ReachabilityFault {
     QString control; // a path of object names (and the type where unnamed)
-    QString problem; // "outside the window", "cut off by ...", "covered by ..."
+    QString problem; // "outside the window", "cut off by ...", "covered by ...", "hidden by ..."
 };
 
 QList<ReachabilityFault> auditReachability(QQuickWindow* window);

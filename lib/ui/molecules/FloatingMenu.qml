@@ -6,8 +6,6 @@ Item {
     id: menu
     property int currentIndex: 0
     signal tapped(int page)
-    // The way around the app: toasts and snack bars pass above it, never over.
-    readonly property bool keepClearOfNotices: true
     readonly property var items: shellRules.menuItems(appManager.isArActive, appManager.isLiveKaabaActive)
     width: screenUtil.sw * 725
     height: screenUtil.sh * 140

@@ -12,18 +12,27 @@ AnimatedIndexedStack {
     // screen, the floating menu and the banner row included.
     property Item sheetLayer: null
     function built(i) { return visitedPages.indexOf(i) >= 0 || index === i }
+    // How far from its bottom the shown page has controls a person taps
+    // (its `noticeClearance`): notices keep above them.
+    readonly property real noticeClearance: {
+        var slot = [slotMap, slotCompass, slotLive, slotSettings, slotAr][shownIndex]
+        return slot && slot.item && slot.item.noticeClearance !== undefined ? slot.item.noticeClearance : 0
+    }
 
     Loader {
+        id: slotMap
         objectName: "slotMap"
         active: pages.built(0)
         sourceComponent: AppMapViewApple { }
     }
     Loader {
+        id: slotCompass
         objectName: "slotCompass"
         active: pages.built(1)
         sourceComponent: CompassView { }
     }
     Loader {
+        id: slotLive
         objectName: "slotLive"
         active: pages.built(2)
         // Loaded by address so the web engine is not touched before the
@@ -31,11 +40,13 @@ AnimatedIndexedStack {
         source: "../pages/LiveKaabaView.qml"
     }
     Loader {
+        id: slotSettings
         objectName: "slotSettings"
         active: pages.built(3)
         sourceComponent: SettingsView { objectName: "settingsPage"; sheetLayer: pages.sheetLayer }
     }
     Loader {
+        id: slotAr
         objectName: "slotAr"
         active: pages.index === 4
         sourceComponent: ArQiblaView { objectName: "arPage" }

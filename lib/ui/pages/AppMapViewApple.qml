@@ -15,6 +15,8 @@ Item {
     readonly property real sw: screenUtil ? screenUtil.sw : 1
     readonly property real sh: screenUtil ? screenUtil.sh : 1
     readonly property real sr: screenUtil ? screenUtil.sr : 1
+    // The zoom button is the page's lowest control: notices keep above it.
+    readonly property real noticeClearance: height - zoomButton.y
 
     // 1. The map; it rebuilds whenever the manager's layer changes.
     AppleMap {

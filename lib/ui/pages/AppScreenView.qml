@@ -12,10 +12,10 @@ Item {
     readonly property int currentIndex: appManager.currentIndex
     readonly property bool portrait: height >= width
     // How far from the screen's bottom the app's notices (toast, snack bar)
-    // keep clear: above the floating menu, which sits above the banner row.
-    readonly property real noticeClearance: floatingMenu.visible
-        ? bannerRow.height + floatingMenu.anchors.bottomMargin + floatingMenu.height
-        : bannerRow.height
+    // keep clear: above the floating menu, which sits above the banner row,
+    // and above the shown page's own lower controls (the compass designs).
+    readonly property real noticeClearance: bannerRow.height
+        + Math.max(floatingMenu.visible ? floatingMenu.anchors.bottomMargin + floatingMenu.height : 0, pages.noticeClearance)
 
     AppScreenState { id: screenState; objectName: "appScreenState" }
     onCurrentIndexChanged: screenState.notePageShown(currentIndex)
@@ -37,6 +37,7 @@ Item {
                 anchors.bottom: bannerRow.top
 
                 AppPages {
+                    id: pages
                     anchors.fill: parent
                     index: screen.currentIndex
                     visitedPages: screenState.visitedPages

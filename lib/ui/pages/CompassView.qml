@@ -10,6 +10,9 @@ import "../molecules"
 Rectangle {
     id: page
     objectName: "compassView"
+    // The design selector is the page's lowest row of controls: notices
+    // keep above it.
+    readonly property real noticeClearance: height - selector.y
     readonly property color themedLabel: themeViewModel ? themeViewModel.compassDegreeText : "black"
     color: pageState.hasFixedColors ? pageState.fixedBackground : (themeViewModel ? themeViewModel.compassBackgroundColor : "#E9E9E9")
 

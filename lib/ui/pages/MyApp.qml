@@ -80,7 +80,7 @@ Rectangle {
     Rectangle {
         id: toast
         objectName: "toast"
-        // A passing notice: what it covers is reached again when it goes.
+        // A notice: it keeps above the shown page's controls (noticeClearance).
         readonly property bool notice: true
         visible: opacity > 0
         opacity: myApp.toastVisible ? 1 : 0
@@ -125,7 +125,7 @@ Rectangle {
     Rectangle {
         id: snackBar
         objectName: "snackBar"
-        // A passing notice: what it covers is reached again when it goes.
+        // A notice: it keeps above the shown page's controls (noticeClearance).
         readonly property bool notice: true
         visible: SnackBar.visible
         anchors.left: parent.left
