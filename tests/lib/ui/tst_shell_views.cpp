@@ -15,7 +15,9 @@
 #include <QQmlContext>
 #include <QQmlPropertyMap>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QFile>
 
 using namespace zenvoro;
 using namespace zenvoro::testing;
@@ -298,6 +300,54 @@ private slots:
         QMetaObject::invokeMethod(state, "rebuild");
         QMetaObject::invokeMethod(list, "forceLayout");
         QCOMPARE(list->property("contentX").toDouble(), x);
+        CompassViewController::setDefaultCollaborators({});
+    }
+
+    // In a right-to-left language the app is mirrored and so is the design
+    // row: the first design at the right edge, the row running leftwards, and
+    // the chosen design in view when the page opens.
+    void designSelectorRunsRightToLeftWhenMirrored_data()
+    {
+        QTest::addColumn<int>("chosen");
+        QTest::newRow("first design") << 0;
+        QTest::newRow("last design, off screen at the start") << 8;
+    }
+    void designSelectorRunsRightToLeftWhenMirrored()
+    {
+        QFETCH(int, chosen);
+        QTemporaryDir dir;
+        QFile mirrored(dir.filePath(QStringLiteral("Mirrored.qml")));
+        QVERIFY(mirrored.open(QIODevice::WriteOnly));
+        mirrored.write("import QtQuick\nItem {\n    LayoutMirroring.enabled: true\n    LayoutMirroring.childrenInherit: true\n"
+                       "    Loader { anchors.fill: parent; source: \"qrc:/ui/pages/AppScreenView.qml\" }\n}\n");
+        mirrored.close();
+        Views v;
+        FakeDialDesigns designs;
+        designs.style = chosen;
+        CompassViewController::Collaborators c;
+        c.designs = &designs;
+        CompassViewController::setDefaultCollaborators(c);
+        QVERIFY2(v.qml.load(QUrl::fromLocalFile(mirrored.fileName())), qPrintable(v.qml.errors()));
+        AppManager::instance().selectPage(1);
+        QTRY_VERIFY(v.find("compassSelector") && v.find(QStringLiteral("designTile%1").arg(chosen)));
+        QQuickItem* pages = v.find("appPages");
+        QTRY_VERIFY(pages->property("shownIndex").toInt() == 1 && pages->property("v").toDouble() == 1.0);
+        QQuickItem* list = v.find("compassSelector");
+        v.qml.grab();
+        auto place = [&](int design) {
+            QQuickItem* tile = v.find(QStringLiteral("designTile%1").arg(design));
+            return tile ? tile->mapRectToItem(list, QRectF(0, 0, tile->width(), tile->height())) : QRectF();
+        };
+        auto inView = [&](const QRectF& r) { return r.left() >= -0.5 && r.right() <= list->width() + 0.5; };
+        QTRY_VERIFY2(inView(place(chosen)), qPrintable(QStringLiteral("design %1 at %2..%3 of %4")
+                                                           .arg(chosen).arg(place(chosen).left()).arg(place(chosen).right()).arg(list->width())));
+        const QRectF shown = place(chosen);
+        const int next = chosen == 0 ? 1 : chosen - 1;
+        QVERIFY2(!place(next).isNull(), "the neighbouring tile is built");
+        QVERIFY2((place(std::min(chosen, next)).left() > place(std::max(chosen, next)).left()),
+                 qPrintable(QStringLiteral("design %1 at %2, design %3 at %4").arg(chosen).arg(shown.left()).arg(next).arg(place(next).left())));
+        if (chosen == 0) // flush with the right edge, its margin kept
+            QVERIFY2(shown.right() > list->width() * 0.9, qPrintable(QString::number(shown.right())));
         CompassViewController::setDefaultCollaborators({});
     }
 
