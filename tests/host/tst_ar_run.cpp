@@ -87,12 +87,7 @@ private slots:
     // In Arabic and Persian the camera view's right-hand controls (the mode
     // rail, the palette and full-AR buttons where offered) stay at the right
     // edge while the rest of the app is mirrored.
-    void rightHandControlsStayRightInRightToLeft_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("ar") << "ar";
-        QTest::newRow("fa") << "fa";
-    }
+    void rightHandControlsStayRightInRightToLeft_data() { rightToLeftLanguageRows(); }
     void rightHandControlsStayRightInRightToLeft()
     {
         QFETCH(QString, language);
@@ -103,16 +98,12 @@ private slots:
                                    QStringLiteral("items=arModeRail,arPaletteButton,arEnterFullArButton")},
                                   QStringLiteral("name=ar_qibla_aligned"));
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
-        const QJsonObject items = run.state.value(QStringLiteral("items")).toObject();
-        const double width = items.value(QStringLiteral("window")).toArray().at(0).toDouble();
-        QVERIFY2(items.contains(QStringLiteral("arModeRail")), qPrintable(QJsonDocument(items).toJson(QJsonDocument::Compact)));
-        for (auto it = items.constBegin(); it != items.constEnd(); ++it) {
-            if (it.key() == QLatin1String("window"))
-                continue;
-            const QJsonArray r = it.value().toObject().value(QStringLiteral("rect")).toArray();
-            const double left = r.at(0).toDouble(), right = left + r.at(2).toDouble();
-            QVERIFY2(left > width / 2 && right <= width,
-                     qPrintable(QStringLiteral("%1 at %2..%3 of %4").arg(it.key()).arg(left).arg(right).arg(width)));
+        const double width = run.windowWidth();
+        QVERIFY2(!run.item(QStringLiteral("arModeRail")).isEmpty(), "no mode rail shown");
+        for (const char* name : {"arModeRail", "arPaletteButton", "arEnterFullArButton"}) {
+            const QRectF r = run.item(QLatin1String(name));
+            QVERIFY2(r.isEmpty() || (r.left() > width / 2 && r.right() <= width),
+                     qPrintable(QStringLiteral("%1 at %2..%3 of %4").arg(QLatin1String(name)).arg(r.left()).arg(r.right()).arg(width)));
         }
     }
 

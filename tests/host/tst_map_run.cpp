@@ -96,12 +96,7 @@ private slots:
 
     // In Arabic and Persian the page is mirrored but its upper controls stay
     // at the right edge, clear of the map's north indicator at the top left.
-    void rightHandControlsStayRightInRightToLeft_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("ar") << "ar";
-        QTest::newRow("fa") << "fa";
-    }
+    void rightHandControlsStayRightInRightToLeft_data() { rightToLeftLanguageRows(); }
     void rightHandControlsStayRightInRightToLeft()
     {
         QFETCH(QString, language);
@@ -119,14 +114,9 @@ private slots:
                                      QStringLiteral("--set"), QStringLiteral("calibration_choice=later"), QStringLiteral("--set"),
                                      QStringLiteral("ads_app_open=nofill"), QStringLiteral("--set"), QStringLiteral("ads_interstitial=nofill")});
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
-        const QJsonObject items = run.state.value(QStringLiteral("items")).toObject();
-        const double width = items.value(QStringLiteral("window")).toArray().at(0).toDouble();
-        auto rect = [&](const char* name) {
-            const QJsonArray r = items.value(QLatin1String(name)).toObject().value(QStringLiteral("rect")).toArray();
-            return QRectF(r.at(0).toDouble(), r.at(1).toDouble(), r.at(2).toDouble(), r.at(3).toDouble());
-        };
+        const double width = run.windowWidth();
         for (const char* name : {"mapUpperControls", "mosqueButton"}) {
-            const QRectF r = rect(name);
+            const QRectF r = run.item(QLatin1String(name));
             QVERIFY2(!r.isEmpty() && r.left() > width / 2 && r.right() <= width,
                      qPrintable(QStringLiteral("%1 at %2..%3 of %4").arg(QLatin1String(name)).arg(r.left()).arg(r.right()).arg(width)));
         }
@@ -155,16 +145,14 @@ private slots:
         for (const QJsonObject& t : run.ofType(QStringLiteral("user_tap")))
             taps << t.value(QStringLiteral("target")).toString();
         QVERIFY2(taps.contains(QStringLiteral("mosqueButton")), qPrintable(taps.join(QLatin1Char(' '))));
-        const QJsonObject items = run.state.value(QStringLiteral("items")).toObject();
-        const QJsonObject busy = items.value(QStringLiteral("mosqueButtonBusy")).toObject();
-        QVERIFY2(!busy.isEmpty(), qPrintable(QJsonDocument(items).toJson(QJsonDocument::Compact)));
+        const QJsonObject busy = run.state.value(QStringLiteral("items")).toObject().value(QStringLiteral("mosqueButtonBusy")).toObject();
+        QVERIFY2(!busy.isEmpty(), "no busy ring shown");
         QVERIFY(busy.value(QStringLiteral("animating")).toBool());
         // On the picture: a ring broken by a gap, in the button's dark
         // colour, where the icon was.
         const QImage picture(shot);
         QVERIFY(!picture.isNull());
-        const QJsonArray r = busy.value(QStringLiteral("rect")).toArray();
-        const QRectF box(r.at(0).toDouble(), r.at(1).toDouble(), r.at(2).toDouble(), r.at(3).toDouble());
+        const QRectF box = run.item(QStringLiteral("mosqueButtonBusy"));
         const double radius = box.width() / 2 - 1.5;
         int dark = 0;
         constexpr int kSamples = 72;

@@ -72,11 +72,9 @@ private slots:
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const QImage picture(shot);
         QVERIFY(!picture.isNull());
-        const QJsonObject items = run.state.value(QStringLiteral("items")).toObject();
         for (int tile : {0, 1}) {
-            const QJsonArray r = items.value(QStringLiteral("markerTile%1").arg(tile)).toObject().value(QStringLiteral("rect")).toArray();
-            QVERIFY2(r.size() == 4, qPrintable(QJsonDocument(items).toJson(QJsonDocument::Compact)));
-            const QRectF box(r.at(0).toDouble(), r.at(1).toDouble(), r.at(2).toDouble(), r.at(3).toDouble());
+            const QRectF box = run.item(QStringLiteral("markerTile%1").arg(tile));
+            QVERIFY2(!box.isEmpty(), qPrintable(QStringLiteral("tile %1 not shown").arg(tile)));
             const int y = int(box.center().y());
             // Inside the circle, beside the marker's picture: white.
             const QColor inside = picture.pixelColor(int(box.center().x() - 0.3 * box.width()), y);

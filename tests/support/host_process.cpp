@@ -36,6 +36,17 @@ QList<QJsonObject> readEventsFile(const QString& path)
     return out;
 }
 
+QRectF HostRun::item(const QString& name) const
+{
+    const QJsonArray r = state.value(QStringLiteral("items")).toObject().value(name).toObject().value(QStringLiteral("rect")).toArray();
+    return r.size() == 4 ? QRectF(r.at(0).toDouble(), r.at(1).toDouble(), r.at(2).toDouble(), r.at(3).toDouble()) : QRectF();
+}
+
+double HostRun::windowWidth() const
+{
+    return state.value(QStringLiteral("items")).toObject().value(QStringLiteral("window")).toArray().at(0).toDouble();
+}
+
 QList<QJsonObject> HostRun::ofType(const QString& type, const QString& name) const
 {
     QList<QJsonObject> r;

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -31,7 +32,19 @@ struct HostRun {
     QStringList warnings;
 
     QList<QJsonObject> ofType(const QString& type, const QString& name = {}) const;
+    // With --set items=NAME,...: where the shown item of that name lay on the
+    // window at the end (empty: not shown), and the window's width.
+    QRectF item(const QString& name) const;
+    double windowWidth() const;
 };
+
+// The rows of a check made in each right-to-left language (column "language").
+inline void rightToLeftLanguageRows()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("ar") << QStringLiteral("ar");
+    QTest::newRow("fa") << QStringLiteral("fa");
+}
 
 // Runs `binary` offscreen with a data dir and events file under `workDir`;
 // its warnings are kept, not checked (runHost checks them).
