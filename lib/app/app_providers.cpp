@@ -8,6 +8,7 @@
 #include "lib/ui/organisms/ar/istiwa_views.h"
 #include "lib/ui/pages/istiwa_page_controllers.h"
 #include "lib/app/my_app.h"
+#include "lib/ui/molecules/compass_shadow.h"
 #include "lib/app/snack_bar.h"
 #include "runtime/state_dump.h"
 #include "lib/managers/ad_load_slot.h"
@@ -187,6 +188,7 @@ void registerShellTypes()
     qmlRegisterType<AutoTextFit>("Zenvoro.Shell", 1, 0, "AutoTextFit");
     qmlRegisterType<QiblaRotateIcon>("Zenvoro.Shell", 1, 0, "QiblaRotateIcon");
     qmlRegisterType<RoundAssetImage>("Zenvoro.Shell", 1, 0, "RoundAssetImage");
+    qmlRegisterType<CompassShadow>("Zenvoro.Shell", 1, 0, "CompassShadow");
     qmlRegisterType<LivePageState>("Zenvoro.Shell", 1, 0, "LivePageState");
     qmlRegisterType<RawYoutubePlayerState>("Zenvoro.Shell", 1, 0, "YoutubePlayerPageState");
     qmlRegisterType<AppleMap>("Zenvoro.Map", 1, 0, "AppleMap");

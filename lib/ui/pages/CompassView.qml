@@ -54,27 +54,18 @@ Rectangle {
                     readonly property real side: Math.min(width, height)
                     // Elevation 4: a soft shadow under the circle. The turning
                     // dial repaints what lies under it on every frame: the
-                    // shadow is kept as one flat picture (a layer) so that
-                    // costs a copy, not three round shapes drawn again. Only
-                    // its rim is drawn: inside 0.40 of the side it lies under
-                    // the dial's opaque bezel (0.42, whatever the design), and
-                    // a copy skips transparent pixels but blends shaded ones.
-                    Item {
+                    // shadow is one flat picture, drawn once, so that costs a
+                    // copy, not three round shapes drawn again, and it is the
+                    // only picture kept of it. Only its rim is drawn: inside
+                    // 0.40 of the side it lies under the dial's opaque bezel
+                    // (0.42, whatever the design), and a copy skips
+                    // transparent pixels but blends shaded ones.
+                    CompassShadow {
+                        objectName: "compassShadow"
                         anchors.fill: parent
                         anchors.margins: -8 // the shadow reaches past the circle
                         visible: surface.visible
-                        layer.enabled: true
-                        Repeater {
-                            model: 3
-                            Rectangle {
-                                anchors.centerIn: parent
-                                anchors.verticalCenterOffset: 2 + index
-                                width: widget.side + 2 * index; height: width; radius: width / 2
-                                color: "transparent"
-                                border.width: width / 2 - widget.side * 0.40
-                                border.color: Qt.rgba(0, 0, 0, 0.07)
-                            }
-                        }
+                        side: widget.side
                     }
                     // The circle the dial turns in (draws nothing itself).
                     Item {

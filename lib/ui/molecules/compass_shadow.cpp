@@ -1,0 +1,49 @@
+#include "lib/ui/molecules/compass_shadow.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace zenvoro {
+
+namespace {
+constexpr int kRings = 3;
+constexpr qreal kInner = 0.40; // of the side: the dial's bezel covers what lies inside
+const QColor kShade = QColor::fromRgbF(0, 0, 0, 0.07f);
+} // namespace
+
+CompassShadow::CompassShadow(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
+
+void CompassShadow::setSide(qreal side)
+{
+    if (qFuzzyCompare(side, _side))
+        return;
+    _side = side;
+    update();
+    emit changed();
+}
+
+void CompassShadow::paintRings(QPainter& p, QPointF centre, qreal side)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kShade);
+    for (int i = 0; i < kRings; ++i) {
+        const QPointF c = centre + QPointF(0, 2 + i);
+        const qreal outer = side / 2 + i;
+        const qreal inner = side * kInner;
+        QPainterPath ring;
+        ring.setFillRule(Qt::OddEvenFill);
+        ring.addEllipse(c, outer, outer);
+        ring.addEllipse(c, inner, inner);
+        p.drawPath(ring);
+    }
+}
+
+void CompassShadow::paint(QPainter* painter)
+{
+    if (_side <= 0)
+        return;
+    paintRings(*painter, QPointF(width() / 2, height() / 2), _side);
+}
+
+} // namespace zenvoro
