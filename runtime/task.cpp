@@ -98,6 +98,20 @@ void reportDetachedFailure(const QString& tag, std::exception_ptr error, const C
     g_reporting = false;
 }
 
+void reportDetachedOutcome(const QString& tag, std::exception_ptr error, const CallSite& site)
+{
+    if (!error)
+        return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const TaskCancelled&) {
+        log::d(tag + QStringLiteral(": cancelled"));
+    } catch (...) {
+        log::console(tag + QStringLiteral(" failed: ") + describeException(error));
+        reportDetachedFailure(tag, error, site ? site : captureCallSite());
+    }
+}
+
 } // namespace detail
 
 } // namespace zenvoro

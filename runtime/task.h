@@ -404,6 +404,10 @@ using CallSite = std::shared_ptr<const std::vector<void*>>;
 CallSite captureCallSite();
 QString describeCallSite(const CallSite& site);
 void reportDetachedFailure(const QString& tag, std::exception_ptr error, const CallSite& site);
+// What a detached task's end leaves: nothing when it succeeded, a note when
+// it was cancelled, else the console line and the report. Without a site
+// (the task had ended when it was detached) the trace is taken here.
+void reportDetachedOutcome(const QString& tag, std::exception_ptr error, const CallSite& site);
 } // namespace detail
 
 // Fire and forget: the task runs on; when it fails, the failure is logged on
@@ -411,22 +415,20 @@ void reportDetachedFailure(const QString& tag, std::exception_ptr error, const C
 // the detaching call. A cancelled task is only noted on the developer log.
 template <typename T> void detach(const Task<T>& task, const QString& tag)
 {
+    // Most detached work has ended by the time it is detached: its failure,
+    // if any, is reported at once, from the detaching call itself, and only
+    // then is a trace taken. Only work that may still fail keeps one.
+    if (task.isDone()) {
+        detail::reportDetachedOutcome(tag, task.error(), nullptr);
+        return;
+    }
     // Not owning: a detached task that never finishes is freed with whatever
     // holds it (its frame, its completer) instead of holding itself.
     std::weak_ptr<detail::TaskState<T>> weak = task.state();
     detail::CallSite site = detail::captureCallSite();
     task.state()->addCallback([weak, tag, site] {
-        const auto st = weak.lock();
-        if (!st || !st->error)
-            return;
-        try {
-            std::rethrow_exception(st->error);
-        } catch (const TaskCancelled&) {
-            log::d(tag + QStringLiteral(": cancelled"));
-        } catch (...) {
-            log::console(tag + QStringLiteral(" failed: ") + describeException(std::current_exception()));
-            detail::reportDetachedFailure(tag, st->error, site);
-        }
+        if (const auto st = weak.lock())
+            detail::reportDetachedOutcome(tag, st->error, site);
     });
 }
 

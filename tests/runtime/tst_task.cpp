@@ -202,6 +202,55 @@ private slots:
         QVERIFY(logs.contains(QStringLiteral("[TEST] job failed: boom")));
     }
 
+    // Whether the task had ended before it was detached or ends later, a
+    // failure is logged and reported once with the trace of the detaching
+    // call; a success leaves nothing and a cancellation only a note.
+    void detachReportsEachOutcomeOnce_data()
+    {
+        QTest::addColumn<bool>("endedBefore");
+        QTest::addColumn<int>("outcome"); // 0 success, 1 failure, 2 cancelled
+        for (bool before : {true, false}) {
+            const char* when = before ? "ended before" : "ends after";
+            QTest::addRow("%s: success", when) << before << 0;
+            QTest::addRow("%s: failure", when) << before << 1;
+            QTest::addRow("%s: cancelled", when) << before << 2;
+        }
+    }
+    void detachReportsEachOutcomeOnce()
+    {
+        QFETCH(bool, endedBefore);
+        QFETCH(int, outcome);
+        testing::LogCapture logs;
+        QStringList traces;
+        setDetachedFailureSink([&](const QString& tag, std::exception_ptr, const QString& trace) {
+            QCOMPARE(tag, QStringLiteral("[TEST] work"));
+            traces << trace;
+        });
+        Completer<void> work;
+        const auto end = [&] {
+            if (outcome == 0)
+                work.complete();
+            else if (outcome == 1)
+                work.completeError(std::make_exception_ptr(std::runtime_error("refused")));
+            else
+                work.completeError(std::make_exception_ptr(TaskCancelled()));
+        };
+        if (endedBefore)
+            end();
+        detach(work.task(), QStringLiteral("[TEST] work"));
+        if (!endedBefore)
+            end();
+        setDetachedFailureSink(nullptr);
+        QCOMPARE(traces.size(), outcome == 1 ? 1 : 0);
+        QCOMPARE(logs.contains(QStringLiteral("[TEST] work failed: refused")), outcome == 1);
+        QCOMPARE(logs.noted(QStringLiteral("[TEST] work: cancelled")), outcome == 2);
+        if (outcome == 1)
+            QVERIFY2(traces.first().startsWith(QStringLiteral("#0 ")) &&
+                         (traces.first().contains(QStringLiteral("detachReportsEachOutcomeOnce")) ||
+                          traces.first().contains(QStringLiteral("0x"))),
+                     qPrintable(traces.first()));
+    }
+
     void streamBroadcastErrorsAndRaiiSubscription()
     {
         StreamController<int> ctl;
