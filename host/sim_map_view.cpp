@@ -13,7 +13,9 @@
 //   map_fail_animate=1         camera#animate answers an error
 //   map_reply_delay=MS         every reply waits MS milliseconds
 // Events file: {"type":"map_style","style":"dark"|"light"} for forceMapStyle,
-// {"type":"map_tap","id":...} for a marker tap.
+// {"type":"map_tap","id":...} for a marker tap, and
+// {"type":"map_polyline","id":...,"color":"#aarrggbb"} when a line is added
+// or takes another colour (a run can end on the colour a line eases to).
 #include "host/sim_map_view.h"
 #include "host/events_log.h"
 #include "host/sim_map_painter.h"
@@ -304,6 +306,10 @@ private:
             const QCborArray ll = p.toArray();
             l.points.append(QPointF(num(ll.at(0)), num(ll.at(1))));
         }
+        const auto was = _scene.polylines.constFind(l.id);
+        if (was == _scene.polylines.constEnd() || was->color != l.color)
+            EventsLog::instance().write(QStringLiteral("map_polyline"), {{QStringLiteral("id"), l.id},
+                                                                         {QStringLiteral("color"), l.color.name(QColor::HexArgb)}});
         _scene.polylines.insert(l.id, l);
     }
 

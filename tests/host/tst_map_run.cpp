@@ -25,8 +25,10 @@ private slots:
                                      QStringLiteral("151.62"), QStringLiteral("--set"),
                                      QStringLiteral("watch_socket=zenvoro-test-map%1").arg(QCoreApplication::applicationPid()),
                                      // the line's colour eases for most of a second after the
-                                     // qibla is found, with no events line to end on
-                                     QStringLiteral("--exit-after"), QStringLiteral("8000"),
+                                     // qibla is found: the run ends once the native map has
+                                     // the line in the found colour
+                                     QStringLiteral("--exit-on"), QStringLiteral("type=map_polyline,color=#ff4e9f75"),
+                                     QStringLiteral("--exit-after"), QStringLiteral("30000"),
                                      // a fresh data dir: the first-run pages first, looked at briefly
                                      QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
                                      QStringLiteral("calibration_choice=later")});
@@ -40,6 +42,7 @@ private slots:
         const QJsonObject line = map.value(QStringLiteral("qiblaLine")).toObject();
         QCOMPARE(line.value(QStringLiteral("state")).toString(), QStringLiteral("found"));
         QCOMPARE(line.value(QStringLiteral("color")).toString(), QStringLiteral("#ff4e9f75"));
+        QCOMPARE(run.ofType(QStringLiteral("map_polyline")).last().value(QStringLiteral("color")).toString(), QStringLiteral("#ff4e9f75"));
         QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("qibla_found")).size(), 1);
         // The start experience is reported, and the map took its style.
         QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("ob_mode_selected")).size(), 1);
