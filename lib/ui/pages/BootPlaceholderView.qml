@@ -5,16 +5,21 @@ import QtQuick
 Rectangle {
     objectName: "bootPlaceholder"
     color: "#65CC96"
-    Image {
-        objectName: "bootSplashIcon"
+    // The icon is made once laid out, with the size it is asked at: an Image
+    // whose source and size both follow the width may have its picture asked
+    // for before its size (their bindings run in no set order), drawn at its
+    // natural size, three times the shown one, for the first frame.
+    Loader {
+        id: icon
         anchors.centerIn: parent
         width: parent.width * 320 / 828
         height: width
-        fillMode: Image.PreserveAspectFit
-        sourceSize: Qt.size(width, height)
-        // Asked for once laid out (its own width, not the loaded size, which
-        // would bind the source to itself): before that it would be drawn at its
-        // natural size, for nothing.
-        source: width > 0 ? "image://asset/asset/image/splashIcon.png" : ""
+        active: width > 0 && height > 0
+        sourceComponent: Image {
+            objectName: "bootSplashIcon"
+            fillMode: Image.PreserveAspectFit
+            sourceSize: Qt.size(icon.width, icon.height)
+            source: "image://asset/asset/image/splashIcon.png"
+        }
     }
 }

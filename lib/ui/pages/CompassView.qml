@@ -89,7 +89,11 @@ Rectangle {
                             height: implicitHeight * surface.height / Math.max(1, Math.round(surface.height))
                             rotation: pageState.dialRotation
                             // Without a position there is no bearing: the dial alone.
-                            source: String(pageState.dialSource) + "?trim=1"
+                            // Asked for once the circle has its size: before that
+                            // it would be drawn at its natural size, more than
+                            // twice the shown one, for nothing.
+                            source: surface.width <= 0 || surface.height <= 0 ? ""
+                                    : String(pageState.dialSource) + "?trim=1"
                                     + (pageState.hasPosition
                                        ? "&mark=" + encodeURIComponent(String(pageState.qiblaSource).replace("image://asset/", ""))
                                          + "&turn=" + pageState.qiblaRotation.toFixed(2)
