@@ -141,7 +141,9 @@ public:
     {
         const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
         const QSize pixels = (size() * dpr).toSize();
-        if (pixels.isEmpty() || !window()) {
+        // A hidden map (its page is not the shown one) keeps no picture of
+        // itself: a screenful of pixels, drawn again when it is shown.
+        if (pixels.isEmpty() || !window() || !isVisible()) {
             delete old;
             return nullptr;
         }
@@ -181,6 +183,14 @@ public:
     }
 
 protected:
+    void itemChange(ItemChange change, const ItemChangeData& data) override
+    {
+        // Hidden: the picture goes; shown again: it is drawn anew.
+        if (change == ItemVisibleHasChanged)
+            update();
+        QQuickItem::itemChange(change, data);
+    }
+
     void mousePressEvent(QMouseEvent* e) override
     {
         _pressAt = e->position();
