@@ -26,6 +26,9 @@ QString HostOptions::usage()
         "  --exit-on COND          quit after the frame that follows such a line; given more\n"
         "                          than once, such a line of each (--exit-after stays the\n"
         "                          latest end); both need --events\n"
+        "  --exit-linger MS        with --exit-on: quit MS after those lines, not at the next\n"
+        "                          frame, so that what they set going (a position that\n"
+        "                          follows a permission) has come\n"
         "  --dump-state FILE       on exit, write the app's observable state as JSON\n"
         "  --tour DIR              walk the pages and save a screenshot of each\n"
         "  --config FILE           simulation settings as a JSON object (names as --set)\n"
@@ -64,6 +67,10 @@ HostOptions HostOptions::parse(const QStringList& args)
         else if (a == QLatin1String("--exit-on")) {
             o.exitOn << need(i);
             ok = o.exitOn.last().contains(QLatin1Char('='));
+        }
+        else if (a == QLatin1String("--exit-linger")) {
+            o.exitLingerMs = need(i).toLongLong(&ok);
+            ok = ok && o.exitLingerMs >= 0;
         }
         else if (a == QLatin1String("--dump-state"))
             o.dumpStateFile = need(i);

@@ -17,6 +17,7 @@ struct HostOptions {
     std::optional<qint64> exitAfterMs;
     QString screenshotOn;       // events-line condition: the screenshot once it is written
     QStringList exitOn;         // events-line conditions: quit once each has been written
+    qint64 exitLingerMs = 0;    // after them, stay this long before quitting
     QString dumpStateFile;      // JSON object of observable state, written on exit
     QString tourDir;            // walk the pages, screenshot each
     QString configFile;         // host config: simulation settings as a JSON object

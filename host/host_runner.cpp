@@ -166,7 +166,7 @@ QQuickItem* shownItemNamed(QQuickItem* root, const QString& name)
         return nullptr;
     if (root->objectName() == name && root->width() > 0)
         return root;
-    for (QQuickItem* c : root->childItems())
+    for (QQuickItem* c : appChildItems(root))
         if (QQuickItem* found = shownItemNamed(c, name))
             return found;
     return nullptr;
@@ -224,7 +224,11 @@ void HostRunner::_watchEvents()
         if (awaited->isEmpty())
             return;
         awaited->removeIf([&line](const QString& condition) { return EventsLog::matches(line, condition); });
-        if (awaited->isEmpty())
+        if (!awaited->isEmpty())
+            return;
+        if (_options.exitLingerMs > 0)
+            Clock::instance().singleShot(this, _options.exitLingerMs, [] { QGuiApplication::quit(); });
+        else
             FrameScheduler::instance().addPostFrameCallback([] { QGuiApplication::quit(); }, this);
     });
 }
@@ -292,6 +296,27 @@ bool settleWindow(QQuickWindow* window, int ceilingMs)
             return true;
     }
     return false;
+}
+
+QList<QQuickItem*> appChildItems(const QQuickItem* item)
+{
+    if (item->inherits("QQuickWebEngineView"))
+        return {};
+    return item->childItems();
+}
+
+QObject* findNamedObject(QQuickItem* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    if (QObject* child = root->findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
+        return child;
+    for (QQuickItem* c : appChildItems(root))
+        if (QObject* o = findNamedObject(c, name))
+            return o;
+    return nullptr;
 }
 
 bool HostRunner::settle() { return settleWindow(_window.get()); }

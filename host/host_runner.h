@@ -76,6 +76,18 @@ bool settleWindow(QQuickWindow* window, int ceilingMs = HostRunner::kSettleCeili
 // Two pictures of the window differ in fewer than 1 % of their pixels.
 bool picturesAlike(const QImage& a, const QImage& b);
 
+// The visual children of an item that a walk over the app's items visits:
+// none inside a web view. What lies there is the web engine's own (the page
+// it draws), not the app's, and its classes carry no run-time type
+// information: the undefined-behaviour checks of a sanitized build take any
+// call on one of them from our code for a call on an object of a wrong type.
+QList<QQuickItem*> appChildItems(const QQuickItem* item);
+
+// The object of that name under root: an item (searched through
+// appChildItems) or a plain object that belongs to one, such as a page's
+// state.
+QObject* findNamedObject(QQuickItem* root, const QString& name);
+
 // The part of the tour that `--set tour_steps=` picks, so that checks walk
 // parts of it side by side: step names and ranges ("map..compass-design")
 // joined by commas; a range without a first or last name reaches the tour's

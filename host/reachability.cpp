@@ -1,4 +1,5 @@
 #include "host/reachability.h"
+#include "host/host_runner.h"
 
 #include <QMetaMethod>
 #include <QQuickItem>
@@ -62,7 +63,7 @@ bool isControl(const QQuickItem* item)
 // Children in the order they are painted (and hit last to first).
 QList<QQuickItem*> paintOrder(const QQuickItem* item)
 {
-    QList<QQuickItem*> children = item->childItems();
+    QList<QQuickItem*> children = appChildItems(item);
     std::stable_sort(children.begin(), children.end(), [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
     return children;
 }

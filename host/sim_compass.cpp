@@ -5,8 +5,10 @@
 //                                 a path for tours: heading@milliseconds after
 //                                 start, interpolated the short way round
 //   --set compass=none            a device without a compass (K toggles it)
-//   --set compass_error=MS        the heading sensor fails MS after start: one
-//                                 error on the stream, then 3 s without readings
+//   --set compass_error=MS        the heading sensor fails MS after start (or at
+//                                 EVENT[#N][+MS], script_time.h): one error on
+//                                 the stream, then 3 s without readings; events
+//                                 file: {"type":"sensor_error","sensor":"compass"}
 //   --set magnet=quiet|magnet|strong_magnet|drift
 //                                 the magnetic field, timed from when the app
 //                                 last started listening to it: steady ~48 uT; a magnet
@@ -25,6 +27,7 @@
 //                                 heading and was not drawn yet, and a
 //                                 {"type":"frame"} line for every frame
 #include "host/events_log.h"
+#include "host/script_time.h"
 #include "host/simulated_platform.h"
 #include "lib/platform/compass_platform.h"
 #include "lib/utils/sensor_extension.h"
@@ -93,10 +96,9 @@ public:
         const int hz = o.value(QStringLiteral("compass_hz")).toInt(&ok);
         _periodMs = 1000 / (ok && hz > 0 && hz <= 1000 ? hz : kCompassHz);
 
-        bool errorOk = false;
-        const qint64 errorAt = o.value(QStringLiteral("compass_error")).toLongLong(&errorOk);
-        if (errorOk && errorAt >= 0)
-            _errorAtMs = errorAt;
+        const QString errorAt = o.value(QStringLiteral("compass_error"));
+        if (!errorAt.isEmpty() && !runAtScriptTime(this, errorAt, [this] { _errorAtMs = _elapsed(); }))
+            log::console(QStringLiteral("compass_error: cannot read \"%1\"").arg(errorAt));
         _compass.setOnListen([this] {
             _compassTimer.startPeriodic(_periodMs, [this] {
                 if (!_present)
@@ -108,6 +110,7 @@ public:
                             _errorSent = true;
                             _compass.addError(StreamError{QStringLiteral("sensor_failure"),
                                                           QStringLiteral("the heading sensor stopped answering")});
+                            EventsLog::instance().write(QStringLiteral("sensor_error"), {{QStringLiteral("sensor"), QStringLiteral("compass")}});
                         }
                         return;
                     }

@@ -12,11 +12,12 @@
 //          --set lifecycle=pause@3000,resume@5000   scripted lifecycle (ms after start)
 //          --set lifecycle=pause@app_open_ad_fail#2+100,resume@app_open_ad_fail#2+1100
 //                                  a step after the Nth (default 1st) analytics
-//                                  event of that name, plus MS
+//                                  event of that name, plus MS (script_time.h)
 // Keys in the window: B sends the app to the background (paused), F brings it
 // back (resumed), I makes it inactive. The vendor id is stable per data dir.
 // Lifecycle changes and haptics are written to the events file.
 #include "host/events_log.h"
+#include "host/script_time.h"
 #include "host/sim_permission_state.h"
 #include "host/simulated_platform.h"
 #include "lib/platform/device_platform.h"
@@ -198,36 +199,13 @@ private:
     void scheduleScript(const QString& script)
     {
         for (const QString& step : script.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            const QString name = step.section(QLatin1Char('@'), 0, 0);
-            const QString when = step.section(QLatin1Char('@'), 1);
-            bool ok = false;
-            qint64 at = when.toLongLong(&ok);
-            const auto s = parseState(name);
-            if (s && ok && at >= 0) {
-                Clock::instance().singleShot(this, at, [this, s] { setState(*s); });
-                continue;
-            }
-            // EVENT[#N][+MS]: after the Nth analytics event of that name.
-            const QString eventPart = when.section(QLatin1Char('+'), 0, 0);
-            const QString event = eventPart.section(QLatin1Char('#'), 0, 0);
-            bool okN = true, okMs = true;
-            const int nth = eventPart.contains(QLatin1Char('#')) ? eventPart.section(QLatin1Char('#'), 1).toInt(&okN) : 1;
-            at = when.contains(QLatin1Char('+')) ? when.section(QLatin1Char('+'), 1).toLongLong(&okMs) : 0;
-            if (!s || event.isEmpty() || !okN || nth < 1 || !okMs || at < 0) {
-                log::console(QStringLiteral("[Host] lifecycle script: cannot read \"%1\"").arg(step));
-                continue;
-            }
-            auto seen = std::make_shared<int>(0);
+            const auto s = parseState(step.section(QLatin1Char('@'), 0, 0));
             QPointer<SimDevice> self(this);
-            EventsLog::instance().addObserver([self, s, event, nth, at, seen](const QJsonObject& line) {
-                if (!self || line.value(QStringLiteral("type")).toString() != QLatin1String("event") ||
-                    line.value(QStringLiteral("name")).toString() != event || ++*seen != nth)
-                    return;
-                Clock::instance().singleShot(self, at, [self, s] {
+            if (!s || !runAtScriptTime(this, step.section(QLatin1Char('@'), 1), [self, s] {
                     if (self)
                         self->setState(*s);
-                });
-            });
+                }))
+                log::console(QStringLiteral("[Host] lifecycle script: cannot read \"%1\"").arg(step));
         }
     }
 

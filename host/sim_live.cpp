@@ -10,11 +10,14 @@
 //                               ok, recovered, fail_first, all_fail, 500,
 //                               not_list, bad_items, late (after 9 s), hang
 //                               (default: ok, then recovered)
-//   --set live_taps=T@MS,...    a user on the live page, MS after start:
+//   --set live_taps=T@MS,...    a user on the live page, MS after start (or
+//                               T@EVENT[#N][+MS], script_time.h):
 //                               card1..card9, retry, fullscreen, exit_fullscreen
 // Events file: {"type":"orientation","value":"landscape"|"portrait"}.
 #include "host/events_log.h"
+#include "host/host_runner.h"
 #include "host/live_fixture.h"
+#include "host/script_time.h"
 #include "host/simulated_platform.h"
 #include "lib/managers/app_manager.h"
 #include "lib/platform/orientation_platform.h"
@@ -107,28 +110,13 @@ public:
     }
 };
 
-QObject* findNamed(QQuickItem* item, const QString& name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QObject* c : item->children())
-        if (c->objectName() == name)
-            return c;
-    for (QQuickItem* c : item->childItems())
-        if (QObject* o = findNamed(c, name))
-            return o;
-    return nullptr;
-}
-
 // A click where a person would press the embedded player's full-screen
 // button (its lower right corner).
 void clickFullScreenButton(Host& host)
 {
     if (!host.window)
         return;
-    auto* web = qobject_cast<QQuickItem*>(findNamed(host.window->contentItem(), QStringLiteral("playerWebView")));
+    auto* web = qobject_cast<QQuickItem*>(findNamedObject(host.window->contentItem(), QStringLiteral("playerWebView")));
     if (!web) {
         log::console(QStringLiteral("[User] no player on screen"));
         return;
@@ -148,13 +136,13 @@ void tap(Host& host, const QString& what)
         clickFullScreenButton(host);
         return;
     }
-    QObject* page = host.window ? findNamed(host.window->contentItem(), QStringLiteral("livePageState")) : nullptr;
+    QObject* page = host.window ? findNamedObject(host.window->contentItem(), QStringLiteral("livePageState")) : nullptr;
     if (!page) {
         log::console(QStringLiteral("[User] the live page is not open; %1 not tapped").arg(what));
         return;
     }
     if (what == QLatin1String("retry")) {
-        auto* button = qobject_cast<QQuickItem*>(findNamed(host.window->contentItem(), QStringLiteral("liveRetryButton")));
+        auto* button = qobject_cast<QQuickItem*>(findNamedObject(host.window->contentItem(), QStringLiteral("liveRetryButton")));
         if (!button || !button->isVisible() || !button->isEnabled()) {
             log::console(QStringLiteral("[User] no retry button on screen"));
             return;
@@ -179,9 +167,9 @@ const bool registered = SimulatedPlatform::registerInstaller("live", [](Simulate
     host.provide<WebPlayerPlatform>(player);
     for (const QString& t : p.options().value(QStringLiteral("live_taps")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QString what = t.section(QLatin1Char('@'), 0, 0).trimmed();
-        const qint64 ms = t.section(QLatin1Char('@'), 1, 1).toLongLong();
         Host* h = &host;
-        Clock::instance().singleShot(&p, ms, [h, what] { tap(*h, what); });
+        if (!runAtScriptTime(&p, t.section(QLatin1Char('@'), 1, 1), [h, what] { tap(*h, what); }))
+            log::console(QStringLiteral("[User] live_taps: cannot read \"%1\"").arg(t));
     }
     if (p.options().value(QStringLiteral("live")) == QLatin1String("real"))
         return;

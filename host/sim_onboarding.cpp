@@ -10,13 +10,15 @@
 // On the location rationale page it taps the button to the system settings
 // (what it finds there is --set after_settings, sim_permission_state.h).
 //   --set tap=NAME@MS,...               taps the visible item of that object
-//         name MS after start (any mode), e.g. tap=noPermissionCard/cardButton0@6000;
+//         name MS after start (any mode), e.g. tap=noPermissionCard/cardButton0@6000,
+//         or after an analytics event: NAME@EVENT[#N][+MS] (script_time.h);
 //         "A/B" is the item B inside the item A
 // With --tour DIR (or --set shots=DIR) the walk saves a picture of each
 // first-run page as it is seen (DIR/first-NN-<page>.png), the system prompt
 // and a calibrated page included.
 #include "host/events_log.h"
 #include "host/host_runner.h"
+#include "host/script_time.h"
 #include "host/simulated_platform.h"
 #include "lib/app/app_providers.h"
 #include "lib/managers/app_manager.h"
@@ -45,7 +47,7 @@ QQuickItem* findVisible(QQuickItem* root, const QString& name)
         return nullptr;
     if (root->objectName() == name && root->isVisible() && root->width() > 0)
         return root;
-    for (QQuickItem* c : root->childItems())
+    for (QQuickItem* c : appChildItems(root))
         if (QQuickItem* found = findVisible(c, name))
             return found;
     return nullptr;
@@ -273,30 +275,30 @@ private:
 constexpr qint64 kTapPatienceMs = 5000;
 constexpr qint64 kTapRetryMs = 100;
 
-void tapWhenShown(SimulatedPlatform& p, QPointer<QQuickWindow> w, const QString& target, qint64 after, qint64 patience)
+void tapWhenShown(SimulatedPlatform& p, QPointer<QQuickWindow> w, const QString& target, qint64 patience)
 {
+    if (Walker::tapIn(w, target))
+        return;
+    if (patience <= 0) {
+        log::console(QStringLiteral("[User] nothing to tap named %1").arg(target));
+        return;
+    }
     SimulatedPlatform* platform = &p;
-    Clock::instance().singleShot(&p, after, [platform, w, target, patience] {
-        if (Walker::tapIn(w, target))
-            return;
-        if (patience > 0)
-            tapWhenShown(*platform, w, target, kTapRetryMs, patience - kTapRetryMs);
-        else
-            log::console(QStringLiteral("[User] nothing to tap named %1").arg(target));
+    Clock::instance().singleShot(&p, kTapRetryMs, [platform, w, target, patience] {
+        tapWhenShown(*platform, w, target, patience - kTapRetryMs);
     });
 }
 
 void scheduleTaps(SimulatedPlatform& p, QQuickWindow* window)
 {
     for (const QString& step : p.options().value(QStringLiteral("tap")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const qint64 at = step.section(QLatin1Char('@'), 1).toLongLong(&ok);
         const QString target = step.section(QLatin1Char('@'), 0, 0).trimmed();
-        if (!ok || at < 0 || target.isEmpty()) {
+        SimulatedPlatform* platform = &p;
+        QPointer<QQuickWindow> w(window);
+        if (target.isEmpty() || !runAtScriptTime(&p, step.section(QLatin1Char('@'), 1), [platform, w, target] {
+                tapWhenShown(*platform, w, target, kTapPatienceMs);
+            }))
             log::console(QStringLiteral("[User] tap: cannot read \"%1\"").arg(step));
-            continue;
-        }
-        tapWhenShown(p, QPointer<QQuickWindow>(window), target, at, kTapPatienceMs);
     }
 }
 

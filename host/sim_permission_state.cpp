@@ -1,5 +1,6 @@
 #include "host/sim_permission_state.h"
 #include "host/events_log.h"
+#include "host/script_time.h"
 #include "host/simulated_platform.h"
 #include "lib/platform/host.h"
 #include "runtime/log.h"
@@ -112,14 +113,8 @@ SimPermissionState::SimPermissionState(SimulatedPlatform& platform, Host& host) 
 void SimPermissionState::_scheduleScript(const QString& script)
 {
     for (const QString& step : script.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const qint64 at = step.section(QLatin1Char('@'), 1).toLongLong(&ok);
-        if (!ok || at < 0) {
-            log::console(QStringLiteral("[Host] permission_script: cannot read \"%1\"").arg(step));
-            continue;
-        }
         const QString item = step.section(QLatin1Char('@'), 0, 0);
-        Clock::instance().singleShot(this, at, [this, item] {
+        const bool scheduled = runAtScriptTime(this, step.section(QLatin1Char('@'), 1), [this, item] {
             auto* life = _host ? _host->get<SimLifecycleDriver>() : nullptr;
             if (life) {
                 life->driveLifecycle(AppLifecycleState::Inactive);
@@ -129,6 +124,8 @@ void SimPermissionState::_scheduleScript(const QString& script)
             if (life)
                 life->driveLifecycle(AppLifecycleState::Resumed);
         });
+        if (!scheduled)
+            log::console(QStringLiteral("[Host] permission_script: cannot read \"%1\"").arg(step));
     }
 }
 

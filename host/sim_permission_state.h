@@ -13,7 +13,8 @@
 //         dir: on a later start they hold, whatever these start values say.
 //   --set permission_script=location:denied_forever@3000,service:off@5000
 //         changes made outside the app while it runs (the app is sent to the
-//         background for the change and comes back)
+//         background for the change and comes back); a time is MS after start
+//         or EVENT[#N][+MS] (script_time.h)
 //   --set after_settings=location:granted,service:on,notifications:granted
 //         what the person changes in the system settings each time the app
 //         opens them; the app goes to the background and comes back with

@@ -32,7 +32,7 @@ QObject* find(HostRunner& r, const QString& name)
             return nullptr;
         if (QObject* o = item->findChild<QObject*>(name))
             return o;
-        for (QQuickItem* c : item->childItems())
+        for (QQuickItem* c : appChildItems(item))
             if (QObject* o = walk(c))
                 return o;
         return nullptr;

@@ -26,25 +26,9 @@ LiveKaabaManagerApple* manager(HostRunner& r)
         r.host().engine->rootContext()->contextProperty(QStringLiteral("liveKaabaManager")).value<QObject*>());
 }
 
-QObject* find(QQuickItem* item, const QString& name)
-{
-    if (!item)
-        return nullptr;
-    for (QObject* c : item->children())
-        if (c->objectName() == name)
-            return c;
-    for (QQuickItem* c : item->childItems()) {
-        if (c->objectName() == name)
-            return c;
-        if (QObject* o = find(c, name))
-            return o;
-    }
-    return nullptr;
-}
-
 void press(HostRunner& r, const QString& what, int card = 0)
 {
-    QObject* page = r.window() ? find(r.window()->contentItem(), QStringLiteral("livePageState")) : nullptr;
+    QObject* page = r.window() ? findNamedObject(r.window()->contentItem(), QStringLiteral("livePageState")) : nullptr;
     if (!page)
         return;
     if (what == QLatin1String("card"))
@@ -55,7 +39,7 @@ void press(HostRunner& r, const QString& what, int card = 0)
 
 void clickFullScreen(HostRunner& r)
 {
-    auto* web = r.window() ? qobject_cast<QQuickItem*>(find(r.window()->contentItem(), QStringLiteral("playerWebView"))) : nullptr;
+    auto* web = r.window() ? qobject_cast<QQuickItem*>(findNamedObject(r.window()->contentItem(), QStringLiteral("playerWebView"))) : nullptr;
     if (!web)
         return;
     const QPointF pos = web->mapToScene(QPointF(web->width() - 23, web->height() - 16));

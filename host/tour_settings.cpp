@@ -21,7 +21,7 @@ QObject* findNamed(QQuickItem* item, const QString& name)
         return nullptr;
     if (QObject* o = item->findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
         return o;
-    for (QQuickItem* c : item->childItems())
+    for (QQuickItem* c : appChildItems(item))
         if (QObject* o = findNamed(c, name))
             return o;
     return nullptr;

@@ -25,7 +25,7 @@ QObject* findByName(QQuickItem* root, const QString& name)
         return nullptr;
     if (QObject* o = root->findChild<QObject*>(name))
         return o;
-    for (QQuickItem* c : root->childItems())
+    for (QQuickItem* c : appChildItems(root))
         if (QObject* o = findByName(c, name))
             return o;
     return nullptr;

@@ -56,11 +56,18 @@ private slots:
         if (bin.isEmpty())
             QSKIP("host binary not built");
         QTemporaryDir dir;
-        QStringList args{QStringLiteral("--heading"), QStringLiteral("0"), QStringLiteral("--exit-after"), QStringLiteral("8000")};
+        // Refused access keeps the app off the main screen for good: the
+        // run looks for 8 s. Else it ends a while after the page has shown.
+        QStringList args{QStringLiteral("--heading"), QStringLiteral("0")};
+        if (atHome)
+            args << QStringLiteral("--exit-on") << (page == 1 ? QStringLiteral("name=screen_view_compass") : QStringLiteral("name=screen_view_map"))
+                 << QStringLiteral("--exit-linger") << QStringLiteral("2000") << QStringLiteral("--exit-after") << QStringLiteral("60000");
+        else
+            args << QStringLiteral("--exit-after") << QStringLiteral("8000");
         for (const QString& s : settings)
             args << setting(s);
         args << setting(QStringLiteral("page=%1").arg(page)) << decidedBefore() << socketOf(QStringLiteral("nofix"));
-        const HostRun run = runHost(bin, dir.path(), args);
+        const HostRun run = runHost(bin, dir.path(), args, 90000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QCOMPARE(run.state.value(QStringLiteral("hasPosition")).toBool(true), false);
         QCOMPARE(run.state.value(QStringLiteral("found")).toBool(true), false);
@@ -84,12 +91,14 @@ private slots:
         if (bin.isEmpty())
             QSKIP("host binary not built");
         QTemporaryDir dir;
-        // The main screen is up after the first-run pages (about 6 s).
-        QStringList args{QStringLiteral("--location"), QStringLiteral("41.0082,28.9784"), QStringLiteral("--exit-after"),
-                         QStringLiteral("12000")};
-        args << setting(QStringLiteral("page=1")) << setting(QStringLiteral("compass_error=10000")) << decidedBefore()
+        // The sensor fails once the compass page shows (after the first-run
+        // pages); the run ends on the failure, while the sensor is silent.
+        QStringList args{QStringLiteral("--location"), QStringLiteral("41.0082,28.9784"), QStringLiteral("--exit-on"),
+                         QStringLiteral("type=sensor_error,sensor=compass"), QStringLiteral("--exit-after"), QStringLiteral("60000")};
+        args << setting(QStringLiteral("page=1")) << setting(QStringLiteral("compass_error=screen_view_compass+500")) << decidedBefore()
              << socketOf(QStringLiteral("err"));
-        const HostRun run = runHost(bin, dir.path(), args);
+        const HostRun run = runHost(bin, dir.path(), args, 90000);
+        QCOMPARE(run.ofType(QStringLiteral("sensor_error")).size(), 1);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const QJsonObject compass = run.state.value(QStringLiteral("compassPage")).toObject();
         QCOMPARE(compass.value(QStringLiteral("hasError")).toBool(), true);

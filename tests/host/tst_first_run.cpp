@@ -61,8 +61,12 @@ private slots:
         if (bin.isEmpty())
             QSKIP("host binary not built");
         QTemporaryDir dir;
+        // It ends once the main screen has counted the open (its first page
+        // view), so that the next start is a later one.
         HostRun first = runHost(bin, dir.path(),
-                                socketArgs(QStringLiteral("a")) + QStringList{"--set", "location_permission=ask", "--exit-after", "12000"});
+                                socketArgs(QStringLiteral("a")) + QStringList{"--set", "location_permission=ask", "--exit-on",
+                                                                              "name=screen_view_map", "--exit-after", "60000"},
+                                90000);
         QVERIFY2(!first.crashed && first.exitCode == 0, first.output.constData());
         const QStringList f = funnel(first);
         QVERIFY2(inOrder(f, {"screen_view_splash", "on_splash_init", "screen:/locateme", "location_continue",
@@ -151,15 +155,24 @@ private slots:
         if (bin.isEmpty())
             QSKIP("host binary not built");
         QTemporaryDir dir;
-        // A returning user (second run), so the main screen is up quickly.
-        HostRun warmUp = runHost(bin, dir.path(), socketArgs(QStringLiteral("d")) + QStringList{"--set", "tracking=denied", "--exit-after", "9000"});
+        // A returning user (second run), so the main screen is up quickly;
+        // the first run ends once the main screen has counted the open.
+        HostRun warmUp = runHost(bin, dir.path(),
+                                 socketArgs(QStringLiteral("d")) + QStringList{"--set", "tracking=denied", "--exit-on", "name=screen_view_map",
+                                                                               "--exit-after", "60000"},
+                                 90000);
         QVERIFY2(!warmUp.crashed && warmUp.exitCode == 0, warmUp.output.constData());
+        // Access goes once the main screen shows; the person taps the card's
+        // button when it is up; the run ends a while after access is given
+        // back in the settings (the position follows within 150 ms).
         HostRun run = runHost(bin, dir.path(),
                               socketArgs(QStringLiteral("e")) +
                                   QStringList{"--set", "notification_permission=granted", "--set",
-                                              "permission_script=" + takenAway + "@8500", "--set",
-                                              "tap=" + card + "/cardButton0@11000", "--set", "after_settings=" + givenBack,
-                                              "--exit-after", "15000"});
+                                              "permission_script=" + takenAway + "@screen_view_map+1000", "--set",
+                                              "tap=" + card + "/cardButton0@screen_view_map+3500", "--set", "after_settings=" + givenBack,
+                                              "--exit-on", "type=permission,cause=settings", "--exit-linger", "2000",
+                                              "--exit-after", "60000"},
+                              90000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const auto opened = run.ofType(QStringLiteral("open_settings"));
         QVERIFY2(opened.size() == 1, run.output.constData());

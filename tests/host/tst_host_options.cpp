@@ -27,6 +27,8 @@ private slots:
         QTest::newRow("unknown") << QStringList{"--bogus"};
         QTest::newRow("exit-on without a field") << QStringList{"--exit-on", "app_open_ad_view"};
         QTest::newRow("screenshot-on without a field") << QStringList{"--screenshot-on", ""};
+        QTest::newRow("exit-linger negative") << QStringList{"--exit-linger", "-1"};
+        QTest::newRow("exit-linger text") << QStringList{"--exit-linger", "soon"};
         // NaN passes every range test (each comparison with it is false).
         QTest::newRow("location nan") << QStringList{"--location", "nan,nan"};
         QTest::newRow("latitude nan") << QStringList{"--location", "nan,10"};
@@ -105,6 +107,8 @@ private slots:
         const HostOptions o = HostOptions::parse({"zenvoro", "--exit-on", "name=qibla_found", "--exit-on", "type=log,line=done"});
         QVERIFY2(o.error.isEmpty(), qPrintable(o.error));
         QCOMPARE(o.exitOn, (QStringList{"name=qibla_found", "type=log,line=done"}));
+        QCOMPARE(o.exitLingerMs, 0);
+        QCOMPARE(HostOptions::parse({"zenvoro", "--exit-on", "name=qibla_found", "--exit-linger", "1500"}).exitLingerMs, 1500);
     }
 
     void goodNumbersAreTaken()

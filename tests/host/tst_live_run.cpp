@@ -26,18 +26,22 @@ QString param(const QJsonObject& e, const char* key)
 }
 
 // A run that opens on the live page with a scripted stream list and taps on
-// the player; each run has a watch socket of its own.
-HostRun runLivePage(const QString& bin, const QString& dataDir, const char* list, const char* taps, char socket, int exitAfterMs)
+// the player (timed from the app's events); each run has a watch socket of
+// its own. It ends `lingerMs` after the events lines `exitOn`, or at 60 s.
+HostRun runLivePage(const QString& bin, const QString& dataDir, const char* list, const char* taps, char socket,
+                    const QStringList& exitOn, int lingerMs)
 {
-    return runHost(bin, dataDir,
-                   {QStringLiteral("--set"), QStringLiteral("page=2"), QStringLiteral("--set"),
-                    QStringLiteral("live_list=") + QLatin1String(list), QStringLiteral("--set"),
-                    QStringLiteral("live_taps=") + QLatin1String(taps), QStringLiteral("--set"),
-                    QStringLiteral("watch_socket=zenvoro-live-%1%2").arg(QLatin1Char(socket)).arg(QCoreApplication::applicationPid()),
-                    QStringLiteral("--exit-after"), QString::number(exitAfterMs),
-                    // a fresh data dir: the first-run pages first, looked at briefly
-                    QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
-                    QStringLiteral("calibration_choice=later")});
+    QStringList args{QStringLiteral("--set"), QStringLiteral("page=2"), QStringLiteral("--set"),
+                     QStringLiteral("live_list=") + QLatin1String(list), QStringLiteral("--set"),
+                     QStringLiteral("live_taps=") + QLatin1String(taps), QStringLiteral("--set"),
+                     QStringLiteral("watch_socket=zenvoro-live-%1%2").arg(QLatin1Char(socket)).arg(QCoreApplication::applicationPid()),
+                     QStringLiteral("--exit-linger"), QString::number(lingerMs), QStringLiteral("--exit-after"), QStringLiteral("60000"),
+                     // a fresh data dir: the first-run pages first, looked at briefly
+                     QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
+                     QStringLiteral("calibration_choice=later")};
+    for (const QString& condition : exitOn)
+        args << QStringLiteral("--exit-on") << condition;
+    return runHost(bin, dataDir, args, 90000);
 }
 } // namespace
 
@@ -50,7 +54,10 @@ private slots:
         if (bin.isEmpty())
             QSKIP("host binary not built");
         QTemporaryDir dir;
-        const HostRun run = runLivePage(bin, dir.path(), "fail_first", "fullscreen@12000,exit_fullscreen@14000", 'a', 17000);
+        // Full screen a while after the second stream plays, and back; the
+        // run ends once the window has had time to turn back.
+        const HostRun run = runLivePage(bin, dir.path(), "fail_first", "fullscreen@load_success+2000,exit_fullscreen@load_success+4000",
+                                        'a', {QStringLiteral("type=orientation,value=landscape")}, 5000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const QJsonObject live = run.state.value(QStringLiteral("live")).toObject();
         QVERIFY2(live.value(QStringLiteral("playerReady")).toBool(), run.output.constData());
@@ -86,7 +93,10 @@ private slots:
         if (bin.isEmpty())
             QSKIP("host binary not built");
         QTemporaryDir dir;
-        const HostRun run = runLivePage(bin, dir.path(), "all_fail,ok", "retry@12000", 'b', 16000);
+        // Retry once the fall-back is up (after the third failure); the run
+        // ends once the fetched stream plays.
+        const HostRun run = runLivePage(bin, dir.path(), "all_fail,ok", "retry@player_error#3+1500", 'b',
+                                        {QStringLiteral("name=stream_start"), QStringLiteral("name=load_success")}, 0);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QVERIFY2(run.output.contains("[User] pressed retry"), run.output.constData());
         const QList<QJsonObject> events = run.ofType(QStringLiteral("event"));
@@ -122,9 +132,10 @@ private slots:
                                      QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-live-c%1").arg(QCoreApplication::applicationPid()),
                                      QStringLiteral("--screenshot"), shot, QStringLiteral("--screenshot-on"), QStringLiteral("name=stream_start"),
                                      QStringLiteral("--exit-on"), QStringLiteral("name=stream_start"), QStringLiteral("--exit-after"),
-                                     QStringLiteral("20000"), QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
+                                     QStringLiteral("60000"), QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
                                      QStringLiteral("calibration_choice=later"), QStringLiteral("--set"), QStringLiteral("ads_app_open=nofill"),
-                                     QStringLiteral("--set"), QStringLiteral("ads_interstitial=nofill")});
+                                     QStringLiteral("--set"), QStringLiteral("ads_interstitial=nofill")},
+                                    90000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const QImage picture(shot);
         QVERIFY2(!picture.isNull(), run.output.constData());

@@ -25,13 +25,14 @@ private slots:
                                      QStringLiteral("151.62"), QStringLiteral("--set"),
                                      QStringLiteral("watch_socket=zenvoro-test-map%1").arg(QCoreApplication::applicationPid()),
                                      // the line's colour eases for most of a second after the
-                                     // qibla is found: the run ends once the native map has
-                                     // the line in the found colour
-                                     QStringLiteral("--exit-on"), QStringLiteral("type=map_polyline,color=#ff4e9f75"),
-                                     QStringLiteral("--exit-after"), QStringLiteral("30000"),
+                                     // qibla is found: the run ends once the map has the green
+                                     QStringLiteral("--exit-on"), QStringLiteral("name=qibla_found"), QStringLiteral("--exit-on"),
+                                     QStringLiteral("type=map_polyline,color=#ff4e9f75"), QStringLiteral("--exit-after"),
+                                     QStringLiteral("60000"),
                                      // a fresh data dir: the first-run pages first, looked at briefly
                                      QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
-                                     QStringLiteral("calibration_choice=later")});
+                                     QStringLiteral("calibration_choice=later")},
+                                    90000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const QJsonObject map = run.state.value(QStringLiteral("map")).toObject();
         QVERIFY(map.value(QStringLiteral("hasNativeView")).toBool());
@@ -83,12 +84,13 @@ private slots:
         QTemporaryDir dir;
         const HostRun run = runHost(bin, dir.path(),
                                     {QStringLiteral("--heading"), QStringLiteral("90"), QStringLiteral("--set"), QStringLiteral("page=0"),
-                                     QStringLiteral("--set"), QStringLiteral("tap=mapZoomButtonArea@6000"), QStringLiteral("--set"),
+                                     QStringLiteral("--set"), QStringLiteral("tap=mapZoomButtonArea@screen_view_map+1000"), QStringLiteral("--set"),
                                      QStringLiteral("watch_socket=zenvoro-test-mapz%1").arg(QCoreApplication::applicationPid()),
                                      QStringLiteral("--exit-on"), QStringLiteral("name=zoom_out_circle"), QStringLiteral("--exit-after"),
-                                     QStringLiteral("15000"), QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
+                                     QStringLiteral("60000"), QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
                                      QStringLiteral("calibration_choice=later"), QStringLiteral("--set"), QStringLiteral("ads_app_open=nofill"),
-                                     QStringLiteral("--set"), QStringLiteral("ads_interstitial=nofill")});
+                                     QStringLiteral("--set"), QStringLiteral("ads_interstitial=nofill")},
+                                    90000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("zoom_out_circle")).size(), 1);
         const QJsonObject map = run.state.value(QStringLiteral("map")).toObject();
