@@ -85,7 +85,8 @@ QList<QQuickItem*> appChildItems(const QQuickItem* item);
 
 // The object of that name under root: an item (searched through
 // appChildItems) or a plain object that belongs to one, such as a page's
-// state.
+// state. Pages made by loaders hang in the item tree, not always under their
+// parent item as objects: the search goes through both.
 QObject* findNamedObject(QQuickItem* root, const QString& name);
 
 // The part of the tour that `--set tour_steps=` picks, so that checks walk

@@ -13,24 +13,10 @@ namespace zenvoro::host {
 
 namespace {
 
-// Pages made by loaders hang in the item tree, not always under their
-// parent item as QObjects: the walk goes through both.
-QObject* findNamed(QQuickItem* item, const QString& name)
-{
-    if (!item)
-        return nullptr;
-    if (QObject* o = item->findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
-        return o;
-    for (QQuickItem* c : appChildItems(item))
-        if (QObject* o = findNamed(c, name))
-            return o;
-    return nullptr;
-}
-
 QObject* settingsState(HostRunner& r)
 {
     QQuickWindow* w = r.window();
-    return w ? findNamed(w->contentItem(), QStringLiteral("settingsState")) : nullptr;
+    return w ? findNamedObject(w->contentItem(), QStringLiteral("settingsState")) : nullptr;
 }
 
 void call(HostRunner& r, const char* method, const QVariant& arg = {})
