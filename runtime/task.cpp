@@ -4,6 +4,7 @@
 #include <cxxabi.h>
 #include <execinfo.h>
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 #include <QCoreApplication>
@@ -11,8 +12,69 @@
 namespace zenvoro {
 
 namespace detail {
+
+namespace {
+thread_local PromiseBase* t_liveFrames = nullptr;
+thread_local bool t_sweeping = false;
+std::atomic<bool> g_sweepArmed{false};
+
+void sweepAtApplicationEnd()
+{
+    g_sweepArmed = false;
+    destroySuspendedFrames();
+}
+} // namespace
+
+bool sweepingFrames() { return t_sweeping; }
+
+void destroySuspendedFrames()
+{
+    t_sweeping = true;
+    for (;;) {
+        // Destroying one frame can end others (what it owned): look again
+        // from the start each time.
+        PromiseBase* p = t_liveFrames;
+        while (p && !p->suspended)
+            p = p->nextLive;
+        if (!p)
+            break;
+        p->suspended = false;
+        p->frame.destroy();
+    }
+    t_sweeping = false;
+}
+
+void PromiseBase::registerFrame(std::coroutine_handle<> h)
+{
+    frame = h;
+    nextLive = t_liveFrames;
+    if (t_liveFrames)
+        t_liveFrames->prevLive = this;
+    t_liveFrames = this;
+    if (!g_sweepArmed.exchange(true))
+        qAddPostRoutine(&sweepAtApplicationEnd);
+}
+
+void PromiseBase::unregisterFrame()
+{
+    if (!frame)
+        return;
+    if (prevLive)
+        prevLive->nextLive = nextLive;
+    else if (t_liveFrames == this)
+        t_liveFrames = nextLive;
+    if (nextLive)
+        nextLive->prevLive = prevLive;
+    prevLive = nextLive = nullptr;
+    frame = {};
+}
+
 bool postToEventLoop(std::function<void()> fn)
 {
+    // At the application's end the awaiters of a destroyed frame are woken
+    // at once (and not resumed, see resumeOrDestroy): no loop runs any more.
+    if (t_sweeping)
+        return false;
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return false;

@@ -45,11 +45,28 @@ namespace detail {
 // Queues fn on the application's event loop; false when there is none.
 bool postToEventLoop(std::function<void()> fn);
 
+// True while the application's end destroys the frames still suspended.
+bool sweepingFrames();
+// Destroys every coroutine frame of this thread that is still suspended: a
+// wait nobody will end any more (a completer dropped unfinished, a timer the
+// ended event loop never fires, a frame a wait holds in a cycle of its own
+// states). No frame is resumed meanwhile; whoever awaited one is destroyed
+// in turn. Runs when the application object goes (a post routine), so the
+// frames and everything they hold are freed before the process ends.
+void destroySuspendedFrames();
+
 struct PromiseBase {
     std::vector<QPointer<QObject>> owners;
     std::vector<QMetaObject::Connection> connections;
     bool suspended = false;
     bool finished = false;
+    // The thread's unfinished frames, newest first (see destroySuspendedFrames).
+    std::coroutine_handle<> frame;
+    PromiseBase* prevLive = nullptr;
+    PromiseBase* nextLive = nullptr;
+
+    void registerFrame(std::coroutine_handle<> h);
+    void unregisterFrame();
 
     bool alive() const
     {
@@ -72,6 +89,7 @@ struct PromiseBase {
 
     ~PromiseBase()
     {
+        unregisterFrame();
         for (auto& c : connections)
             QObject::disconnect(c);
     }
@@ -79,6 +97,9 @@ struct PromiseBase {
 
 inline void resumeOrDestroy(std::coroutine_handle<> h, PromiseBase* p)
 {
+    // The application is ending: the sweep destroys this frame instead.
+    if (p && sweepingFrames())
+        return;
     if (p) {
         p->suspended = false;
         if (!p->alive()) {
@@ -287,7 +308,11 @@ private:
 };
 
 namespace detail {
-template <typename T> Task<T> TaskPromiseCore<T>::get_return_object() { return Task<T>(state); }
+template <typename T> Task<T> TaskPromiseCore<T>::get_return_object()
+{
+    registerFrame(std::coroutine_handle<TaskPromise<T>>::from_promise(static_cast<TaskPromise<T>&>(*this)));
+    return Task<T>(state);
+}
 
 struct BindAwaiter {
     QObject* owner;

@@ -26,6 +26,33 @@ Task<void> failing()
     throw std::runtime_error("boom");
 }
 
+// Counts the frames that hold one: set when a frame that holds it goes.
+struct FrameGuard {
+    int* gone;
+    ~FrameGuard() { ++*gone; }
+};
+
+// Waits on a completer of its own that nothing will ever complete, through a
+// time-out that no clock will ever fire: the frame and the states it waits on
+// hold one another and nothing else holds them.
+Task<void> waitForAFrameThatNeverComes(int* gone, int* passed)
+{
+    FrameGuard guard{gone};
+    Completer<void> never;
+    co_await timeout(never.task(), 1000);
+    ++*passed;
+}
+
+Task<void> awaitIt(Task<void> inner, int* gone, int* passed)
+{
+    FrameGuard guard{gone};
+    try {
+        co_await inner;
+    } catch (...) {
+    }
+    ++*passed;
+}
+
 class Owner : public QObject {
 public:
     int steps = 0;
@@ -191,6 +218,29 @@ private slots:
         c.completeError(std::make_exception_ptr(std::runtime_error("late failure")));
         QVERIFY(logs.contains(QStringLiteral("[later] failed")));
         QVERIFY(bound.hasError());
+    }
+
+    // At the application's end the frames still suspended are destroyed,
+    // the one waiting on a wait of its own and the one awaiting it, and no
+    // code after their awaits runs.
+    void suspendedFramesAreFreedAtTheEnd()
+    {
+        int gone = 0, passed = 0;
+        {
+            FakeClockScope clock;
+            Task<void> inner = waitForAFrameThatNeverComes(&gone, &passed);
+            detach(awaitIt(inner, &gone, &passed), QStringLiteral("[TEST] outer"));
+        }
+        QCOMPARE(gone, 0);
+        detail::destroySuspendedFrames();
+        QCOMPARE(gone, 2);
+        QCOMPARE(passed, 0);
+        QVERIFY(!detail::sweepingFrames());
+        // The running ones are not touched, and tasks work on afterwards.
+        FakeClockScope clock;
+        Task<int> later = addLater(1, 2);
+        clock.clock.advance(100);
+        QCOMPARE(later.result(), 3);
     }
 
     void detachLogsFailures()
