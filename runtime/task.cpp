@@ -5,6 +5,7 @@
 #include <execinfo.h>
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <cstdlib>
 
 #include <QCoreApplication>
@@ -14,8 +15,12 @@ namespace zenvoro {
 namespace detail {
 
 namespace {
-thread_local PromiseBase* t_liveFrames = nullptr;
-thread_local bool t_sweeping = false;
+// The process's unfinished frames, newest first. Frames are made and end on
+// the thread of the event loop that resumes them, but the list does not rely
+// on it.
+std::mutex g_liveMutex;
+PromiseBase* g_liveFrames = nullptr;
+std::atomic<bool> g_sweeping{false};
 std::atomic<bool> g_sweepArmed{false};
 
 void sweepAtApplicationEnd()
@@ -23,46 +28,54 @@ void sweepAtApplicationEnd()
     g_sweepArmed = false;
     destroySuspendedFrames();
 }
+
+PromiseBase* firstSuspendedFrame()
+{
+    std::lock_guard<std::mutex> lock(g_liveMutex);
+    PromiseBase* p = g_liveFrames;
+    while (p && !p->suspended)
+        p = p->nextLive;
+    return p;
+}
 } // namespace
 
-bool sweepingFrames() { return t_sweeping; }
+bool sweepingFrames() { return g_sweeping; }
 
 void destroySuspendedFrames()
 {
-    t_sweeping = true;
-    for (;;) {
-        // Destroying one frame can end others (what it owned): look again
-        // from the start each time.
-        PromiseBase* p = t_liveFrames;
-        while (p && !p->suspended)
-            p = p->nextLive;
-        if (!p)
-            break;
+    g_sweeping = true;
+    // Destroying one frame can end others (what it owned): look again from
+    // the start each time.
+    while (PromiseBase* p = firstSuspendedFrame()) {
         p->suspended = false;
         p->frame.destroy();
     }
-    t_sweeping = false;
+    g_sweeping = false;
 }
 
 void PromiseBase::registerFrame(std::coroutine_handle<> h)
 {
-    frame = h;
-    nextLive = t_liveFrames;
-    if (t_liveFrames)
-        t_liveFrames->prevLive = this;
-    t_liveFrames = this;
+    {
+        std::lock_guard<std::mutex> lock(g_liveMutex);
+        frame = h;
+        nextLive = g_liveFrames;
+        if (g_liveFrames)
+            g_liveFrames->prevLive = this;
+        g_liveFrames = this;
+    }
     if (!g_sweepArmed.exchange(true))
         qAddPostRoutine(&sweepAtApplicationEnd);
 }
 
 void PromiseBase::unregisterFrame()
 {
+    std::lock_guard<std::mutex> lock(g_liveMutex);
     if (!frame)
         return;
     if (prevLive)
         prevLive->nextLive = nextLive;
-    else if (t_liveFrames == this)
-        t_liveFrames = nextLive;
+    else
+        g_liveFrames = nextLive;
     if (nextLive)
         nextLive->prevLive = prevLive;
     prevLive = nextLive = nullptr;
@@ -73,7 +86,7 @@ bool postToEventLoop(std::function<void()> fn)
 {
     // At the application's end the awaiters of a destroyed frame are woken
     // at once (and not resumed, see resumeOrDestroy): no loop runs any more.
-    if (t_sweeping)
+    if (g_sweeping)
         return false;
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)

@@ -47,7 +47,7 @@ bool postToEventLoop(std::function<void()> fn);
 
 // True while the application's end destroys the frames still suspended.
 bool sweepingFrames();
-// Destroys every coroutine frame of this thread that is still suspended: a
+// Destroys every coroutine frame that is still suspended: a
 // wait nobody will end any more (a completer dropped unfinished, a timer the
 // ended event loop never fires, a frame a wait holds in a cycle of its own
 // states). No frame is resumed meanwhile; whoever awaited one is destroyed
@@ -60,7 +60,7 @@ struct PromiseBase {
     std::vector<QMetaObject::Connection> connections;
     bool suspended = false;
     bool finished = false;
-    // The thread's unfinished frames, newest first (see destroySuspendedFrames).
+    // The unfinished frames, newest first (see destroySuspendedFrames).
     std::coroutine_handle<> frame;
     PromiseBase* prevLive = nullptr;
     PromiseBase* nextLive = nullptr;
