@@ -56,7 +56,10 @@ QString ShellRules::turnPillLabel(const QVariant& reading, bool found, const QSt
     QString number = QString::number(degrees);
     while (number.size() < 3)
         number.prepend(QChar(0x2007));
-    return (v >= 0 ? rightText : leftText) + QStringLiteral("  ") + number + QStringLiteral("°");
+    // The degrees read left to right in a right-to-left sentence too: marked
+    // on both sides, the sign stays after the number ("58°", not "°58").
+    const QChar ltr(0x200E);
+    return (v >= 0 ? rightText : leftText) + QStringLiteral("  ") + ltr + number + QStringLiteral("°") + ltr;
 }
 
 namespace {

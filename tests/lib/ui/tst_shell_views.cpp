@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 #include <QFile>
 
 using namespace zenvoro;
@@ -446,11 +447,30 @@ private slots:
         root->setProperty("reading", -37);
         QQuickItem* label = v.find("turnPillLabel");
         QVERIFY(label);
-        QCOMPARE(label->property("text").toString(), QStringLiteral("Turn left  ") + QChar(0x2007) + QStringLiteral("37°"));
+        QCOMPARE(label->property("text").toString(),
+                 QStringLiteral("Turn left  ") + QChar(0x200E) + QChar(0x2007) + QStringLiteral("37°") + QChar(0x200E));
         root->setProperty("found", true);
         QCOMPARE(label->property("text").toString(), Tr().t("TutorialQiblaDirectionFound"));
         root->setProperty("shown", false);
         QVERIFY(!root->isVisible());
+    }
+
+    // In a right-to-left sentence the turn's degrees still read left to
+    // right, the sign after the number ("58°"), as laid out for the screen.
+    void turnDegreesReadLeftToRightInRightToLeftText()
+    {
+        host::HostRunner::loadFonts();
+        const QString label = ShellRules::turnPillLabel(-58, false, {}, {}, {}, QStringLiteral("انعطف يسارًا"));
+        QTextLayout layout(label, QFont(QStringLiteral("Montserrat"), 14));
+        QTextOption option;
+        option.setTextDirection(Qt::RightToLeft);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        const int five = int(label.indexOf(QLatin1Char('5'))), eight = five + 1, sign = int(label.indexOf(QChar(0x00B0)));
+        QVERIFY2(line.cursorToX(five) < line.cursorToX(eight) && line.cursorToX(eight) < line.cursorToX(sign),
+                 qPrintable(QStringLiteral("5 at %1, 8 at %2, ° at %3").arg(line.cursorToX(five)).arg(line.cursorToX(eight)).arg(line.cursorToX(sign))));
     }
 
     void appRootMirrorsTheRouteStack()

@@ -88,10 +88,11 @@ private slots:
         QTest::addColumn<bool>("found");
         QTest::addColumn<QString>("label");
         const QString fs = QString(QChar(0x2007));
-        QTest::newRow("left 37") << QVariant(-37) << false << "L  " + fs + "37°";
-        QTest::newRow("right 5") << QVariant(5) << false << "R  " + fs + fs + "5°";
-        QTest::newRow("right 180") << QVariant(180) << false << "R  180°";
-        QTest::newRow("zero reads as right 1") << QVariant(0) << false << "R  " + fs + fs + "1°";
+        const QString ltr = QString(QChar(0x200E));
+        QTest::newRow("left 37") << QVariant(-37) << false << "L  " + ltr + fs + "37°" + ltr;
+        QTest::newRow("right 5") << QVariant(5) << false << "R  " + ltr + fs + fs + "5°" + ltr;
+        QTest::newRow("right 180") << QVariant(180) << false << "R  " + ltr + "180°" + ltr;
+        QTest::newRow("zero reads as right 1") << QVariant(0) << false << "R  " + ltr + fs + fs + "1°" + ltr;
         QTest::newRow("no reading") << QVariant() << false << "finding";
         QTest::newRow("found wins") << QVariant(-37) << true << "found";
     }
