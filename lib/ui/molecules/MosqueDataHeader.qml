@@ -20,6 +20,9 @@ Rectangle {
             Text {
                 objectName: "mosqueName"
                 width: parent.width - distance.width - 8
+                // At the reading side in every language: a Latin name in a
+                // right-to-left one is not drawn against the distance.
+                horizontalAlignment: Text.AlignLeft
                 text: header.mosque ? header.mosque.name : ""
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
@@ -42,6 +45,7 @@ Rectangle {
             Text {
                 objectName: "mosqueAddress"
                 width: parent.width - link.width - 8
+                horizontalAlignment: Text.AlignLeft
                 text: header.mosque ? header.mosque.address : ""
                 textFormat: Text.PlainText
                 elide: Text.ElideRight

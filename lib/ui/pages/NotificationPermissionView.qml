@@ -81,7 +81,11 @@ Rectangle {
                         width: parent.width - screenUtil.w(96) - parent.spacing
                         spacing: screenUtil.h(6)
                         Text {
+                            objectName: "notificationPreviewAppName"
                             width: parent.width
+                            // At the reading side, beside the icon, even for a
+                            // Latin name in a right-to-left language.
+                            horizontalAlignment: Text.AlignLeft
                             textFormat: Text.PlainText
                             text: Tr.t("notificationPermissionAppName", Tr.revision)
                             font.pixelSize: screenUtil.fs(30)

@@ -60,6 +60,17 @@ struct Views : ShellFixture {
         };
         return walk(qml.window()->contentItem());
     }
+    // A view (below qrc:/ui/) inside a mirrored layout, as the app shows it
+    // in a right-to-left language; the file is written to dir.
+    static QUrl mirrored(const QTemporaryDir& dir, const QString& view)
+    {
+        QFile f(dir.filePath(QStringLiteral("Mirrored.qml")));
+        if (!f.open(QIODevice::WriteOnly))
+            return {};
+        f.write("import QtQuick\nItem {\n    LayoutMirroring.enabled: true\n    LayoutMirroring.childrenInherit: true\n"
+                "    Loader { anchors.fill: parent; source: \"qrc:/ui/" + view.toUtf8() + "\" }\n}\n");
+        return QUrl::fromLocalFile(f.fileName());
+    }
     bool visible(const QString& name)
     {
         QQuickItem* i = find(name);
@@ -317,18 +328,14 @@ private slots:
     {
         QFETCH(int, chosen);
         QTemporaryDir dir;
-        QFile mirrored(dir.filePath(QStringLiteral("Mirrored.qml")));
-        QVERIFY(mirrored.open(QIODevice::WriteOnly));
-        mirrored.write("import QtQuick\nItem {\n    LayoutMirroring.enabled: true\n    LayoutMirroring.childrenInherit: true\n"
-                       "    Loader { anchors.fill: parent; source: \"qrc:/ui/pages/AppScreenView.qml\" }\n}\n");
-        mirrored.close();
+        const QUrl mirrored = Views::mirrored(dir, QStringLiteral("pages/AppScreenView.qml"));
         Views v;
         FakeDialDesigns designs;
         designs.style = chosen;
         CompassViewController::Collaborators c;
         c.designs = &designs;
         CompassViewController::setDefaultCollaborators(c);
-        QVERIFY2(v.qml.load(QUrl::fromLocalFile(mirrored.fileName())), qPrintable(v.qml.errors()));
+        QVERIFY2(v.qml.load(mirrored), qPrintable(v.qml.errors()));
         AppManager::instance().selectPage(1);
         QTRY_VERIFY(v.find("compassSelector") && v.find(QStringLiteral("designTile%1").arg(chosen)));
         QQuickItem* pages = v.find("appPages");
@@ -350,6 +357,36 @@ private slots:
         if (chosen == 0) // flush with the right edge, its margin kept
             QVERIFY2(shown.right() > list->width() * 0.9, qPrintable(QString::number(shown.right())));
         CompassViewController::setDefaultCollaborators({});
+    }
+
+    // In a right-to-left language a text starts at the reading side (the
+    // right) even when it is a Latin name: the app's name in the
+    // notification preview beside its icon, the mosque's name and address
+    // across from the distance and the link.
+    void latinTextsStartAtTheRightWhenMirrored_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("notification preview") << "pages/NotificationPermissionView.qml" << "notificationPreviewAppName";
+        QTest::newRow("mosque name") << "molecules/MosqueDataHeader.qml" << "mosqueName";
+        QTest::newRow("mosque address") << "molecules/MosqueDataHeader.qml" << "mosqueAddress";
+    }
+    void latinTextsStartAtTheRightWhenMirrored()
+    {
+        QFETCH(QString, view);
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        const QUrl mirrored = Views::mirrored(dir, view);
+        QQmlPropertyMap mosques; // outlives the views that bind to it
+        mosques.insert(QStringLiteral("selectedMosque"),
+                       QVariantMap{{"name", "Yeni Cami"}, {"distance", "0.54 Km"}, {"address", "Fatih, Istanbul"}});
+        Views v;
+        v.qml.setContextObject("mosqueManager", &mosques);
+        QVERIFY2(v.qml.load(mirrored), qPrintable(v.qml.errors()));
+        QTRY_VERIFY(v.find(text));
+        QQuickItem* item = v.find(text);
+        QVERIFY(!item->property("text").toString().isEmpty());
+        QCOMPARE(item->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignRight));
     }
 
     // A compass held still changes nothing the page draws: the dial does not
