@@ -44,6 +44,12 @@ QVariantList ShellRules::menuItems(bool arActive, bool liveActive)
     return out;
 }
 
+QString ShellRules::turnText(const QString& words, const QString& number)
+{
+    const QChar ltr(0x200E);
+    return words + QStringLiteral("  ") + ltr + number + QStringLiteral("\u00B0") + ltr;
+}
+
 QString ShellRules::turnPillLabel(const QVariant& reading, bool found, const QString& foundText, const QString& findingText,
                                   const QString& rightText, const QString& leftText)
 {
@@ -56,10 +62,7 @@ QString ShellRules::turnPillLabel(const QVariant& reading, bool found, const QSt
     QString number = QString::number(degrees);
     while (number.size() < 3)
         number.prepend(QChar(0x2007));
-    // The degrees read left to right in a right-to-left sentence too: marked
-    // on both sides, the sign stays after the number ("58°", not "°58").
-    const QChar ltr(0x200E);
-    return (v >= 0 ? rightText : leftText) + QStringLiteral("  ") + ltr + number + QStringLiteral("°") + ltr;
+    return turnText(v >= 0 ? rightText : leftText, number);
 }
 
 namespace {

@@ -21,8 +21,12 @@ public:
     // Items of the floating menu in order: {page, titleKey, icon}.
     Q_INVOKABLE static QVariantList menuItems(bool arActive, bool liveActive);
 
-    // The turn hint's label: found text, "finding" text, or turn text + two
-    // spaces + degrees padded to 3 with figure spaces + "°".
+    // A turn hint's words and degrees ("Turn left  58°"): the degrees are
+    // marked left to right on both sides, so that in a right-to-left
+    // sentence the sign stays after the number ("58°", not "°58").
+    static QString turnText(const QString& words, const QString& number);
+    // The turn hint's label: found text, "finding" text, or turnText() with
+    // the degrees padded to 3 with figure spaces.
     Q_INVOKABLE static QString turnPillLabel(const QVariant& reading, bool found, const QString& foundText,
                                              const QString& findingText, const QString& rightText, const QString& leftText);
     // True for a right (clockwise) turn: a reading of 0 reads as right.

@@ -492,12 +492,13 @@ private slots:
         QVERIFY(!root->isVisible());
     }
 
-    // In a right-to-left sentence the turn's degrees still read left to
-    // right, the sign after the number ("58°"), as laid out for the screen.
+    // In a right-to-left sentence a turn's degrees still read left to right,
+    // the sign after the number ("58°"), as laid out for the screen (the
+    // map's and the AR page's turn hints share their text).
     void turnDegreesReadLeftToRightInRightToLeftText()
     {
-        host::HostRunner::loadFonts();
         const QString label = ShellRules::turnPillLabel(-58, false, {}, {}, {}, QStringLiteral("انعطف يسارًا"));
+        host::HostRunner::loadFonts();
         QTextLayout layout(label, QFont(QStringLiteral("Montserrat"), 14));
         QTextOption option;
         option.setTextDirection(Qt::RightToLeft);
@@ -506,6 +507,7 @@ private slots:
         const QTextLine line = layout.createLine();
         layout.endLayout();
         const int five = int(label.indexOf(QLatin1Char('5'))), eight = five + 1, sign = int(label.indexOf(QChar(0x00B0)));
+        QVERIFY(five >= 0 && sign > eight);
         QVERIFY2(line.cursorToX(five) < line.cursorToX(eight) && line.cursorToX(eight) < line.cursorToX(sign),
                  qPrintable(QStringLiteral("5 at %1, 8 at %2, ° at %3").arg(line.cursorToX(five)).arg(line.cursorToX(eight)).arg(line.cursorToX(sign))));
     }

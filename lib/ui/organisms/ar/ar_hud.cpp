@@ -1,5 +1,6 @@
 #include "lib/ui/organisms/ar/ar_hud.h"
 #include "lib/generated/translations.h"
+#include "lib/ui/organisms/shell_rules.h"
 #include "lib/utils/sensor_extension.h"
 
 #include <algorithm>
@@ -53,9 +54,9 @@ QString arPillText(ArPillKind kind, double relDeg)
     case ArPillKind::finding: return tr(QStringLiteral("arFindingDirection"));
     case ArPillKind::found: return tr(QStringLiteral("QiblaDirectionFoundAlert"));
     case ArPillKind::turnRight:
-        return tr(QStringLiteral("arTurnRight")) + QStringLiteral("  ") + QString::number(arTurnDegrees(relDeg)) + kDegree;
+        return ShellRules::turnText(tr(QStringLiteral("arTurnRight")), QString::number(arTurnDegrees(relDeg)));
     case ArPillKind::turnLeft:
-        return tr(QStringLiteral("arTurnLeft")) + QStringLiteral("  ") + QString::number(arTurnDegrees(relDeg)) + kDegree;
+        return ShellRules::turnText(tr(QStringLiteral("arTurnLeft")), QString::number(arTurnDegrees(relDeg)));
     }
     return {};
 }

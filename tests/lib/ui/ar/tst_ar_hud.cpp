@@ -61,9 +61,9 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("no reading") << false << false << 0.0 << int(ArPillKind::finding) << QString();
         QTest::newRow("aligned") << true << true << 2.0 << int(ArPillKind::found) << QString();
-        QTest::newRow("right 12.5") << true << false << 12.5 << int(ArPillKind::turnRight) << QStringLiteral("  13\u00B0");
-        QTest::newRow("left -12.5") << true << false << -12.5 << int(ArPillKind::turnLeft) << QStringLiteral("  13\u00B0");
-        QTest::newRow("exactly 0 not aligned turns left") << true << false << 0.0 << int(ArPillKind::turnLeft) << QStringLiteral("  0\u00B0");
+        QTest::newRow("right 12.5") << true << false << 12.5 << int(ArPillKind::turnRight) << QStringLiteral("  \u200E13\u00B0\u200E");
+        QTest::newRow("left -12.5") << true << false << -12.5 << int(ArPillKind::turnLeft) << QStringLiteral("  \u200E13\u00B0\u200E");
+        QTest::newRow("exactly 0 not aligned turns left") << true << false << 0.0 << int(ArPillKind::turnLeft) << QStringLiteral("  \u200E0\u00B0\u200E");
     }
     void pill()
     {
