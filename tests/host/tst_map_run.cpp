@@ -138,13 +138,17 @@ private slots:
         const QString shot = dir.filePath(QStringLiteral("busy.png"));
         const HostRun run = runHost(bin, dir.path(),
                                     {QStringLiteral("--set"), QStringLiteral("page=0"), QStringLiteral("--set"), QStringLiteral("mosques=hang"),
-                                     QStringLiteral("--set"), QStringLiteral("tap=mosqueButton@6000"), QStringLiteral("--set"),
+                                     QStringLiteral("--set"), QStringLiteral("tap=mosqueButton@screen_view_map+1000"), QStringLiteral("--set"),
                                      QStringLiteral("items=mosqueButton,mosqueButtonBusy"), QStringLiteral("--set"),
                                      QStringLiteral("watch_socket=zenvoro-test-mapbusy%1").arg(QCoreApplication::applicationPid()),
-                                     QStringLiteral("--screenshot"), shot, QStringLiteral("--after"), QStringLiteral("12000"),
-                                     QStringLiteral("--exit-after"), QStringLiteral("12500"), QStringLiteral("--set"), QStringLiteral("tap_delay=150"),
+                                     // the picture and the end a while into the fetch, which never ends
+                                     QStringLiteral("--screenshot"), shot, QStringLiteral("--screenshot-on"),
+                                     QStringLiteral("type=user_tap,target=mosqueButton"), QStringLiteral("--exit-on"),
+                                     QStringLiteral("type=user_tap,target=mosqueButton"), QStringLiteral("--exit-linger"), QStringLiteral("1000"),
+                                     QStringLiteral("--exit-after"), QStringLiteral("60000"), QStringLiteral("--set"), QStringLiteral("tap_delay=150"),
                                      QStringLiteral("--set"), QStringLiteral("calibration_choice=later"), QStringLiteral("--set"),
-                                     QStringLiteral("ads_app_open=nofill"), QStringLiteral("--set"), QStringLiteral("ads_interstitial=nofill")});
+                                     QStringLiteral("ads_app_open=nofill"), QStringLiteral("--set"), QStringLiteral("ads_interstitial=nofill")},
+                                    90000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QStringList taps;
         for (const QJsonObject& t : run.ofType(QStringLiteral("user_tap")))
