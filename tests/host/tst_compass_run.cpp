@@ -5,6 +5,7 @@
 #include "tests/support/host_process.h"
 
 #include <QJsonArray>
+#include <QRectF>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -82,6 +83,41 @@ private slots:
                 QCOMPARE(compass.value(QStringLiteral("hasPosition")).toBool(true), false);
                 QCOMPARE(compass.value(QStringLiteral("degreeText")).toString(), QString());
             }
+        }
+    }
+
+    // The compass page in the light and the dark look and right to left:
+    // the design tiles, the chosen one's tick among them, lie wholly above
+    // the floating menu.
+    void designsClearOfTheMenu_data()
+    {
+        QTest::addColumn<QString>("look");
+        QTest::newRow("light") << QStringLiteral("dark=0");
+        QTest::newRow("dark") << QStringLiteral("dark=1");
+        QTest::newRow("ar") << QStringLiteral("languages=ar");
+    }
+    void designsClearOfTheMenu()
+    {
+        QFETCH(QString, look);
+        const QString bin = builtBinary();
+        if (bin.isEmpty())
+            QSKIP("host binary not built");
+        QTemporaryDir dir;
+        QStringList args{QStringLiteral("--location"), QStringLiteral("41.0082,28.9784"), QStringLiteral("--heading"), QStringLiteral("10"),
+                         QStringLiteral("--exit-on"), QStringLiteral("name=screen_view_compass"), QStringLiteral("--exit-linger"),
+                         QStringLiteral("1500"), QStringLiteral("--exit-after"), QStringLiteral("60000")};
+        args << setting(QStringLiteral("page=1")) << setting(look) << decidedBefore() << socketOf(QStringLiteral("tiles-") + QString::fromLatin1(QTest::currentDataTag()))
+             << setting(QStringLiteral("items=floatingMenuBar,designTile0,designTile1,tileDone"))
+             << setting(QStringLiteral("ads_app_open=nofill")) << setting(QStringLiteral("ads_interstitial=nofill"))
+             << setting(QStringLiteral("tap_delay=150")) << setting(QStringLiteral("calibration_choice=later"));
+        const HostRun run = runHost(bin, dir.path(), args, 90000);
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        const QRectF menu = run.item(QStringLiteral("floatingMenuBar"));
+        QVERIFY(!menu.isEmpty());
+        for (const char* name : {"designTile0", "designTile1", "tileDone"}) {
+            const QRectF r = run.item(QLatin1String(name));
+            QVERIFY2(!r.isEmpty() && r.bottom() <= menu.top(),
+                     qPrintable(QStringLiteral("%1 reaches %2, the menu starts at %3").arg(QLatin1String(name)).arg(r.bottom()).arg(menu.top())));
         }
     }
 

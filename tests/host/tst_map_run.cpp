@@ -127,6 +127,39 @@ private slots:
         }
     }
 
+    // The app bar lies over the page's top: the chosen mosque's header
+    // while the nearby mosques show. The upper controls keep below it, in
+    // each look.
+    void upperControlsBelowTheAppBar_data()
+    {
+        QTest::addColumn<QStringList>("settings");
+        const QStringList mosque{"tour_steps=map-mosques", "mosques=demo"};
+        QTest::newRow("mosque header") << mosque + QStringList{"dark=0"};
+        QTest::newRow("mosque header, dark") << mosque + QStringList{"dark=1"};
+        QTest::newRow("mosque header, ar") << mosque + QStringList{"languages=ar"};
+    }
+    void upperControlsBelowTheAppBar()
+    {
+        QFETCH(QStringList, settings);
+        const QString bin = builtBinary();
+        if (bin.isEmpty())
+            QSKIP("host binary not built");
+        QTemporaryDir dir;
+        QStringList args{QStringLiteral("--tour"), dir.filePath(QStringLiteral("tour"))};
+        for (const QString& s : settings + QStringList{QStringLiteral("items=customAppBar,mapUpperButtonsGroup"),
+                                                       QStringLiteral("watch_socket=zenvoro-test-mapbar-%1-%2")
+                                                           .arg(qHash(QString::fromLatin1(QTest::currentDataTag())))
+                                                           .arg(QCoreApplication::applicationPid())})
+            args << QStringLiteral("--set") << s;
+        const HostRun run = runHost(bin, dir.path(), args, 180000);
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        const QRectF bar = run.item(QStringLiteral("customAppBar"));
+        const QRectF controls = run.item(QStringLiteral("mapUpperButtonsGroup"));
+        QVERIFY2(bar.height() > 0 && !controls.isEmpty(), "the app bar or the controls are not shown");
+        QVERIFY2(bar.bottom() <= controls.top(), qPrintable(QStringLiteral("the app bar reaches %1, the controls start at %2")
+                                                                .arg(bar.bottom()).arg(controls.top())));
+    }
+
     // While the nearby mosques are fetched (the service does not answer)
     // the mosque button shows a turning ring in place of its icon.
     void mosqueButtonSpinsWhileFetching()

@@ -11,6 +11,11 @@ AnimatedIndexedStack {
     // Where the settings page lays its sheets and dialogs: over the whole
     // screen, the floating menu and the banner row included.
     property Item sheetLayer: null
+    // How far from the bottom the floating menu reaches and how far down
+    // from the top the app bar (the mosque header, the offline strip) does:
+    // the pages keep their controls clear of both.
+    property real bottomInset: 0
+    property real topInset: 0
     function built(i) { return visitedPages.indexOf(i) >= 0 || index === i }
     // How far from its bottom the shown page has controls a person taps
     // (its `noticeClearance`): notices keep above them.
@@ -23,13 +28,13 @@ AnimatedIndexedStack {
         id: slotMap
         objectName: "slotMap"
         active: pages.built(0)
-        sourceComponent: AppMapViewApple { }
+        sourceComponent: AppMapViewApple { topInset: pages.topInset }
     }
     Loader {
         id: slotCompass
         objectName: "slotCompass"
         active: pages.built(1)
-        sourceComponent: CompassView { }
+        sourceComponent: CompassView { bottomInset: pages.bottomInset }
     }
     Loader {
         id: slotLive
@@ -49,6 +54,6 @@ AnimatedIndexedStack {
         id: slotAr
         objectName: "slotAr"
         active: pages.index === 4
-        sourceComponent: ArQiblaView { objectName: "arPage" }
+        sourceComponent: ArQiblaView { objectName: "arPage"; bottomInset: pages.bottomInset }
     }
 }

@@ -17,6 +17,9 @@ Item {
     readonly property real sr: screenUtil ? screenUtil.sr : 1
     // The zoom button is the page's lowest control: notices keep above it.
     readonly property real noticeClearance: height - zoomButton.y
+    // The app bar's reach over the page's top (the mosque header while it
+    // shows): the upper controls keep below it.
+    property real topInset: 0
 
     // 1. The map; it rebuilds whenever the manager's layer changes.
     AppleMap {
@@ -105,7 +108,7 @@ Item {
         LayoutMirroring.childrenInherit: true
         anchors.right: parent.right
         anchors.rightMargin: 50 * page.sw
-        y: 16 * page.sh + 44
+        y: Math.max(44, page.topInset) + 16 * page.sh
         spacing: 50 * page.sh
         Rectangle {
             objectName: "mapUpperButtonsGroup"

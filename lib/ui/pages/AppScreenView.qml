@@ -14,8 +14,9 @@ Item {
     // How far from the screen's bottom the app's notices (toast, snack bar)
     // keep clear: above the floating menu, which sits above the banner row,
     // and above the shown page's own lower controls (the compass designs).
-    readonly property real noticeClearance: bannerRow.height
-        + Math.max(floatingMenu.visible ? floatingMenu.anchors.bottomMargin + floatingMenu.height : 0, pages.noticeClearance)
+    readonly property real noticeClearance: bannerRow.height + Math.max(menuReach, pages.noticeClearance)
+    // How far up from the pages' bottom the floating menu reaches.
+    readonly property real menuReach: floatingMenu.visible ? floatingMenu.anchors.bottomMargin + floatingMenu.height : 0
 
     AppScreenState { id: screenState; objectName: "appScreenState" }
     onCurrentIndexChanged: screenState.notePageShown(currentIndex)
@@ -42,6 +43,10 @@ Item {
                     index: screen.currentIndex
                     visitedPages: screenState.visitedPages
                     sheetLayer: sheetLayer
+                    // The pages keep their controls clear of the floating
+                    // menu below and of the app bar above.
+                    bottomInset: screen.menuReach
+                    topInset: appBar.height
                 }
                 FloatingMenu {
                     id: floatingMenu
@@ -54,6 +59,7 @@ Item {
                     onTapped: (page) => appManager.selectPage(page)
                 }
                 CustomAppBar {
+                    id: appBar
                     anchors.top: parent.top
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: parent.width

@@ -11,6 +11,8 @@ Rectangle {
     id: page
     objectName: "arQiblaView"
     property var route: ({})
+    // How far up from the bottom the floating menu reaches.
+    property real bottomInset: 0
     readonly property bool dark: themeViewModel ? themeViewModel.isDarkMode : false
     readonly property string routeName: route && route.name ? route.name : "/home"
     color: themeViewModel ? themeViewModel.scaffoldBackgroundColor : "#FFFFFF"
@@ -69,6 +71,7 @@ Rectangle {
             isIstiwaMode: pageState.istiwaMode
             fullArOffered: pageState.fullArOffered
             routeName: page.routeName
+            bottomInset: page.bottomInset
             onBackToCompass: pageState.backToCompass()
             onEnterFullAr: pageState.enterFullAr()
         }

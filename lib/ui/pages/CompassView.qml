@@ -13,7 +13,11 @@ Rectangle {
     // The design selector is the page's lowest row of controls: notices
     // keep above it.
     readonly property real noticeClearance: height - selector.y
-    readonly property color themedLabel: themeViewModel ? themeViewModel.compassDegreeText : "black"
+    // How far up from the bottom the floating menu reaches: the page's
+    // content, the design row with its ticks, keeps above it.
+    property real bottomInset: 0
+    // The theme's text colour: a label readable on the light and the dark page.
+    readonly property color themedLabel: themeViewModel ? themeViewModel.textColor : "black"
     color: pageState.hasFixedColors ? pageState.fixedBackground : (themeViewModel ? themeViewModel.compassBackgroundColor : "#E9E9E9")
 
     CompassPageState { id: pageState; objectName: "compassPageState" }
@@ -29,6 +33,7 @@ Rectangle {
 
     Item {
         anchors.fill: parent
+        anchors.bottomMargin: page.bottomInset
 
         // CompassUI: 10 parts of the height
         Rectangle {
@@ -160,6 +165,7 @@ Rectangle {
                     spacing: screenUtil.sh * 10
                     AutoLocaleText {
                         id: degreeLabel
+                        objectName: "compassDegreeLabel"
                         anchors.verticalCenter: parent.verticalCenter
                         // As wide as the text at its full size, at most 0.6
                         // of the page: a width read from the drawn (fitted)

@@ -19,7 +19,10 @@ Rectangle {
     readonly property alias viewStateObject: viewState
     readonly property real sh: screenUtil ? screenUtil.sh : 1
     readonly property real sw: screenUtil ? screenUtil.sw : 1
-    readonly property real statBarBottom: sh * 180 - sh * 28
+    // How far up from the bottom the floating menu reaches (none while it
+    // is hidden): the stat bar keeps wholly above it.
+    property real bottomInset: 0
+    readonly property real statBarBottom: Math.max(sh * 180 - sh * 28, bottomInset + 8)
     readonly property real matNearReserve: statBarBottom + 94
 
     color: viewState.phase === 1 ? "black" : (themeViewModel ? themeViewModel.scaffoldBackgroundColor : "#FFFFFF")
