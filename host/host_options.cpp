@@ -23,6 +23,8 @@ QString HostOptions::usage()
         "  --screenshot-on COND    save the screenshot after the frame that follows the first\n"
         "                          events line matching COND (key=value[,key=value]; a dotted\n"
         "                          key such as params.type looks inside), not at --after\n"
+        "  --screenshot-linger MS  with --screenshot-on: save it MS after that line, once what\n"
+        "                          the line set going (a sheet sliding in) has settled\n"
         "  --exit-on COND          quit after the frame that follows such a line; given more\n"
         "                          than once, such a line of each (--exit-after stays the\n"
         "                          latest end); both need --events\n"
@@ -68,7 +70,10 @@ HostOptions HostOptions::parse(const QStringList& args)
             o.exitOn << need(i);
             ok = o.exitOn.last().contains(QLatin1Char('='));
         }
-        else if (a == QLatin1String("--exit-linger")) {
+        else if (a == QLatin1String("--screenshot-linger")) {
+            o.screenshotLingerMs = need(i).toLongLong(&ok);
+            ok = ok && o.screenshotLingerMs >= 0;
+        } else if (a == QLatin1String("--exit-linger")) {
             o.exitLingerMs = need(i).toLongLong(&ok);
             ok = ok && o.exitLingerMs >= 0;
         }

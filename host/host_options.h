@@ -16,6 +16,7 @@ struct HostOptions {
     qint64 screenshotAfterMs = 3000;
     std::optional<qint64> exitAfterMs;
     QString screenshotOn;       // events-line condition: the screenshot once it is written
+    qint64 screenshotLingerMs = 0; // after it, wait this long before the screenshot
     QStringList exitOn;         // events-line conditions: quit once each has been written
     qint64 exitLingerMs = 0;    // after them, stay this long before quitting
     QString dumpStateFile;      // JSON object of observable state, written on exit

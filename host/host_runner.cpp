@@ -216,10 +216,16 @@ void HostRunner::_watchEvents()
     EventsLog::instance().addObserver([this, shotTaken, awaited](const QJsonObject& line) {
         if (!_options.screenshotOn.isEmpty() && !*shotTaken && EventsLog::matches(line, _options.screenshotOn)) {
             *shotTaken = true;
-            FrameScheduler::instance().addPostFrameCallback([this] {
-                if (!_options.screenshotFile.isEmpty() && saveScreenshot(_options.screenshotFile))
-                    std::fprintf(stdout, "screenshot: %s\n", qPrintable(_options.screenshotFile));
-            }, this);
+            const auto shoot = [this] {
+                FrameScheduler::instance().addPostFrameCallback([this] {
+                    if (!_options.screenshotFile.isEmpty() && saveScreenshot(_options.screenshotFile))
+                        std::fprintf(stdout, "screenshot: %s\n", qPrintable(_options.screenshotFile));
+                }, this);
+            };
+            if (_options.screenshotLingerMs > 0)
+                Clock::instance().singleShot(this, _options.screenshotLingerMs, shoot);
+            else
+                shoot();
         }
         if (awaited->isEmpty())
             return;

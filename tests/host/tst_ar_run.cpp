@@ -145,8 +145,11 @@ private slots:
         QVERIFY2(!first.crashed && first.exitCode == 0, first.output.constData());
         const HostRun run = runHost(builtBinary(), dir.path(),
                                     common + QStringList{QStringLiteral("--set"), QStringLiteral("ads_app_open=nofill"), QStringLiteral("--set"),
-                                                         QStringLiteral("tap=arIntroButton@6000,arEnterFullArButton@8000,arSceneBack@10500"),
-                                                         QStringLiteral("--exit-after"), QStringLiteral("12500")});
+                                                         QStringLiteral("tap=arIntroButton@ar_session_start+1500,arEnterFullArButton@ar_session_start+3000,"
+                                                                        "arSceneBack@ar_session_start#2+2500"),
+                                                         QStringLiteral("--exit-on"), QStringLiteral("type=ar_scene,state=disposed"),
+                                                         QStringLiteral("--exit-after"), QStringLiteral("60000")},
+                                    90000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         // The n-th view's end measures from the n-th session start (the
         // events file's clock, within a margin), not from the newer view's.

@@ -49,7 +49,10 @@ private slots:
         const HostRun run = runHost(bin, dir.path(),
                                     {QStringLiteral("--set"), QStringLiteral("remote_values=") + remote,
                                      QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-eg-%1").arg(QCoreApplication::applicationPid()),
-                                     QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"), QStringLiteral("prompt_delay=150"), QStringLiteral("--set"), QStringLiteral("calibration_choice=later"), QStringLiteral("--exit-after"), QStringLiteral("8000")});
+                                     QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"), QStringLiteral("prompt_delay=150"), QStringLiteral("--set"), QStringLiteral("calibration_choice=later"), QStringLiteral("--exit-on"), QStringLiteral("name=") + event,
+                                     QStringLiteral("--exit-on"), home ? QStringLiteral("type=screen_view,screen_name=/home") : QStringLiteral("type=screen_view,screen_name=/update_gate"),
+                                     QStringLiteral("--exit-linger"), QStringLiteral("1000"), QStringLiteral("--exit-after"), QStringLiteral("60000")},
+                                    90000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QCOMPARE(run.ofType(QStringLiteral("event"), event).size(), 1);
         const QStringList routes = routesOf(run);

@@ -29,6 +29,7 @@ private slots:
         QTest::newRow("screenshot-on without a field") << QStringList{"--screenshot-on", ""};
         QTest::newRow("exit-linger negative") << QStringList{"--exit-linger", "-1"};
         QTest::newRow("exit-linger text") << QStringList{"--exit-linger", "soon"};
+        QTest::newRow("screenshot-linger negative") << QStringList{"--screenshot-linger", "-1"};
         // NaN passes every range test (each comparison with it is false).
         QTest::newRow("location nan") << QStringList{"--location", "nan,nan"};
         QTest::newRow("latitude nan") << QStringList{"--location", "nan,10"};
@@ -109,6 +110,7 @@ private slots:
         QCOMPARE(o.exitOn, (QStringList{"name=qibla_found", "type=log,line=done"}));
         QCOMPARE(o.exitLingerMs, 0);
         QCOMPARE(HostOptions::parse({"zenvoro", "--exit-on", "name=qibla_found", "--exit-linger", "1500"}).exitLingerMs, 1500);
+        QCOMPARE(HostOptions::parse({"zenvoro", "--screenshot-on", "name=qibla_found", "--screenshot-linger", "800"}).screenshotLingerMs, 800);
     }
 
     void goodNumbersAreTaken()

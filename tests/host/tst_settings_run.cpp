@@ -62,11 +62,13 @@ private slots:
         const QString shot = dir.filePath(QStringLiteral("sheet.png"));
         const HostRun run = runHost(bin, dir.path(),
                                     {QStringLiteral("--set"), QStringLiteral("dark=1"), QStringLiteral("--set"),
-                                     QStringLiteral("tap=menuItem_settings@6000,settingsRow_marker@8000"), QStringLiteral("--set"),
+                                     QStringLiteral("tap=menuItem_settings@screen_view_map+1000,settingsRow_marker@screen_view_settings+1000"), QStringLiteral("--set"),
                                      QStringLiteral("items=markerTile0,markerTile1"), QStringLiteral("--set"),
                                      QStringLiteral("watch_socket=zenvoro-test-settingsm%1").arg(QCoreApplication::applicationPid()),
-                                     QStringLiteral("--screenshot"), shot, QStringLiteral("--after"), QStringLiteral("11000"),
-                                     QStringLiteral("--exit-after"), QStringLiteral("11500"), QStringLiteral("--set"), QStringLiteral("tap_delay=150"),
+                                     QStringLiteral("--screenshot"), shot, QStringLiteral("--screenshot-on"), QStringLiteral("name=screen_view_location_marker"),
+                                     QStringLiteral("--screenshot-linger"), QStringLiteral("2500"), QStringLiteral("--exit-on"),
+                                     QStringLiteral("name=screen_view_location_marker"), QStringLiteral("--exit-linger"), QStringLiteral("3000"),
+                                     QStringLiteral("--exit-after"), QStringLiteral("60000"), QStringLiteral("--set"), QStringLiteral("tap_delay=150"),
                                      QStringLiteral("--set"), QStringLiteral("calibration_choice=later"), QStringLiteral("--set"),
                                      QStringLiteral("ads_app_open=nofill"), QStringLiteral("--set"), QStringLiteral("ads_interstitial=nofill")});
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
