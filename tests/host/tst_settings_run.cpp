@@ -28,15 +28,19 @@ private slots:
         const HostRun first = runHost(bin, dir.path(),
                                       {QStringLiteral("--set"), socket, QStringLiteral("--set"), QStringLiteral("tap_delay=150"),
                                        QStringLiteral("--set"), QStringLiteral("calibration_choice=later"),
-                                       QStringLiteral("--exit-after"), QStringLiteral("12000")});
+                                       QStringLiteral("--exit-on"), QStringLiteral("name=screen_view_map"), QStringLiteral("--exit-linger"),
+                                       QStringLiteral("1000"), QStringLiteral("--exit-after"), QStringLiteral("60000")},
+                                      90000);
         QVERIFY2(!first.crashed && first.exitCode == 0, first.output.constData());
         const HostRun run = runHost(bin, dir.path(),
                                     {QStringLiteral("--set"), QStringLiteral("ads_app_open=nofill"), QStringLiteral("--set"),
                                      QStringLiteral("ads_interstitial=nofill"), QStringLiteral("--set"), socket,
                                      QStringLiteral("--set"),
-                                     QStringLiteral("tap=menuItem_settings@3000,settingsRow_marker@4500,markerTile12@6000"),
+                                     QStringLiteral("tap=menuItem_settings@screen_view_map+1000,settingsRow_marker@screen_view_settings+1000,"
+                                                    "markerTile12@screen_view_location_marker+1500"),
                                      QStringLiteral("--exit-on"), QStringLiteral("name=marker_style_select"),
-                                     QStringLiteral("--exit-after"), QStringLiteral("9000")});
+                                     QStringLiteral("--exit-after"), QStringLiteral("60000")},
+                                    90000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QStringList taps;
         for (const QJsonObject& t : run.ofType(QStringLiteral("user_tap")))
