@@ -165,7 +165,6 @@ Rectangle {
                     spacing: screenUtil.sh * 10
                     AutoLocaleText {
                         id: degreeLabel
-                        objectName: "compassDegreeLabel"
                         anchors.verticalCenter: parent.verticalCenter
                         // As wide as the text at its full size, at most 0.6
                         // of the page: a width read from the drawn (fitted)
