@@ -133,11 +133,32 @@ def startup(first_open, waits):
         cold = trace(events, "cold_start")
         if "main_start" in m and cold is not None:
             out["root"] = (m["main_start"] - t0) / 1e6 + cold
+            prompt = tracking_prompt_wait(events)
+            if prompt is not None:
+                out["root_less_prompt"] = out["root"] - prompt
+                out["prompt"] = prompt
         if "home_frame" in m:
             out["home"] = (m["home_frame"] - t0) / 1e6
         return out
     finally:
         shutil.rmtree(data, ignore_errors=True)
+
+
+# A first open's start-up awaits the consent flow, which ends with the
+# tracking prompt: the app waits this long before asking, then the simulated
+# person answers. Both are waits, not work of the app.
+TRACKING_PROMPT_DELAY_MS = 200
+
+
+def tracking_prompt_wait(events):
+    """The tracking prompt's share of a first open: the app's wait before it
+    asks plus the time the prompt was up; None when no prompt was shown."""
+    asked = next((e["t"] for e in events if e.get("type") == "event" and e.get("name") == "att_dialogue_view"), None)
+    answered = next((e["t"] for e in events
+                     if e.get("type") == "permission_prompt" and e.get("kind") == "tracking"), None)
+    if asked is None or answered is None:
+        return None
+    return TRACKING_PROMPT_DELAY_MS + (answered - asked)
 
 
 def bare_first_frame():
@@ -259,9 +280,17 @@ def startup_rows(rows):
         runs = [startup(first_open, waits=False) for _ in range(RUNS)]
         for key, name in (("placeholder", "to the boot placeholder's first frame"),
                           ("root", "to the root's first frame (cold_start)"),
+                          ("root_less_prompt", "to the root's first frame, less the tracking prompt (the row below)"),
                           ("home", "to the main screen's first frame (first open: the first-run pages, 150 ms a page)")):
             s = stat([r.get(key) for r in runs])
+            if s is None and key == "root_less_prompt":
+                continue  # a later open asks nothing
             rows.append((f"start, {label}: {name}", fmt(s, "ms"), fmt(bare, "ms"), ratio(s, bare)))
+        prompt = stat([r.get("prompt") for r in runs])
+        if prompt:
+            rows.append((f"start, {label}: the tracking prompt within the root's first frame (the app's "
+                         f"{TRACKING_PROMPT_DELAY_MS} ms before asking, then the simulated person's answer)",
+                         fmt(prompt, "ms"), "", ""))
     with_waits = stat([startup(True, waits=True).get("home") for _ in range(max(1, RUNS // 2))])
     without = stat([startup(True, waits=False).get("home") for _ in range(max(1, RUNS // 2))])
     if with_waits and without:
