@@ -151,6 +151,70 @@ private slots:
         QCOMPARE(pages->property("currentIndex").toInt(), 3);
     }
 
+    // The cards and the debug button hold the watch's only text (and so its
+    // fonts): they are made when they show and let go when they leave, and
+    // shown they carry their text.
+    void cardsAndDebugButtonAreMadeWhileShown_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("permission card") << "permissionCard";
+        QTest::newRow("magnetic warning") << "magneticWarning";
+        QTest::newRow("debug button") << "debugButton";
+    }
+    void cardsAndDebugButtonAreMadeWhileShown()
+    {
+        QFETCH(QString, name);
+        const bool permission = name == QLatin1String("permissionCard");
+        Fixture f(permission ? AuthorizationStatus::NotDetermined : AuthorizationStatus::AuthorizedWhenInUse);
+        WatchFace face(f);
+        f.view->appear();
+        QQuickItem* loader = face.harness.find(name);
+        QVERIFY(loader);
+        auto made = [&] { return loader->property("item").value<QQuickItem*>(); };
+        QVERIFY(!made());
+        f.clock.clock.advance(3000);
+        QString text;
+        if (permission) {
+            text = f.view->firstOpenText();
+        } else if (name == QLatin1String("magneticWarning")) {
+            QVERIFY(!made());
+            f.compassLm().sample(10, 200);
+            text = f.view->magneticWarningText();
+        } else {
+            QVERIFY(!made());
+            for (int i = 0; i < 5; ++i)
+                f.view->tap();
+            text = f.view->debugButtonText();
+        }
+        QVERIFY(loader->isVisible());
+        QQuickItem* item = made();
+        QVERIFY(item);
+        QVERIFY(item->width() > 0 && item->height() > 0);
+        bool found = false;
+        QList<QObject*> objects{item};
+        while (!objects.isEmpty() && !found) {
+            QObject* o = objects.takeFirst();
+            found = o->property("text").toString() == text;
+            objects += o->children();
+            if (auto* i = qobject_cast<QQuickItem*>(o))
+                for (QQuickItem* c : i->childItems())
+                    objects += c;
+        }
+        QVERIFY2(found, qPrintable(text));
+        if (permission) {
+            // The blue card on the face.
+            QCOMPARE(face.harness.grab().pixelColor(104, 40), QColor(0x1A, 0x73, 0xE8));
+            f.permissionLm().changeAuthorization(AuthorizationStatus::AuthorizedWhenInUse);
+        } else if (name == QLatin1String("magneticWarning")) {
+            f.compassLm().sample(10, 150);
+        } else {
+            for (int i = 0; i < 5; ++i)
+                f.view->tap();
+        }
+        QVERIFY(!loader->isVisible());
+        QVERIFY(!made());
+    }
+
     // The start-up spinner must be seen on the black face, not just be there.
     void startupSpinnerShowsOnTheFace()
     {

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 
 // The watch's root screen. What is shown comes from contentView.screen:
 // 0 start-up spinner, 1 permission card, 2 wait for the phone, 3 compass pages.
@@ -12,6 +11,20 @@ Item {
 
     Keys.priority: Keys.BeforeItem
     Keys.onPressed: (event) => { if (device && device.handleKey(event.key)) event.accepted = true }
+
+    // A card (ScrollingCard.qml) over the whole face, made while it shows.
+    component CardLoader: Loader {
+        id: card
+        property string text
+        anchors.fill: parent
+        anchors.margins: 8
+        active: visible
+        source: "ScrollingCard.qml"
+        onLoaded: {
+            item.text = Qt.binding(() => card.text)
+            item.cardWidth = Qt.binding(() => root.width - 30)
+        }
+    }
 
     Rectangle { anchors.fill: parent; color: "black" }
 
@@ -29,16 +42,10 @@ Item {
         scale: 2.0
     }
 
-    ScrollView {
+    CardLoader {
         objectName: "permissionCard"
-        anchors.fill: parent
-        anchors.margins: 8
         visible: root.model.screen === 1
-        ScrollBar.vertical.policy: ScrollBar.AlwaysOn
-        InfoCard {
-            width: root.width - 30
-            text: root.model.firstOpenText
-        }
+        text: root.model.firstOpenText
     }
 
     Column {
@@ -51,37 +58,36 @@ Item {
             width: root.width - 8
             height: root.model.showDebugMenu ? root.height - 44 : root.height - 8
         }
-        Rectangle {
+        // Made only while shown, as the cards are (its label is the only
+        // text under the pages).
+        Loader {
             objectName: "debugButton"
             visible: root.model.showDebugMenu
+            active: visible
             anchors.horizontalCenter: parent.horizontalCenter
-            width: debugLabel.implicitWidth + 20
-            height: 28
-            radius: 8
-            color: "#0A84FF"
-            Text {
-                id: debugLabel
-                anchors.centerIn: parent
-                text: root.model.debugButtonText
-                color: "white"
-                font.pixelSize: 11
+            sourceComponent: Rectangle {
+                width: debugLabel.implicitWidth + 20
+                height: 28
+                radius: 8
+                color: "#0A84FF"
+                Text {
+                    id: debugLabel
+                    anchors.centerIn: parent
+                    text: root.model.debugButtonText
+                    color: "white"
+                    font.pixelSize: 11
+                }
+                TapHandler { onTapped: root.model.debugButtonPressed() }
             }
-            TapHandler { onTapped: root.model.debugButtonPressed() }
         }
     }
 
-    ScrollView {
+    CardLoader {
         id: warning
         objectName: "magneticWarning"
-        anchors.fill: parent
-        anchors.margins: 8
         z: 10
         visible: root.model.screen === 3 && root.model.showMagneticFieldWarning
-        ScrollBar.vertical.policy: ScrollBar.AlwaysOn
-        InfoCard {
-            width: root.width - 30
-            text: root.model.magneticWarningText
-        }
+        text: root.model.magneticWarningText
         transform: Translate {
             y: warning.visible ? 0 : root.height
             Behavior on y { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
