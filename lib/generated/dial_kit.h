@@ -325,9 +325,21 @@ inline void paintOrnament(QPainter& p, const Design& d, Form form)
     p.restore();
 }
 
+// Draws a face's cardinal letter in place of the font: a program that shows no
+// other text gives kept outlines of the letters, so that drawing its dials
+// loads no font (the font database and its caches are megabytes).
+class LetterPainter {
+public:
+    virtual ~LetterPainter() = default;
+    // Draws `letter` in the painter's pen colour as QPainter::drawText with
+    // `font` would centre it in `box`; answers false when it cannot, and the
+    // face then draws it with the font.
+    virtual bool paintLetter(QPainter& p, const QRectF& box, const QFont& font, const QString& letter) const = 0;
+};
+
 // The face: bezel, face, ornament, ticks, north mark, cardinal letters and
 // (phone only) numerals.
-inline void paintFace(QPainter& p, const Design& d, Form form)
+inline void paintFace(QPainter& p, const Design& d, Form form, const LetterPainter* letterPainter = nullptr)
 {
     using namespace draw;
     const bool watch = form == Form::Watch;
@@ -397,10 +409,14 @@ inline void paintFace(QPainter& p, const Design& d, Form form)
         p.rotate(a);
         if (card) {
             const qreal half = watch ? 90 : 60, halfHeight = watch ? 70 : 40;
-            p.setFont(font(watch ? (i == 0 ? 128 : 104) : (i == 0 ? 74 : 60), 700, d.family));
+            const QFont f = font(watch ? (i == 0 ? 128 : 104) : (i == 0 ? 74 : 60), 700, d.family);
+            const QRectF box(-half, -textR - halfHeight, 2 * half, 2 * halfHeight);
+            const QString letter = QString::fromLatin1(letters[i / 3]);
             p.setPen(i == 0 ? d.north : d.cardinal);
-            p.drawText(QRectF(-half, -textR - halfHeight, 2 * half, 2 * halfHeight), Qt::AlignCenter,
-                       QString::fromLatin1(letters[i / 3]));
+            if (!letterPainter || !letterPainter->paintLetter(p, box, f, letter)) {
+                p.setFont(f);
+                p.drawText(box, Qt::AlignCenter, letter);
+            }
         } else {
             p.setFont(font(34, 600, d.family));
             p.setPen(d.numeral);

@@ -1,8 +1,10 @@
 // The nine dial designs: image names, that each layer draws something of its
 // own, and that they are the phone's designs in the phone's order.
 #include "lib/generated/asset_catalog.h"
+#include "watch/dial/dial_letters.h"
 #include "watch/dial/dial_painter.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QSet>
 #include <QTest>
@@ -11,6 +13,57 @@
 using namespace zenvoro::watch;
 using Layer = DialPainter::Layer;
 Q_DECLARE_METATYPE(zenvoro::watch::DialPainter::Layer)
+
+namespace {
+// A paint device that only counts what is drawn on it as text.
+class TextCounter : public QPaintDevice {
+public:
+    int texts = 0;
+    QPaintEngine* paintEngine() const override { return &_engine; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth:
+        case PdmHeight:
+            return 200;
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        explicit Engine(TextCounter& owner) : QPaintEngine(AllFeatures), _owner(owner) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF&, const QTextItem&) override { ++_owner.texts; }
+        Type type() const override { return User; }
+
+    private:
+        TextCounter& _owner;
+    };
+    mutable Engine _engine{*this};
+};
+} // namespace
 
 class TstDialPainter : public QObject {
     Q_OBJECT
@@ -70,6 +123,54 @@ private slots:
         // Overlay and marker leave the middle of the dial visible around them.
         QCOMPARE(DialPainter(0, Layer::Kaaba).render(120).pixelColor(90, 90).alpha(), 0);
         QCOMPARE(negative.pixelColor(90, 90).alpha(), 0);
+    }
+
+    // The watch draws its dials' letters from kept outlines, never as text:
+    // nothing else on its pages is text, so it loads no font.
+    void dialsDrawNoText()
+    {
+        for (int i = 0; i < zenvoro::dial::Design::count(); ++i)
+            for (Layer layer : {Layer::Dial, Layer::Kaaba, Layer::Active, Layer::Negative}) {
+                TextCounter device;
+                QPainter p(&device);
+                DialPainter(i, layer).paint(p, QSizeF(200, 200));
+                p.end();
+                QVERIFY2(device.texts == 0, qPrintable(QStringLiteral("design %1, layer %2").arg(i).arg(int(layer))));
+            }
+    }
+
+    // The kept letters are the fonts' own: a face drawn with them looks as
+    // one drawn with the fonts, at the sizes a watch shows (edges may differ
+    // by a shade; a whole letter moved or missing would not).
+    void keptLettersLookAsTheFonts()
+    {
+        using namespace zenvoro::dial;
+        for (int side : {96, 184, 200, 241}) {
+            for (int i = 0; i < Design::count(); ++i) {
+                auto face = [&](const LetterPainter* letters) {
+                    QImage img(side, side, QImage::Format_ARGB32_Premultiplied);
+                    img.fill(Qt::transparent);
+                    QPainter p(&img);
+                    p.setRenderHint(QPainter::Antialiasing);
+                    p.setRenderHint(QPainter::TextAntialiasing);
+                    zenvoro::draw::fitSquare(p, QSizeF(side, side), 1000);
+                    paintFace(p, Design::at(i), Form::Watch, letters);
+                    return img;
+                };
+                const QImage fonts = face(nullptr), kept = face(&DialLetters::instance());
+                int off = 0, worst = 0;
+                for (int y = 0; y < side; ++y)
+                    for (int x = 0; x < side; ++x) {
+                        const QRgb a = fonts.pixel(x, y), b = kept.pixel(x, y);
+                        const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                                std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                        off += d > 24;
+                        worst = std::max(worst, d);
+                    }
+                const QString what = QStringLiteral("design %1 at %2 px: %3 pixels off, worst %4").arg(i).arg(side).arg(off).arg(worst);
+                QVERIFY2(worst <= 80 && off <= side / 6, qPrintable(what));
+            }
+        }
     }
 
     // The watch follows the phone's design by index, so its dial i must be a

@@ -1,4 +1,5 @@
 #include "watch/dial/dial_painter.h"
+#include "watch/dial/dial_letters.h"
 
 #include <QRegularExpression>
 
@@ -45,7 +46,7 @@ void DialPainter::paint(QPainter& p, QSizeF size) const
     const dial::Design& d = dial::Design::at(_design);
     switch (_layer) {
     case Layer::Dial:
-        dial::paintFace(p, d, dial::Form::Watch);
+        dial::paintFace(p, d, dial::Form::Watch, &DialLetters::instance());
         break;
     case Layer::Kaaba:
         dial::paintQiblaMark(p, d, dial::Form::Watch);
