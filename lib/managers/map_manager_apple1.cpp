@@ -701,15 +701,12 @@ Task<void> MapManagerApple::loadIcon(int style)
 Task<void> MapManagerApple::_prepareCursorLevels(QByteArray plain, QByteArray active)
 {
     co_await bindTo(this);
-    _cursorLevelIcons.reset();
-    const Task<std::optional<QList<QByteArray>>> load = _blendLoader.load(plain, active);
-    const std::optional<QList<QByteArray>> levels = co_await load;
+    _cursorLevels.reset();
+    const Task<std::shared_ptr<const QiblaCursorLevels>> load = _blendLoader.load(plain, active);
+    std::shared_ptr<const QiblaCursorLevels> levels = co_await load;
     if (!levels)
         co_return;
-    QList<BitmapDescriptor> icons;
-    for (const QByteArray& png : *levels)
-        icons.append(BitmapDescriptor::fromBytes(png));
-    _cursorLevelIcons = icons;
+    _cursorLevels = std::move(levels);
     notifyListeners();
 }
 
@@ -740,8 +737,8 @@ AnnotationPtr MapManagerApple::getUserAnnotation(bool found, int level, double r
     BitmapDescriptor icon = _userIcon;
     if (found)
         icon = _foundUserIcon;
-    else if (_cursorLevelIcons && !_cursorLevelIcons->isEmpty())
-        icon = _cursorLevelIcons->at(std::clamp(qiblaCursorLevelFor(level), 0, int(_cursorLevelIcons->size()) - 1));
+    else if (_cursorLevels)
+        icon = BitmapDescriptor::fromBytes(_cursorLevels->at(qiblaCursorLevelFor(level)));
     if (!_shownUserIcon || !(*_shownUserIcon == icon)) {
         _shownUserIcon = icon;
         _appliedUserRotation.reset();

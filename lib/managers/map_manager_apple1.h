@@ -292,7 +292,7 @@ private:
     BitmapDescriptor _userIcon;
     BitmapDescriptor _foundUserIcon;
     BitmapDescriptor _kaabaIcon;
-    std::optional<QList<BitmapDescriptor>> _cursorLevelIcons;
+    std::shared_ptr<const QiblaCursorLevels> _cursorLevels;
     bool _iconsLoaded = false;
     int _iconGeneration = 0;
     double _userRotation = 0;

@@ -141,30 +141,42 @@ void QiblaLineColorAnimator::dispose()
 // --- cursor blends ----------------------------------------------------------
 
 namespace {
+// Level i (1..15) of the blend from start to end; empty when it cannot be
+// written.
+QByteArray blendLevel(const QImage& start, const QImage& end, int i)
+{
+    const QRect rect(QPoint(0, 0), start.size());
+    QImage canvas(start.size(), QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter p(&canvas);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setOpacity(1.0 - i / 16.0);
+        p.drawImage(rect, start);
+        p.setCompositionMode(QPainter::CompositionMode_Plus);
+        p.setOpacity(i / 16.0);
+        p.drawImage(rect, end, end.rect());
+    }
+    return encodePng(canvas);
+}
+
+bool readable(const QImage& start, const QImage& end)
+{
+    return !start.isNull() && !end.isNull() && start.width() >= 1 && start.height() >= 1;
+}
+
 QList<QByteArray> blendLevels(const QByteArray& startPng, const QByteArray& endPng)
 {
     const QList<QByteArray> fallback{startPng, endPng};
     const QImage start = QImage::fromData(startPng, "PNG");
     const QImage end = QImage::fromData(endPng, "PNG");
-    if (start.isNull() || end.isNull() || start.width() < 1 || start.height() < 1)
+    if (!readable(start, end))
         return fallback;
-    const QRect rect(QPoint(0, 0), start.size());
     QList<QByteArray> out;
     out.reserve(kQiblaCursorLevels);
     out.append(startPng);
     for (int i = 1; i <= 15; ++i) {
-        QImage canvas(start.size(), QImage::Format_ARGB32_Premultiplied);
-        canvas.fill(Qt::transparent);
-        {
-            QPainter p(&canvas);
-            p.setRenderHint(QPainter::SmoothPixmapTransform);
-            p.setOpacity(1.0 - i / 16.0);
-            p.drawImage(rect, start);
-            p.setCompositionMode(QPainter::CompositionMode_Plus);
-            p.setOpacity(i / 16.0);
-            p.drawImage(rect, end, end.rect());
-        }
-        const QByteArray png = encodePng(canvas);
+        const QByteArray png = blendLevel(start, end, i);
         if (png.isEmpty())
             return fallback;
         out.append(png);
@@ -174,24 +186,51 @@ QList<QByteArray> blendLevels(const QByteArray& startPng, const QByteArray& endP
 }
 } // namespace
 
-Task<std::optional<QList<QByteArray>>> QiblaCursorBlendLoader::load(QByteArray startPng, QByteArray endPng)
+QiblaCursorLevels::QiblaCursorLevels(QByteArray startPng, QByteArray endPng, QImage start, QImage end)
+    : _startPng(std::move(startPng)), _endPng(std::move(endPng)), _start(std::move(start)), _end(std::move(end))
+{
+}
+
+std::shared_ptr<const QiblaCursorLevels> QiblaCursorLevels::make(QByteArray startPng, QByteArray endPng)
+{
+    QImage start = QImage::fromData(startPng, "PNG");
+    QImage end = QImage::fromData(endPng, "PNG");
+    if (!readable(start, end))
+        return nullptr;
+    return std::shared_ptr<const QiblaCursorLevels>(
+        new QiblaCursorLevels(std::move(startPng), std::move(endPng), std::move(start), std::move(end)));
+}
+
+QByteArray QiblaCursorLevels::at(int k) const
+{
+    k = std::clamp(k, 0, kQiblaCursorLevels - 1);
+    if (k == 0)
+        return _startPng;
+    if (k == kQiblaCursorLevels - 1)
+        return _endPng;
+    if (_last.level == k)
+        return _last.png;
+    if (_before.level == k) {
+        std::swap(_last, _before);
+        return _last.png;
+    }
+    const QByteArray png = blendLevel(_start, _end, k);
+    _before = std::move(_last);
+    // A blend that cannot be written shows the plain picture.
+    _last = Blend{k, png.isEmpty() ? _startPng : png};
+    return _last.png;
+}
+
+Task<std::shared_ptr<const QiblaCursorLevels>> QiblaCursorBlendLoader::load(QByteArray startPng, QByteArray endPng)
 {
     const int mine = ++*_generation;
-    Completer<std::optional<QList<QByteArray>>> result;
-    // Built on the next turn, so that a newer request made meanwhile
+    Completer<std::shared_ptr<const QiblaCursorLevels>> result;
+    // Made on the next turn, so that a newer request made meanwhile
     // supersedes this one. A plain callback rather than a coroutine waiting
     // on the clock: when the clock drops it unrun (the app ends first),
     // nothing of the request stays behind.
     Clock::instance().schedule(0, 0, [generation = _generation, mine, result, startPng, endPng]() mutable {
-        if (*generation != mine) {
-            result.complete(std::nullopt);
-            return;
-        }
-        QList<QByteArray> levels = blendLevels(startPng, endPng);
-        if (levels.size() != kQiblaCursorLevels)
-            result.complete(std::nullopt);
-        else
-            result.complete(std::move(levels));
+        result.complete(*generation != mine ? nullptr : QiblaCursorLevels::make(startPng, endPng));
     });
     return result.task();
 }

@@ -7,6 +7,7 @@
 #include "runtime/task.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QRgb>
@@ -65,11 +66,40 @@ private:
     bool _disposed = false;
 };
 
-// Blends a marker style's plain and active images into 17 levels. Each load
+// A marker style's 17 cursor images between its plain and active pictures:
+// level k is the blend with weight k/16 of the end image, at the start
+// image's size; the end images pass unchanged. A level is blended when it is
+// asked for, from the two pictures read once, and only the last two are
+// kept (a heading at a level's edge goes back and forth between two): the map
+// shows one at a time, and all of them held at once are over a MiB of
+// pictures.
+class QiblaCursorLevels {
+public:
+    // None when either picture cannot be read.
+    static std::shared_ptr<const QiblaCursorLevels> make(QByteArray startPng, QByteArray endPng);
+    int size() const { return kQiblaCursorLevels; }
+    // PNG bytes of level k (clamped to 0..16).
+    QByteArray at(int k) const;
+
+private:
+    QiblaCursorLevels(QByteArray startPng, QByteArray endPng, QImage start, QImage end);
+    QByteArray _startPng;
+    QByteArray _endPng;
+    QImage _start;
+    QImage _end;
+    struct Blend {
+        int level = -1;
+        QByteArray png;
+    };
+    mutable Blend _last;
+    mutable Blend _before;
+};
+
+// Makes a marker style's cursor levels on the next turn. Each load
 // supersedes the ones before it: a superseded load yields none.
 class QiblaCursorBlendLoader {
 public:
-    Task<std::optional<QList<QByteArray>>> load(QByteArray startPng, QByteArray endPng);
+    Task<std::shared_ptr<const QiblaCursorLevels>> load(QByteArray startPng, QByteArray endPng);
 
 private:
     std::shared_ptr<int> _generation = std::make_shared<int>(0);

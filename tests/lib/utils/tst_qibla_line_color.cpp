@@ -162,15 +162,23 @@ private slots:
         clock.clock.flush();
         QVERIFY(t.isDone());
         const auto levels = t.result();
-        QVERIFY(levels.has_value());
+        QVERIFY(levels);
         QCOMPARE(levels->size(), 17);
-        QCOMPARE(levels->first(), start); // the end images pass unchanged
-        QCOMPARE(levels->last(), end);
+        QCOMPARE(levels->at(-3), start); // clamped to the ends
+        QCOMPARE(levels->at(40), end);
+        QCOMPARE(levels->at(0), start); // the end images pass unchanged
+        QCOMPARE(levels->at(16), end);
         for (int i = 1; i <= 15; ++i)
             QCOMPARE(QImage::fromData(levels->at(i), "PNG").size(), QSize(20, 10));
         // Halfway is a mix: green rises, blue falls.
         const QColor mid = QImage::fromData(levels->at(8), "PNG").pixelColor(5, 5);
         QVERIFY(mid.green() > 60 && mid.blue() > 60);
+        // A level blended on demand is the one all levels built at once hold,
+        // however the levels are visited.
+        Task<QList<QByteArray>> all = buildCursorBlendLevels(start, end);
+        QCOMPARE(all.result().size(), 17);
+        for (int i : {3, 3, 15, 1, 8, 3, 0, 16, 8})
+            QCOMPARE(levels->at(i), all.result().at(i));
     }
 
     void newerLoadSupersedesOlder()
@@ -181,8 +189,8 @@ private slots:
         auto second = loader.load(png(QSize(4, 4), Qt::red), png(QSize(4, 4), Qt::green));
         clock.clock.flush();
         QVERIFY(first.isDone() && second.isDone());
-        QVERIFY(!first.result().has_value());
-        QVERIFY(second.result().has_value());
+        QVERIFY(!first.result());
+        QVERIFY(second.result());
     }
 
     // The app can end before a load's turn comes: the clock goes with its
@@ -191,7 +199,7 @@ private slots:
     void loadLeftUnrunWhenTheClockGoesFreesItself()
     {
         QiblaCursorBlendLoader loader;
-        Task<std::optional<QList<QByteArray>>> t;
+        Task<std::shared_ptr<const QiblaCursorLevels>> t;
         {
             FakeClockScope clock;
             t = loader.load(png(QSize(4, 4), Qt::blue), png(QSize(4, 4), Qt::green));
@@ -205,7 +213,7 @@ private slots:
         QiblaCursorBlendLoader loader;
         auto t = loader.load(QByteArray("not a png"), png(QSize(4, 4), Qt::green));
         clock.clock.flush();
-        QVERIFY(!t.result().has_value());
+        QVERIFY(!t.result());
     }
 };
 
