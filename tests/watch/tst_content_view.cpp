@@ -215,6 +215,32 @@ private slots:
         QVERIFY(!made());
     }
 
+    // A swipe to the left shows the next design, and it becomes the one the
+    // watch keeps; a swipe back returns.
+    void swipeTurnsThePage()
+    {
+        Fixture f;
+        WatchFace face(f);
+        f.view->appear();
+        f.clock.clock.advance(3000);
+        QQuickWindow* window = face.harness.window();
+        QQuickItem* pages = face.harness.find(QStringLiteral("compassPages"));
+        QVERIFY(pages);
+        auto swipe = [&](int fromX, int toX) {
+            const int y = 120;
+            QTest::mousePress(window, Qt::LeftButton, {}, QPoint(fromX, y));
+            const int steps = 8;
+            for (int i = 1; i <= steps; ++i)
+                QTest::mouseMove(window, QPoint(fromX + (toX - fromX) * i / steps, y), 10);
+            QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(toX, y), 10);
+        };
+        swipe(170, 40);
+        QTRY_COMPARE_WITH_TIMEOUT(f.view->compassManager().selectedCompass(), 1, 5000);
+        QCOMPARE(pages->property("currentIndex").toInt(), 1);
+        swipe(40, 170);
+        QTRY_COMPARE_WITH_TIMEOUT(f.view->compassManager().selectedCompass(), 0, 5000);
+    }
+
     // The start-up spinner must be seen on the black face, not just be there.
     void startupSpinnerShowsOnTheFace()
     {

@@ -2,6 +2,7 @@
 #include "watch/platform/user_defaults.h"
 #include "watch/zenvoro_watch_app_app.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQuickItem>
@@ -14,6 +15,41 @@ using namespace zenvoro::watch;
 class TestWatchApp : public QObject {
     Q_OBJECT
 private slots:
+    // Until a card shows, the watch sets up no font and loads no Qt Quick
+    // Controls: its dials' letters are kept outlines and its pager is a list
+    // view (fonts and controls were a third of its memory).
+    void dialsLoadNoFontAndNoControls()
+    {
+        QTemporaryDir dir;
+        WatchOptions o;
+        o.offscreen = true;
+        o.dataDir = dir.path();
+        o.noSession = true;
+        o.permission = QStringLiteral("granted");
+        Zenvoro_Watch_AppApp app(o);
+        QVERIFY(app.start());
+        QQuickItem* dial = nullptr;
+        QList<QQuickItem*> items;
+        for (QWindow* w : QGuiApplication::topLevelWindows())
+            if (auto* q = qobject_cast<QQuickWindow*>(w))
+                items << q->contentItem();
+        while (!items.isEmpty() && !dial) {
+            QQuickItem* i = items.takeFirst();
+            if (i->objectName() == QLatin1String("dial1"))
+                dial = i;
+            items += i->childItems();
+        }
+        QVERIFY(dial);
+        QTRY_COMPARE(dial->property("status").toInt(), 1 /* Ready */);
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QString mapped = QString::fromUtf8(maps.readAll());
+        for (const QString& what : {QStringLiteral("/fontconfig/"), QStringLiteral("/fonts/"), QStringLiteral("QuickTemplates2"),
+                                    QStringLiteral("/QtQuick/Controls/")})
+            QVERIFY2(!mapped.contains(what), qPrintable(what));
+        UserDefaults::resetCache();
+    }
+
     // The root view holds the dial images (megabytes): it goes with the app.
     void rootViewIsFreedWithTheApp()
     {
