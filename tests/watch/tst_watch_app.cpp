@@ -12,6 +12,19 @@
 
 using namespace zenvoro::watch;
 
+namespace {
+// A watch on its own, offscreen, with the location permission given.
+WatchOptions grantedOffscreen(const QString& dataDir)
+{
+    WatchOptions o;
+    o.offscreen = true;
+    o.dataDir = dataDir;
+    o.noSession = true;
+    o.permission = QStringLiteral("granted");
+    return o;
+}
+} // namespace
+
 class TestWatchApp : public QObject {
     Q_OBJECT
 private slots:
@@ -21,11 +34,7 @@ private slots:
     void dialsLoadNoFontAndNoControls()
     {
         QTemporaryDir dir;
-        WatchOptions o;
-        o.offscreen = true;
-        o.dataDir = dir.path();
-        o.noSession = true;
-        o.permission = QStringLiteral("granted");
+        const WatchOptions o = grantedOffscreen(dir.path());
         Zenvoro_Watch_AppApp app(o);
         QVERIFY(app.start());
         QQuickItem* dial = nullptr;
@@ -54,11 +63,7 @@ private slots:
     void rootViewIsFreedWithTheApp()
     {
         QTemporaryDir dir;
-        WatchOptions o;
-        o.offscreen = true;
-        o.dataDir = dir.path();
-        o.noSession = true;
-        o.permission = QStringLiteral("granted");
+        const WatchOptions o = grantedOffscreen(dir.path());
         QPointer<QQuickItem> root;
         {
             Zenvoro_Watch_AppApp app(o);
