@@ -83,6 +83,10 @@ private slots:
         QTest::newRow("marker has no state") << "kaabe1active" << false << 0 << Layer::Dial;
         QTest::newRow("junk") << "../compass1" << false << 0 << Layer::Dial;
         QTest::newRow("trailing newline") << "compass1\n" << false << 0 << Layer::Dial;
+        QTest::newRow("no page") << "compass" << false << 0 << Layer::Dial;
+        QTest::newRow("state and more") << "compass1activex" << false << 0 << Layer::Dial;
+        QTest::newRow("other case") << "Compass1" << false << 0 << Layer::Dial;
+        QTest::newRow("unknown state") << "compass1lit" << false << 0 << Layer::Dial;
     }
     void names()
     {

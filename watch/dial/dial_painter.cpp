@@ -1,28 +1,35 @@
 #include "watch/dial/dial_painter.h"
 #include "watch/dial/dial_letters.h"
 
-#include <QRegularExpression>
+#include <QStringView>
 
 namespace zenvoro::watch {
 
 bool DialPainter::parseImageName(const QString& name, int& design, Layer& layer)
 {
-    static const QRegularExpression re(
-        QRegularExpression::anchoredPattern(QStringLiteral("(compass|kaabe)([1-9])(active|negative)?")));
-    const auto m = re.match(name);
-    if (!m.hasMatch())
-        return false;
-    const bool kaabe = m.captured(1) == QLatin1String("kaabe");
-    const QString state = m.captured(3);
-    if (kaabe && !state.isEmpty())
-        return false;
-    design = m.captured(2).toInt() - 1;
+    // Read by hand rather than by a regular expression: the watch uses none
+    // elsewhere, and PCRE's pages would be mapped for this alone.
+    QStringView rest(name);
+    const bool kaabe = rest.startsWith(QLatin1String("kaabe"));
     if (kaabe)
-        layer = Layer::Kaaba;
-    else if (state.isEmpty())
-        layer = Layer::Dial;
+        rest = rest.mid(5);
+    else if (rest.startsWith(QLatin1String("compass")))
+        rest = rest.mid(7);
     else
-        layer = state == QLatin1String("active") ? Layer::Active : Layer::Negative;
+        return false;
+    if (rest.isEmpty() || rest.front() < QLatin1Char('1') || rest.front() > QLatin1Char('9'))
+        return false;
+    const int index = rest.front().unicode() - '1';
+    rest = rest.mid(1);
+    Layer l = kaabe ? Layer::Kaaba : Layer::Dial;
+    if (rest == QLatin1String("active") && !kaabe)
+        l = Layer::Active;
+    else if (rest == QLatin1String("negative") && !kaabe)
+        l = Layer::Negative;
+    else if (!rest.isEmpty())
+        return false;
+    design = index;
+    layer = l;
     return true;
 }
 
