@@ -4,7 +4,6 @@
 #include "tests/support/host_process.h"
 
 #include <QImage>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zenvoro::testing;
@@ -63,28 +62,24 @@ private:
 
     // A first run until the main screen's banner is seen (the first run is
     // stored by then).
-    static HostRun firstRun(const QString& bin, const QString& dir)
+    static HostRun firstRun(const HostCase& host)
     {
-        return runHost(bin, dir,
-                       QStringList{QStringLiteral("--exit-on"), QStringLiteral("name=banner_view"), QStringLiteral("--exit-after"),
-                                   QStringLiteral("40000")}
-                           + quickOnboarding());
+        return host.run(QStringList{QStringLiteral("--exit-on"), QStringLiteral("name=banner_view"), QStringLiteral("--exit-after"),
+                                    QStringLiteral("40000")}
+                            + quickOnboarding());
     }
 
 private slots:
     void bannerAndTransitionInterstitialOnFirstRun()
     {
-        const QString bin = builtBinary();
-        QVERIFY(!bin.isEmpty());
-        QTemporaryDir dir;
-        const QString shot = dir.filePath(QStringLiteral("shot.png"));
+        ZENVORO_HOST_CASE(host);
+        const QString shot = host.filePath(QStringLiteral("shot.png"));
         // A first run: the simulated person goes quickly through the first-run pages.
-        const HostRun run = runHost(bin, dir.path(),
-                                    QStringList{QStringLiteral("--set"), QStringLiteral("page=1"), QStringLiteral("--screenshot"), shot,
-                                                QStringLiteral("--screenshot-on"), QStringLiteral("name=interstitial_view"),
-                                                QStringLiteral("--exit-on"), QStringLiteral("name=interstitial_dismiss"),
-                                                QStringLiteral("--exit-after"), QStringLiteral("40000")}
-                                        + quickOnboarding());
+        const HostRun run = host.run(QStringList{QStringLiteral("--set"), QStringLiteral("page=1"), QStringLiteral("--screenshot"), shot,
+                                                 QStringLiteral("--screenshot-on"), QStringLiteral("name=interstitial_view"),
+                                                 QStringLiteral("--exit-on"), QStringLiteral("name=interstitial_dismiss"),
+                                                 QStringLiteral("--exit-after"), QStringLiteral("40000")}
+                                         + quickOnboarding());
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         // The banner: made, loaded, seen.
         QVERIFY(calls(run, QStringLiteral("banner")).contains(QStringLiteral("impression")));
@@ -104,20 +99,18 @@ private slots:
 
     void appOpenAdOnReturnToTheFront()
     {
-        const QString bin = builtBinary();
-        QTemporaryDir dir;
-        QVERIFY(!firstRun(bin, dir.path()).crashed);
+        ZENVORO_HOST_CASE(host);
+        QVERIFY(!firstRun(host).crashed);
         // The start's app-open request finds no ad (twice); the return, once
         // both have failed, does.
-        const QString shot = dir.filePath(QStringLiteral("shot.png"));
-        const HostRun run = runHost(bin, dir.path(),
-                                    {QStringLiteral("--set"), QStringLiteral("ads_app_open=nofill,nofill,fill+stay"),
-                                     QStringLiteral("--set"),
-                                     QStringLiteral("lifecycle=pause@app_open_ad_fail#2+100,resume@app_open_ad_fail#2+1100"),
-                                     QStringLiteral("--screenshot"), shot, QStringLiteral("--screenshot-on"),
-                                     QStringLiteral("name=app_open_ad_view"), QStringLiteral("--exit-on"),
-                                     QStringLiteral("name=app_open_ad_view"), QStringLiteral("--exit-after"),
-                                     QStringLiteral("40000")});
+        const QString shot = host.filePath(QStringLiteral("shot.png"));
+        const HostRun run = host.run({QStringLiteral("--set"), QStringLiteral("ads_app_open=nofill,nofill,fill+stay"),
+                                      QStringLiteral("--set"),
+                                      QStringLiteral("lifecycle=pause@app_open_ad_fail#2+100,resume@app_open_ad_fail#2+1100"),
+                                      QStringLiteral("--screenshot"), shot, QStringLiteral("--screenshot-on"),
+                                      QStringLiteral("name=app_open_ad_view"), QStringLiteral("--exit-on"),
+                                      QStringLiteral("name=app_open_ad_view"), QStringLiteral("--exit-after"),
+                                      QStringLiteral("40000")});
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const QStringList appOpen = calls(run, QStringLiteral("app_open"));
         QCOMPARE(appOpen.count(QStringLiteral("load_failed")), 2);
@@ -129,19 +122,15 @@ private slots:
         QVERIFY2(shareOf(img, img.height() / 4, img.height() * 3 / 4, qRgb(0x10, 0x14, 0x18)) > 0.6, "no app-open ad on screen");
     }
 
-    // Later starts on one data dir. An ads SDK that answers only after 8 s:
-    // the app is on screen long before, and the banner comes once the SDK is
-    // up. A start that fails is tried again on its own, with no change of
-    // network. A return to the front while the start's app-open ad loads
-    // reports the map view once, when that ad closes.
-    void laterStartsWithSlowFailingAndLoadingAds()
+    // Later starts, each after a first run on its own data dir (side by
+    // side). An ads SDK that answers only after 8 s: the app is on screen
+    // long before, and the banner comes once the SDK is up.
+    void laterStartWithASlowAdsSdk()
     {
-        const QString bin = builtBinary();
-        QTemporaryDir dir;
-        QVERIFY(!firstRun(bin, dir.path()).crashed);
-        const HostRun slow = runHost(bin, dir.path(),
-                                     {QStringLiteral("--set"), QStringLiteral("ads_start_delay=8000"), QStringLiteral("--exit-on"),
-                                      QStringLiteral("name=banner_view"), QStringLiteral("--exit-after"), QStringLiteral("30000")});
+        ZENVORO_HOST_CASE(host);
+        QVERIFY(!firstRun(host).crashed);
+        const HostRun slow = host.run({QStringLiteral("--set"), QStringLiteral("ads_start_delay=8000"), QStringLiteral("--exit-on"),
+                                       QStringLiteral("name=banner_view"), QStringLiteral("--exit-after"), QStringLiteral("30000")});
         QVERIFY2(!slow.crashed && slow.exitCode == 0, slow.output.constData());
         int coldStart = -1, sdkUp = -1;
         for (int i = 0; i < slow.events.size(); ++i) {
@@ -155,22 +144,33 @@ private slots:
         }
         QVERIFY2(coldStart >= 0 && sdkUp > coldStart, slow.output.constData());
         QVERIFY(eventIndex(slow, QStringLiteral("banner_view")) > sdkUp);
+    }
 
-        const HostRun failing = runHost(bin, dir.path(),
-                                        {QStringLiteral("--set"), QStringLiteral("ads=fail"), QStringLiteral("--exit-after"),
-                                         QStringLiteral("9000")});
+    // A start that fails is tried again on its own, with no change of network.
+    void laterStartWhoseAdsSdkFails()
+    {
+        ZENVORO_HOST_CASE(host);
+        QVERIFY(!firstRun(host).crashed);
+        const HostRun failing = host.run({QStringLiteral("--set"), QStringLiteral("ads=fail"), QStringLiteral("--exit-after"),
+                                          QStringLiteral("9000")});
         QVERIFY2(!failing.crashed && failing.exitCode == 0, failing.output.constData());
         // The start, the one retry when the network is first seen online,
         // then the timer's.
         QVERIFY2(calls(failing).count(QStringLiteral("initialize")) >= 3, qPrintable(calls(failing).join(QLatin1Char(' '))));
+    }
 
-        const HostRun back = runHost(bin, dir.path(),
-                                     {QStringLiteral("--set"), QStringLiteral("ads_app_open=fill+latency:2500+auto_dismiss:1"),
-                                      QStringLiteral("--set"),
-                                      QStringLiteral("lifecycle=pause@app_open_ad_request#1+200,resume@app_open_ad_request#1+500"),
-                                      QStringLiteral("--exit-on"), QStringLiteral("name=app_open_ad_dismiss"),
-                                      QStringLiteral("--exit-after"), QStringLiteral("30000")},
-                                     60000, {QStringLiteral("ZENVORO_ADS_APP_OPEN_UNIT=ca-app-pub-1234567890123456/9876543210")});
+    // A return to the front while the start's app-open ad loads reports the
+    // map view once, when that ad closes.
+    void returnWhileTheStartsAppOpenAdLoads()
+    {
+        ZENVORO_HOST_CASE(host);
+        QVERIFY(!firstRun(host).crashed);
+        const HostRun back = host.run({QStringLiteral("--set"), QStringLiteral("ads_app_open=fill+latency:2500+auto_dismiss:1"),
+                                       QStringLiteral("--set"),
+                                       QStringLiteral("lifecycle=pause@app_open_ad_request#1+200,resume@app_open_ad_request#1+500"),
+                                       QStringLiteral("--exit-on"), QStringLiteral("name=app_open_ad_dismiss"),
+                                       QStringLiteral("--exit-after"), QStringLiteral("30000")},
+                                      60000, {QStringLiteral("ZENVORO_ADS_APP_OPEN_UNIT=ca-app-pub-1234567890123456/9876543210")});
         QVERIFY2(!back.crashed && back.exitCode == 0, back.output.constData());
         // The configured unit, not one written in the source.
         QStringList appOpenUnits;

@@ -6,7 +6,6 @@
 
 #include <QRandomGenerator>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zenvoro::testing;
@@ -16,7 +15,7 @@ namespace {
 // --exit-on takes it), or at 60 s.
 HostRun runAr(const QStringList& extra, const QString& exitOn)
 {
-    QTemporaryDir dir;
+    const HostCase host;
     QStringList args{QStringLiteral("--location"), QStringLiteral("41.0082,28.9784"), QStringLiteral("--set"),
                      QStringLiteral("page=4"), QStringLiteral("--set"),
                      QStringLiteral("watch_socket=zenvoro-ar-%1-%2").arg(QCoreApplication::applicationPid()).arg(QRandomGenerator::global()->bounded(1000000)),
@@ -27,7 +26,7 @@ HostRun runAr(const QStringList& extra, const QString& exitOn)
                      // tracking decided before: no start-up prompt to wait for
                      QStringLiteral("--set"), QStringLiteral("tracking=denied")};
     args << extra;
-    return runHost(builtBinary(), dir.path(), args, 90000);
+    return host.run(args, 90000);
 }
 
 QStringList arEvents(const HostRun& run)
@@ -45,8 +44,7 @@ class TestArRun : public QObject {
 private slots:
     void cameraViewFacingTheQibla()
     {
-        if (builtBinary().isEmpty())
-            QSKIP("host binary not built");
+        ZENVORO_REQUIRE_HOST();
         const HostRun run = runAr({QStringLiteral("--heading"), QStringLiteral("151.6")}, QStringLiteral("name=ar_qibla_aligned"));
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         // The views load without a QML warning.
@@ -75,8 +73,7 @@ private slots:
     // take some seconds to start; the run ends as the page plays).
     void firstVisitIntroPlaysItsAnimation()
     {
-        if (builtBinary().isEmpty())
-            QSKIP("host binary not built");
+        ZENVORO_REQUIRE_HOST();
         const HostRun run = runAr({}, QStringLiteral("type=log,line=[AR] intro animation playing"));
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const QJsonObject page = run.state.value(QStringLiteral("arPage")).toObject();
@@ -91,8 +88,7 @@ private slots:
     void rightHandControlsStayRightInRightToLeft()
     {
         QFETCH(QString, language);
-        if (builtBinary().isEmpty())
-            QSKIP("host binary not built");
+        ZENVORO_REQUIRE_HOST();
         const HostRun run = runAr({QStringLiteral("--heading"), QStringLiteral("151.6"), QStringLiteral("--set"),
                                    QStringLiteral("languages=") + language, QStringLiteral("--set"),
                                    QStringLiteral("items=arModeRail,arPaletteButton,arEnterFullArButton")},
@@ -109,8 +105,7 @@ private slots:
 
     void cameraRefusedForGoodLeavesForTheCompass()
     {
-        if (builtBinary().isEmpty())
-            QSKIP("host binary not built");
+        ZENVORO_REQUIRE_HOST();
         const HostRun run = runAr({QStringLiteral("--set"), QStringLiteral("camera_permission=denied_forever")},
                                   QStringLiteral("name=ar_fallback"));
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
@@ -129,27 +124,23 @@ private slots:
     // parameters first and in order.
     void switchingViewsMeasuresEachSession()
     {
-        if (builtBinary().isEmpty())
-            QSKIP("host binary not built");
-        QTemporaryDir dir;
+        ZENVORO_HOST_CASE(host);
         const QString socket = QStringLiteral("watch_socket=zenvoro-arsw-%1").arg(QCoreApplication::applicationPid());
         const QStringList common{QStringLiteral("--location"), QStringLiteral("41.0082,28.9784"), QStringLiteral("--set"),
                                  QStringLiteral("page=4"), QStringLiteral("--set"), QStringLiteral("ar_scene=on"),
                                  QStringLiteral("--set"), socket};
         // A first run through the first-run pages onto the AR page.
-        const HostRun first = runHost(builtBinary(), dir.path(),
-                                      common + QStringList{QStringLiteral("--set"), QStringLiteral("tap_delay=150"),
-                                                           QStringLiteral("--set"), QStringLiteral("calibration_choice=later"),
-                                                           QStringLiteral("--exit-on"), QStringLiteral("name=ar_session_start"),
-                                                           QStringLiteral("--exit-after"), QStringLiteral("20000")});
+        const HostRun first = host.run(common + QStringList{QStringLiteral("--set"), QStringLiteral("tap_delay=150"),
+                                                            QStringLiteral("--set"), QStringLiteral("calibration_choice=later"),
+                                                            QStringLiteral("--exit-on"), QStringLiteral("name=ar_session_start"),
+                                                            QStringLiteral("--exit-after"), QStringLiteral("20000")});
         QVERIFY2(!first.crashed && first.exitCode == 0, first.output.constData());
-        const HostRun run = runHost(builtBinary(), dir.path(),
-                                    common + QStringList{QStringLiteral("--set"), QStringLiteral("ads_app_open=nofill"), QStringLiteral("--set"),
-                                                         QStringLiteral("tap=arIntroButton@ar_session_start+1500,arEnterFullArButton@ar_session_start+3000,"
-                                                                        "arSceneBack@ar_session_start#2+2500"),
-                                                         QStringLiteral("--exit-on"), QStringLiteral("type=ar_scene,state=disposed"),
-                                                         QStringLiteral("--exit-after"), QStringLiteral("60000")},
-                                    90000);
+        const HostRun run = host.run(common + QStringList{QStringLiteral("--set"), QStringLiteral("ads_app_open=nofill"), QStringLiteral("--set"),
+                                                          QStringLiteral("tap=arIntroButton@ar_session_start+1500,arEnterFullArButton@ar_session_start+3000,"
+                                                                         "arSceneBack@ar_session_start#2+2500"),
+                                                          QStringLiteral("--exit-on"), QStringLiteral("type=ar_scene,state=disposed"),
+                                                          QStringLiteral("--exit-after"), QStringLiteral("60000")},
+                                     90000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         // The n-th view's end measures from the n-th session start (the
         // events file's clock, within a margin), not from the newer view's.
@@ -170,8 +161,7 @@ private slots:
 
     void noCompassShowsUnsupported()
     {
-        if (builtBinary().isEmpty())
-            QSKIP("host binary not built");
+        ZENVORO_REQUIRE_HOST();
         const HostRun run = runAr({QStringLiteral("--set"), QStringLiteral("compass=none")}, QStringLiteral("name=ar_fallback"));
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const auto fallback = run.ofType(QStringLiteral("event"), QStringLiteral("ar_fallback"));

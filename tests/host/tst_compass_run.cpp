@@ -6,7 +6,6 @@
 
 #include <QJsonArray>
 #include <QRectF>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zenvoro::testing;
@@ -53,10 +52,7 @@ private slots:
         QFETCH(QStringList, settings);
         QFETCH(int, page);
         QFETCH(bool, atHome);
-        const QString bin = builtBinary();
-        if (bin.isEmpty())
-            QSKIP("host binary not built");
-        QTemporaryDir dir;
+        ZENVORO_HOST_CASE(host);
         // Refused access keeps the app off the main screen for good: the
         // run looks for 8 s. Else it ends a while after the page has shown.
         QStringList args{QStringLiteral("--heading"), QStringLiteral("0")};
@@ -68,7 +64,7 @@ private slots:
         for (const QString& s : settings)
             args << setting(s);
         args << setting(QStringLiteral("page=%1").arg(page)) << decidedBefore() << socketOf(QStringLiteral("nofix"));
-        const HostRun run = runHost(bin, dir.path(), args, 90000);
+        const HostRun run = host.run(args, 90000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QCOMPARE(run.state.value(QStringLiteral("hasPosition")).toBool(true), false);
         QCOMPARE(run.state.value(QStringLiteral("found")).toBool(true), false);
@@ -99,10 +95,7 @@ private slots:
     void designsClearOfTheMenu()
     {
         QFETCH(QString, look);
-        const QString bin = builtBinary();
-        if (bin.isEmpty())
-            QSKIP("host binary not built");
-        QTemporaryDir dir;
+        ZENVORO_HOST_CASE(host);
         QStringList args{QStringLiteral("--location"), QStringLiteral("41.0082,28.9784"), QStringLiteral("--heading"), QStringLiteral("10"),
                          QStringLiteral("--exit-on"), QStringLiteral("name=screen_view_compass"), QStringLiteral("--exit-linger"),
                          QStringLiteral("1500"), QStringLiteral("--exit-after"), QStringLiteral("60000")};
@@ -110,7 +103,7 @@ private slots:
              << setting(QStringLiteral("items=floatingMenuBar,designTile0,designTile1,tileDone"))
              << setting(QStringLiteral("ads_app_open=nofill")) << setting(QStringLiteral("ads_interstitial=nofill"))
              << setting(QStringLiteral("tap_delay=150")) << setting(QStringLiteral("calibration_choice=later"));
-        const HostRun run = runHost(bin, dir.path(), args, 90000);
+        const HostRun run = host.run(args, 90000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const QRectF menu = run.item(QStringLiteral("floatingMenuBar"));
         QVERIFY(!menu.isEmpty());
@@ -123,17 +116,14 @@ private slots:
 
     void sensorErrorShowsOnTheCompassPage()
     {
-        const QString bin = builtBinary();
-        if (bin.isEmpty())
-            QSKIP("host binary not built");
-        QTemporaryDir dir;
+        ZENVORO_HOST_CASE(host);
         // The sensor fails once the compass page shows (after the first-run
         // pages); the run ends on the failure, while the sensor is silent.
         QStringList args{QStringLiteral("--location"), QStringLiteral("41.0082,28.9784"), QStringLiteral("--exit-on"),
                          QStringLiteral("type=sensor_error,sensor=compass"), QStringLiteral("--exit-after"), QStringLiteral("60000")};
         args << setting(QStringLiteral("page=1")) << setting(QStringLiteral("compass_error=screen_view_compass+500")) << decidedBefore()
              << socketOf(QStringLiteral("err"));
-        const HostRun run = runHost(bin, dir.path(), args, 90000);
+        const HostRun run = host.run(args, 90000);
         QCOMPARE(run.ofType(QStringLiteral("sensor_error")).size(), 1);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const QJsonObject compass = run.state.value(QStringLiteral("compassPage")).toObject();
@@ -146,13 +136,12 @@ private slots:
     // does, the app is detached and at once resumed: the checks go on.
     void magnetShowsTheToastInArabic()
     {
+        ZENVORO_REQUIRE_HOST();
         // Ends once the interference is reported (the toast is up by then).
         const HostRun run = magnetRun(QStringLiteral("magnet"), QStringLiteral("name=compass_anomaly,params.type=magnetic_interference"),
                                       setting(QStringLiteral("languages=ar-SA")) +
                                           setting(QStringLiteral("lifecycle=detach@screen_view_compass#1+1000,"
                                                                  "resume@screen_view_compass#1+1100")));
-        if (run.exitCode == kNotBuilt)
-            QSKIP("host binary not built");
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QStringList lifecycle;
         for (const QJsonObject& e : run.ofType(QStringLiteral("lifecycle")))
@@ -180,9 +169,8 @@ private slots:
 
     void strongMagnetOpensTheCalibrationPage()
     {
+        ZENVORO_REQUIRE_HOST();
         const HostRun run = magnetRun(QStringLiteral("strong_magnet"), QStringLiteral("type=screen_view,screen_name=/calibrateinapp"));
-        if (run.exitCode == kNotBuilt)
-            QSKIP("host binary not built");
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QCOMPARE(run.state.value(QStringLiteral("magnetism")).toObject().value(QStringLiteral("anomalyScreenShown")).toBool(), true);
         const QJsonArray routes = run.state.value(QStringLiteral("shell")).toObject().value(QStringLiteral("routes")).toArray();
@@ -191,25 +179,18 @@ private slots:
     }
 
 private:
-    static constexpr int kNotBuilt = -2;
     // Standing in Istanbul, facing away from the qibla (the found state would
     // pause the magnetometer), on the compass page, until the events line
     // `exitOn` (at most 60 s). The first-run pages are passed quickly: the
     // magnet comes 15 s after the app starts listening to the field.
     static HostRun magnetRun(const QString& profile, const QString& exitOn, const QStringList& extra = {})
     {
-        const QString bin = builtBinary();
-        if (bin.isEmpty()) {
-            HostRun none;
-            none.exitCode = kNotBuilt;
-            return none;
-        }
-        QTemporaryDir dir;
+        const HostCase host;
         QStringList args{QStringLiteral("--location"), QStringLiteral("41.0082,28.9784"), QStringLiteral("--heading"),
                          QStringLiteral("10"), QStringLiteral("--exit-on"), exitOn, QStringLiteral("--exit-after"), QStringLiteral("60000")};
         args << setting(QStringLiteral("page=1")) << setting(QStringLiteral("magnet=") + profile) << extra << socketOf(profile)
              << setting(QStringLiteral("tap_delay=150")) << setting(QStringLiteral("calibration_choice=later"));
-        return runHost(bin, dir.path(), args, 90000);
+        return host.run(args, 90000);
     }
 };
 

@@ -6,7 +6,6 @@
 #include "tests/support/host_process.h"
 
 #include <QImage>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zenvoro::testing;
@@ -41,18 +40,18 @@ class TestConsentRun : public QObject {
 private slots:
     void requiredConsentComesFirstAndStaysChangeableInSettings()
     {
-        const QString bin = builtBinary();
-        QVERIFY(!bin.isEmpty());
-        QTemporaryDir dir;
-        const QString shots = dir.filePath(QStringLiteral("shots"));
-        const HostRun run = runHost(
-            bin, dir.path(),
-            {QStringLiteral("--set"), QStringLiteral("consent=required"), QStringLiteral("--set"), QStringLiteral("consent_answer=purposes:11111101111"),
+        ZENVORO_HOST_CASE(host);
+        const QString shots = host.filePath(QStringLiteral("shots"));
+        const HostRun run = host.run({QStringLiteral("--set"), QStringLiteral("consent=required"), QStringLiteral("--set"), QStringLiteral("consent_answer=purposes:11111101111"),
              QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"), QStringLiteral("calibration_choice=later"),
              QStringLiteral("--set"), QStringLiteral("ads_interstitial=nofill"), QStringLiteral("--set"), QStringLiteral("page=3"),
              QStringLiteral("--set"), QStringLiteral("shots=") + shots, QStringLiteral("--set"),
-             QStringLiteral("tap=settingsRow_privacy@11000"), QStringLiteral("--exit-after"), QStringLiteral("14000")},
-            60000, attributionKeys());
+             // The row is tapped once the settings page has shown and checked
+             // the consent; the run ends a second after the row's form is answered.
+             QStringLiteral("tap=settingsRow_privacy@screen_view_settings+1500"), QStringLiteral("--exit-on"),
+             QStringLiteral("type=consent,call=privacy_options_answered"), QStringLiteral("--exit-linger"), QStringLiteral("1000"),
+             QStringLiteral("--exit-after"), QStringLiteral("60000")},
+            90000, attributionKeys());
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
 
         // The form was on screen and answered before the ads service and
@@ -98,15 +97,14 @@ private slots:
         QFETCH(QString, value);
         QFETCH(bool, opensAr);
         QFETCH(int, clicks);
-        const QString bin = builtBinary();
-        QVERIFY(!bin.isEmpty());
-        QTemporaryDir dir;
-        const HostRun run = runHost(bin, dir.path(),
-                                    {QStringLiteral("--set"), QStringLiteral("consent=not_required"), QStringLiteral("--set"),
-                                     QStringLiteral("deep_link=") + value, QStringLiteral("--set"), QStringLiteral("tap_delay=150"),
-                                     QStringLiteral("--set"), QStringLiteral("calibration_choice=later"), QStringLiteral("--exit-after"),
-                                     QStringLiteral("12000")},
-                                    60000, attributionKeys());
+        ZENVORO_HOST_CASE(host);
+        const HostRun run = host.run({QStringLiteral("--set"), QStringLiteral("consent=not_required"), QStringLiteral("--set"),
+                                      QStringLiteral("deep_link=") + value, QStringLiteral("--set"), QStringLiteral("tap_delay=150"),
+                                      QStringLiteral("--set"), QStringLiteral("calibration_choice=later"),
+                                      // the link is acted on once the main screen is up
+                                      QStringLiteral("--exit-on"), QStringLiteral("screen_name=/home"), QStringLiteral("--exit-linger"),
+                                      QStringLiteral("2500"), QStringLiteral("--exit-after"), QStringLiteral("60000")},
+                                     90000, attributionKeys());
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QVERIFY(indexOf(run, QStringLiteral("attribution"), QStringLiteral("deep_link")) >= 0);
         const QJsonObject shell = run.state.value(QStringLiteral("shell")).toObject();

@@ -6,7 +6,6 @@
 
 #include <QImage>
 #include <QJsonArray>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zenvoro::testing;
@@ -42,17 +41,13 @@ private slots:
         QFETCH(QString, remote);
         QFETCH(QString, event);
         QFETCH(bool, home);
-        const QString bin = builtBinary();
-        if (bin.isEmpty())
-            QSKIP("host binary not built");
-        QTemporaryDir dir;
-        const HostRun run = runHost(bin, dir.path(),
-                                    {QStringLiteral("--set"), QStringLiteral("remote_values=") + remote,
-                                     QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-eg-%1").arg(QCoreApplication::applicationPid()),
-                                     QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"), QStringLiteral("prompt_delay=150"), QStringLiteral("--set"), QStringLiteral("calibration_choice=later"), QStringLiteral("--exit-on"), QStringLiteral("name=") + event,
-                                     QStringLiteral("--exit-on"), home ? QStringLiteral("type=screen_view,screen_name=/home") : QStringLiteral("type=screen_view,screen_name=/update_gate"),
-                                     QStringLiteral("--exit-linger"), QStringLiteral("1000"), QStringLiteral("--exit-after"), QStringLiteral("60000")},
-                                    90000);
+        ZENVORO_HOST_CASE(host);
+        const HostRun run = host.run({QStringLiteral("--set"), QStringLiteral("remote_values=") + remote,
+                                      QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-eg-%1").arg(QCoreApplication::applicationPid()),
+                                      QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"), QStringLiteral("prompt_delay=150"), QStringLiteral("--set"), QStringLiteral("calibration_choice=later"), QStringLiteral("--exit-on"), QStringLiteral("name=") + event,
+                                      QStringLiteral("--exit-on"), home ? QStringLiteral("type=screen_view,screen_name=/home") : QStringLiteral("type=screen_view,screen_name=/update_gate"),
+                                      QStringLiteral("--exit-linger"), QStringLiteral("1000"), QStringLiteral("--exit-after"), QStringLiteral("60000")},
+                                     90000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QCOMPARE(run.ofType(QStringLiteral("event"), event).size(), 1);
         const QStringList routes = routesOf(run);
@@ -74,18 +69,20 @@ private slots:
     {
         QFETCH(QStringList, sets);
         QFETCH(QString, openType);
-        const QString bin = builtBinary();
-        if (bin.isEmpty())
-            QSKIP("host binary not built");
+        ZENVORO_HOST_CASE(host);
         LoopbackHttpServer backend([](const HttpRequestRecord&) { return HttpAnswer::json("{}"); });
         QVERIFY(backend.start());
-        QTemporaryDir dir;
         QStringList args{QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-ep-%1").arg(QCoreApplication::applicationPid()),
-                         QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"), QStringLiteral("prompt_delay=150"), QStringLiteral("--set"), QStringLiteral("calibration_choice=later"), QStringLiteral("--exit-after"), QStringLiteral("9000")};
+                         QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"), QStringLiteral("prompt_delay=150"), QStringLiteral("--set"), QStringLiteral("calibration_choice=later"),
+                         // the AR page opens once the main screen is up; the run ends a
+                         // while after, the token registered by then
+                         QStringLiteral("--exit-on"), QStringLiteral("name=push_open"), QStringLiteral("--exit-on"),
+                         QStringLiteral("name=screen_view_ar"), QStringLiteral("--exit-linger"), QStringLiteral("1500"),
+                         QStringLiteral("--exit-after"), QStringLiteral("60000")};
         for (const QString& s : sets)
             args << QStringLiteral("--set") << s;
-        const HostRun run = runHost(bin, dir.path(), args, 60000,
-                                    {QStringLiteral("ZENVORO_PUSH_FUNCTIONS_URL=") + backend.baseUrl().toString()}, true);
+        const HostRun run = host.run(args, 90000,
+                                     {QStringLiteral("ZENVORO_PUSH_FUNCTIONS_URL=") + backend.baseUrl().toString()}, true);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const auto opens = run.ofType(QStringLiteral("event"), QStringLiteral("push_open"));
         QCOMPARE(opens.size(), 1);
@@ -95,30 +92,30 @@ private slots:
         QVERIFY(!backend.requests().isEmpty());
         const QByteArray token = QJsonDocument::fromJson(backend.requests().first().body).object().value(QStringLiteral("token")).toString().toUtf8();
         QVERIFY(!token.isEmpty());
-        QFile events(dir.path() + QStringLiteral("/events.jsonl"));
+        QFile events(host.path() + QStringLiteral("/events.jsonl"));
         QVERIFY(events.open(QIODevice::ReadOnly));
         QVERIFY(!events.readAll().contains(token));
     }
 
     void quickActionAndInAppEventInTheRunningApp()
     {
-        const QString bin = builtBinary();
-        if (bin.isEmpty())
-            QSKIP("host binary not built");
-        QTemporaryDir dir;
+        ZENVORO_HOST_CASE(host);
         const QString remote = QStringLiteral(
             "{\"in_app_event_meta\":{\"event_id\":\"run_check\",\"revision\":1,\"enabled\":true,"
             "\"schedule\":{\"teaser_start\":\"2000-01-01T00:00:00Z\",\"end\":\"2100-01-01T00:00:00Z\"}},"
             "\"in_app_event_content\":{\"teaser\":{\"title\":\"Check\"}}}");
-        const HostRun run = runHost(bin, dir.path(),
-                                    {QStringLiteral("--set"), QStringLiteral("remote_values=") + remote,
-                                     QStringLiteral("--set"), QStringLiteral("quick_action=quickactions_rate"),
-                                     QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-eq-%1").arg(QCoreApplication::applicationPid()),
-                                     QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
-                                     QStringLiteral("prompt_delay=150"), QStringLiteral("--set"), QStringLiteral("calibration_choice=later"),
-                                     QStringLiteral("--set"), QStringLiteral("tracking=denied"),
-                                     // The offer waits for the main screen's notification check, 5 s in.
-                                     QStringLiteral("--exit-after"), QStringLiteral("14000")});
+        const HostRun run = host.run({QStringLiteral("--set"), QStringLiteral("remote_values=") + remote,
+                                      QStringLiteral("--set"), QStringLiteral("quick_action=quickactions_rate"),
+                                      QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-eq-%1").arg(QCoreApplication::applicationPid()),
+                                      QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
+                                      QStringLiteral("prompt_delay=150"), QStringLiteral("--set"), QStringLiteral("calibration_choice=later"),
+                                      QStringLiteral("--set"), QStringLiteral("tracking=denied"),
+                                      // The offer waits for the main screen's notification check,
+                                      // 5 s in; the run ends a second after both reports.
+                                      QStringLiteral("--exit-on"), QStringLiteral("name=quickactions_rate"), QStringLiteral("--exit-on"),
+                                      QStringLiteral("name=iae_impression"), QStringLiteral("--exit-linger"), QStringLiteral("1000"),
+                                      QStringLiteral("--exit-after"), QStringLiteral("60000")},
+                                     90000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         // The rate action ran the settings row's flow (its event and its
         // waiting dialog), asked for the review sheet once, then sent its event.
@@ -135,17 +132,13 @@ private slots:
     // version and device, body with the ids.
     void quickActionFeedbackComposesTheSettingsMail()
     {
-        const QString bin = builtBinary();
-        if (bin.isEmpty())
-            QSKIP("host binary not built");
-        QTemporaryDir dir;
-        const HostRun run = runHost(bin, dir.path(),
-                                    {QStringLiteral("--set"), QStringLiteral("quick_action=quickactions_feedback"),
-                                     QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-eqf-%1").arg(QCoreApplication::applicationPid()),
-                                     QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
-                                     QStringLiteral("prompt_delay=150"), QStringLiteral("--set"), QStringLiteral("calibration_choice=later"),
-                                     QStringLiteral("--exit-on"), QStringLiteral("type=mail"), QStringLiteral("--exit-after"),
-                                     QStringLiteral("20000")});
+        ZENVORO_HOST_CASE(host);
+        const HostRun run = host.run({QStringLiteral("--set"), QStringLiteral("quick_action=quickactions_feedback"),
+                                      QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-eqf-%1").arg(QCoreApplication::applicationPid()),
+                                      QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
+                                      QStringLiteral("prompt_delay=150"), QStringLiteral("--set"), QStringLiteral("calibration_choice=later"),
+                                      QStringLiteral("--exit-on"), QStringLiteral("type=mail"), QStringLiteral("--exit-after"),
+                                      QStringLiteral("20000")});
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("quickactions_feedback")).size(), 1);
         QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("feedback")).size(), 1);
@@ -158,14 +151,10 @@ private slots:
 
     void notificationPageAllowRegisters()
     {
-        const QString bin = builtBinary();
-        if (bin.isEmpty())
-            QSKIP("host binary not built");
-        QTemporaryDir dir;
-        const HostRun run = runHost(bin, dir.path(),
-                                    {QStringLiteral("--set"), QStringLiteral("route=/notification_permission"),
-                                     QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-en-%1").arg(QCoreApplication::applicationPid()),
-                                     QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"), QStringLiteral("prompt_delay=150"), QStringLiteral("--set"), QStringLiteral("calibration_choice=later"), QStringLiteral("--exit-after"), QStringLiteral("7500")});
+        ZENVORO_HOST_CASE(host);
+        const HostRun run = host.run({QStringLiteral("--set"), QStringLiteral("route=/notification_permission"),
+                                      QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-en-%1").arg(QCoreApplication::applicationPid()),
+                                      QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"), QStringLiteral("prompt_delay=150"), QStringLiteral("--set"), QStringLiteral("calibration_choice=later"), QStringLiteral("--exit-after"), QStringLiteral("7500")});
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const QStringList routes = routesOf(run);
         QVERIFY2(!routes.isEmpty() && routes.last() == QStringLiteral("/notification_permission"), qPrintable(routes.join(QLatin1Char(' '))));
@@ -177,20 +166,21 @@ private slots:
     // the loopback service, the event button's state and the banner card.
     void loopbackFixtureShowsEventAndBanner()
     {
-        const QString bin = builtBinary();
-        if (bin.isEmpty())
-            QSKIP("host binary not built");
-        QTemporaryDir dir;
-        const QString shot = dir.filePath(QStringLiteral("modal.png"));
-        const HostRun run = runHost(bin, dir.path(),
-                                    {QStringLiteral("--set"), QStringLiteral("engage_fixture=demo"), QStringLiteral("--set"),
-                                     QStringLiteral("watch_socket=zenvoro-ef-%1").arg(QCoreApplication::applicationPid()),
-                                     QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
-                                     QStringLiteral("prompt_delay=150"), QStringLiteral("--set"), QStringLiteral("calibration_choice=later"),
-                                     QStringLiteral("--set"), QStringLiteral("tracking=denied"),
-                                     // The offer waits for the main screen's notification check, 5 s in.
-                                     QStringLiteral("--screenshot"), shot, QStringLiteral("--after"), QStringLiteral("11500"),
-                                     QStringLiteral("--exit-after"), QStringLiteral("12000")});
+        ZENVORO_HOST_CASE(host);
+        const QString shot = host.filePath(QStringLiteral("modal.png"));
+        const HostRun run = host.run({QStringLiteral("--set"), QStringLiteral("engage_fixture=demo"), QStringLiteral("--set"),
+                                      QStringLiteral("watch_socket=zenvoro-ef-%1").arg(QCoreApplication::applicationPid()),
+                                      QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
+                                      QStringLiteral("prompt_delay=150"), QStringLiteral("--set"), QStringLiteral("calibration_choice=later"),
+                                      QStringLiteral("--set"), QStringLiteral("tracking=denied"),
+                                      // The offer waits for the main screen's notification check,
+                                      // 5 s in; the picture is taken once the modal has opened and
+                                      // its picture has had time to come from the loopback service.
+                                      QStringLiteral("--screenshot"), shot, QStringLiteral("--screenshot-on"), QStringLiteral("name=iae_impression"),
+                                      QStringLiteral("--screenshot-linger"), QStringLiteral("2000"), QStringLiteral("--exit-on"),
+                                      QStringLiteral("name=iae_impression"), QStringLiteral("--exit-linger"), QStringLiteral("2500"),
+                                      QStringLiteral("--exit-after"), QStringLiteral("60000")},
+                                     90000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("iae_impression")).size(), 1);
         const QJsonObject engage = run.state.value(QStringLiteral("engage")).toObject();

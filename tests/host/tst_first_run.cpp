@@ -3,7 +3,6 @@
 // script), and the recovery from a refused permission.
 #include "tests/support/host_process.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zenvoro::testing;
@@ -57,16 +56,12 @@ class TestFirstRun : public QObject {
 private slots:
     void firstOpenRunsToTheMainScreenAndTheSecondGoesStraightThere()
     {
-        const QString bin = builtBinary();
-        if (bin.isEmpty())
-            QSKIP("host binary not built");
-        QTemporaryDir dir;
+        ZENVORO_HOST_CASE(host);
         // It ends once the main screen has counted the open (its first page
         // view), so that the next start is a later one.
-        HostRun first = runHost(bin, dir.path(),
-                                socketArgs(QStringLiteral("a")) + QStringList{"--set", "location_permission=ask", "--exit-on",
-                                                                              "name=screen_view_map", "--exit-after", "60000"},
-                                90000);
+        HostRun first = host.run(socketArgs(QStringLiteral("a")) + QStringList{"--set", "location_permission=ask", "--exit-on",
+                                                                               "name=screen_view_map", "--exit-after", "60000"},
+                                 90000);
         QVERIFY2(!first.crashed && first.exitCode == 0, first.output.constData());
         const QStringList f = funnel(first);
         QVERIFY2(inOrder(f, {"screen_view_splash", "on_splash_init", "screen:/locateme", "location_continue",
@@ -83,8 +78,12 @@ private slots:
                  qPrintable(kinds.join(QLatin1Char(' '))));
         QCOMPARE(first.state.value(QStringLiteral("hasFix")).toBool(), true);
 
-        // The same data dir again: no onboarding, the main screen after the splash.
-        HostRun second = runHost(bin, dir.path(), socketArgs(QStringLiteral("b")) + QStringList{"--exit-after", "7000"});
+        // The same data dir again: no onboarding, the main screen after the
+        // splash; the run ends a while after the main screen shows, once its
+        // banner card has come.
+        HostRun second = host.run(socketArgs(QStringLiteral("b")) +
+                                  QStringList{"--exit-on", "screen_name=/home", "--exit-linger", "2000", "--exit-after", "60000"},
+                                  90000);
         QVERIFY2(!second.crashed && second.exitCode == 0, second.output.constData());
         const QStringList s = funnel(second);
         QVERIFY2(inOrder(s, {"screen_view_splash", "on_splash_init", "screen:/home"}), qPrintable(s.join(QLatin1Char(' '))));
@@ -99,14 +98,10 @@ private slots:
     // calibration finish: the page counts it calibrated after 2.2 s.
     void compassWithoutAccuracyCalibrates()
     {
-        const QString bin = builtBinary();
-        if (bin.isEmpty())
-            QSKIP("host binary not built");
-        QTemporaryDir dir;
-        HostRun run = runHost(bin, dir.path(),
-                              socketArgs(QStringLiteral("acc")) +
-                                  QStringList{"--set", "compass_accuracy=none", "--set", "calibration_choice=continue",
-                                              "--exit-on", "screen_name=/home", "--exit-after", "20000"});
+        ZENVORO_HOST_CASE(host);
+        HostRun run = host.run(socketArgs(QStringLiteral("acc")) +
+                                   QStringList{"--set", "compass_accuracy=none", "--set", "calibration_choice=continue",
+                                               "--exit-on", "screen_name=/home", "--exit-after", "20000"});
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const QStringList f = funnel(run);
         QVERIFY2(f.contains(QStringLiteral("ob_calibration_completed")) && !f.contains(QStringLiteral("ob_calibration_skipped")),
@@ -115,14 +110,12 @@ private slots:
 
     void refusalLeadsToTheRationaleAndAccessGivenInSettingsMovesOn()
     {
-        const QString bin = builtBinary();
-        if (bin.isEmpty())
-            QSKIP("host binary not built");
-        QTemporaryDir dir;
-        HostRun run = runHost(bin, dir.path(),
-                              socketArgs(QStringLiteral("c")) +
-                                  QStringList{"--set", "location_permission=ask", "--set", "location_prompt=deny", "--set",
-                                              "after_settings=location:granted", "--exit-after", "14000"});
+        ZENVORO_HOST_CASE(host);
+        HostRun run = host.run(socketArgs(QStringLiteral("c")) +
+                                   QStringList{"--set", "location_permission=ask", "--set", "location_prompt=deny", "--set",
+                                               "after_settings=location:granted", "--exit-on", "screen_name=/home", "--exit-after",
+                                               "60000"},
+                               90000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const QStringList f = funnel(run);
         QVERIFY2(inOrder(f, {"screen:/locateme", "location_permission_view", "location_permission_denied",
@@ -151,28 +144,23 @@ private slots:
         QFETCH(QString, card);
         QFETCH(QString, page);
         QFETCH(QString, givenBack);
-        const QString bin = builtBinary();
-        if (bin.isEmpty())
-            QSKIP("host binary not built");
-        QTemporaryDir dir;
+        ZENVORO_HOST_CASE(host);
         // A returning user (second run), so the main screen is up quickly;
         // the first run ends once the main screen has counted the open.
-        HostRun warmUp = runHost(bin, dir.path(),
-                                 socketArgs(QStringLiteral("d")) + QStringList{"--set", "tracking=denied", "--exit-on", "name=screen_view_map",
-                                                                               "--exit-after", "60000"},
-                                 90000);
+        HostRun warmUp = host.run(socketArgs(QStringLiteral("d")) + QStringList{"--set", "tracking=denied", "--exit-on", "name=screen_view_map",
+                                                                                "--exit-after", "60000"},
+                                  90000);
         QVERIFY2(!warmUp.crashed && warmUp.exitCode == 0, warmUp.output.constData());
         // Access goes once the main screen shows; the person taps the card's
         // button when it is up; the run ends a while after access is given
         // back in the settings (the position follows within 150 ms).
-        HostRun run = runHost(bin, dir.path(),
-                              socketArgs(QStringLiteral("e")) +
-                                  QStringList{"--set", "notification_permission=granted", "--set",
-                                              "permission_script=" + takenAway + "@screen_view_map+1000", "--set",
-                                              "tap=" + card + "/cardButton0@screen_view_map+3500", "--set", "after_settings=" + givenBack,
-                                              "--exit-on", "type=permission,cause=settings", "--exit-linger", "2000",
-                                              "--exit-after", "60000"},
-                              90000);
+        HostRun run = host.run(socketArgs(QStringLiteral("e")) +
+                                   QStringList{"--set", "notification_permission=granted", "--set",
+                                               "permission_script=" + takenAway + "@screen_view_map+1000", "--set",
+                                               "tap=" + card + "/cardButton0@screen_view_map+3500", "--set", "after_settings=" + givenBack,
+                                               "--exit-on", "type=permission,cause=settings", "--exit-linger", "2000",
+                                               "--exit-after", "60000"},
+                               90000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const auto opened = run.ofType(QStringLiteral("open_settings"));
         QVERIFY2(opened.size() == 1, run.output.constData());

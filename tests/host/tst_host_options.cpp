@@ -154,9 +154,7 @@ private slots:
     // behaviour); the longest delays never come due.
     void hostRunsOnWithBadNumbers()
     {
-        const QString bin = zenvoro::testing::builtBinary();
-        QVERIFY(!bin.isEmpty());
-        QTemporaryDir dir;
+        ZENVORO_HOST_CASE(host);
         const QString endOfTime = QString::number(std::numeric_limits<qint64>::max());
         const QStringList settings{"map_min_rotatable_zoom=nan", "ar_lumens=inf", "camera_shadow_deg=-inf",
                                    "ads_interstitial=fill+auto_dismiss:1e300", "ads_banner=fill+latency:" + endOfTime,
@@ -164,7 +162,7 @@ private slots:
         QStringList args{"--exit-after", endOfTime, "--exit-on", "type=trace"};
         for (const QString& s : settings)
             args << "--set" << s;
-        const zenvoro::testing::HostRun run = zenvoro::testing::runHost(bin, dir.path(), args);
+        const zenvoro::testing::HostRun run = host.run(args);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         for (const char* said : {"map_min_rotatable_zoom=nan is not a finite number", "ar_lumens=inf is not a finite number",
                                  "camera_shadow_deg=-inf is not a finite number", "cannot read \"auto_dismiss:1e300\"",

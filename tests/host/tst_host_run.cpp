@@ -18,7 +18,6 @@
 using namespace zenvoro::testing;
 
 namespace {
-QString hostBinary() { return zenvoro::testing::builtBinary(); }
 
 QList<QJsonObject> readEvents(const QString& path) { return zenvoro::testing::readEventsFile(path); }
 
@@ -116,7 +115,7 @@ struct StartupRun {
     // Runs the host once; answers the lines of its events file.
     QList<QJsonObject> run(const QString& name, const QStringList& extra = {}, QString* why = nullptr)
     {
-        const QString bin = hostBinary();
+        const QString bin = zenvoro::testing::builtBinary();
         const QString events = dir.filePath(name + QStringLiteral(".jsonl"));
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -155,8 +154,7 @@ class TestHostRun : public QObject {
 private slots:
     void startUpTracesReachTheEventsFileInOrder()
     {
-        if (hostBinary().isEmpty())
-            QSKIP("host binary not built");
+        ZENVORO_REQUIRE_HOST();
         StartupRun h;
         QString why;
         const auto lines = h.run(QStringLiteral("first"), {}, &why);
@@ -227,8 +225,7 @@ private slots:
 
     void failingBackendLeavesOutOnlyItsTwoTasks()
     {
-        if (hostBinary().isEmpty())
-            QSKIP("host binary not built");
+        ZENVORO_REQUIRE_HOST();
         StartupRun ok;
         StartupRun failing;
         QString why;
@@ -251,8 +248,7 @@ private slots:
 
     void secondRunWithStoredConsentStartsAdsEarly()
     {
-        if (hostBinary().isEmpty())
-            QSKIP("host binary not built");
+        ZENVORO_REQUIRE_HOST();
         StartupRun h;
         QString why;
         const auto first = h.run(QStringLiteral("first"), {}, &why);
@@ -308,8 +304,7 @@ private slots:
     // upgrade makes the next sync ask for every document again.
     void versionPicksTheVariantAndAnUpgradeAsksForEverything()
     {
-        if (hostBinary().isEmpty())
-            QSKIP("host binary not built");
+        ZENVORO_REQUIRE_HOST();
         StartupRun h;
         const QList<RemoteDoc> docs{
             {QStringLiteral("faq_link"),
@@ -345,8 +340,7 @@ private slots:
     // gains the AR page at once, the banner card a little later.
     void syncedFlagsRefreshTheMenuAndTheBanner()
     {
-        if (hostBinary().isEmpty())
-            QSKIP("host binary not built");
+        ZENVORO_REQUIRE_HOST();
         StartupRun h;
         const QList<RemoteDoc> docs{
             {QStringLiteral("ar_qibla_enabled"),

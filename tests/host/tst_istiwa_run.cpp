@@ -4,7 +4,6 @@
 // mode sees it, holds two seconds, verifies and opens the share-success page.
 #include "tests/support/host_process.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zenvoro::testing;
@@ -25,15 +24,15 @@ HostRun runOnTheDay(const QString& heading, const QString& tag, int exitAfterMs,
     QStringList end{QStringLiteral("--exit-after"), QString::number(exitAfterMs)};
     if (!exitOn.isEmpty())
         end << QStringLiteral("--exit-on") << exitOn;
-    QTemporaryDir dir;
-    return runHost(builtBinary(), dir.path(),
-                   QStringList{QStringLiteral("--location"), QStringLiteral("41.0082,28.9784"), QStringLiteral("--heading"), heading,
-                    QStringLiteral("--set"), QStringLiteral("time=2026-07-16T12:27:00+03:00"), QStringLiteral("--set"),
-                    QStringLiteral("camera_scene=floor"), QStringLiteral("--set"), QStringLiteral("camera_shadow_deg=sun"),
-                    QStringLiteral("--set"), QStringLiteral("remote_values={\"istiwa_mode_enabled\":true}"),
-                    QStringLiteral("--set"), QStringLiteral("page=4"), QStringLiteral("--set"),
-                    QStringLiteral("watch_socket=zenvoro-test-istiwa-%1%2").arg(tag).arg(QCoreApplication::applicationPid())}
-                       + end);
+    const HostCase host;
+    return host.run(
+                    QStringList{QStringLiteral("--location"), QStringLiteral("41.0082,28.9784"), QStringLiteral("--heading"), heading,
+                     QStringLiteral("--set"), QStringLiteral("time=2026-07-16T12:27:00+03:00"), QStringLiteral("--set"),
+                     QStringLiteral("camera_scene=floor"), QStringLiteral("--set"), QStringLiteral("camera_shadow_deg=sun"),
+                     QStringLiteral("--set"), QStringLiteral("remote_values={\"istiwa_mode_enabled\":true}"),
+                     QStringLiteral("--set"), QStringLiteral("page=4"), QStringLiteral("--set"),
+                     QStringLiteral("watch_socket=zenvoro-test-istiwa-%1%2").arg(tag).arg(QCoreApplication::applicationPid())}
+                        + end);
 }
 } // namespace
 
@@ -42,8 +41,7 @@ class TestIstiwaRun : public QObject {
 private slots:
     void facingTheQiblaOnTheDayVerifies()
     {
-        if (builtBinary().isEmpty())
-            QSKIP("host binary not built");
+        ZENVORO_REQUIRE_HOST();
         // Ends once the success page is shown (60 s at most).
         const HostRun run = runOnTheDay(QStringLiteral("151.62"), QStringLiteral("a"), 60000,
                                         QStringLiteral("name=istiwa_success_shown"));
@@ -58,8 +56,7 @@ private slots:
 
     void facingAwayNeverVerifies()
     {
-        if (builtBinary().isEmpty())
-            QSKIP("host binary not built");
+        ZENVORO_REQUIRE_HOST();
         const HostRun run = runOnTheDay(QStringLiteral("300"), QStringLiteral("b"), 9000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QVERIFY(!names(run).contains(QStringLiteral("istiwa_qibla_verified")));

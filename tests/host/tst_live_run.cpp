@@ -7,7 +7,6 @@
 #include "tests/support/host_process.h"
 
 #include <QImage>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zenvoro::testing;
@@ -50,13 +49,10 @@ class TestLiveRun : public QObject {
 private slots:
     void failingStreamMovesOnAndFullScreenTurns()
     {
-        const QString bin = builtBinary();
-        if (bin.isEmpty())
-            QSKIP("host binary not built");
-        QTemporaryDir dir;
+        ZENVORO_HOST_CASE(host);
         // Full screen a while after the second stream plays, and back; the
         // run ends once the window has had time to turn back.
-        const HostRun run = runLivePage(bin, dir.path(), "fail_first", "fullscreen@load_success+2000,exit_fullscreen@load_success+4000",
+        const HostRun run = runLivePage(host.binary, host.path(), "fail_first", "fullscreen@load_success+2000,exit_fullscreen@load_success+4000",
                                         'a', {QStringLiteral("type=orientation,value=landscape")}, 5000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const QJsonObject live = run.state.value(QStringLiteral("live")).toObject();
@@ -89,13 +85,10 @@ private slots:
 
     void fallBackAndRetry()
     {
-        const QString bin = builtBinary();
-        if (bin.isEmpty())
-            QSKIP("host binary not built");
-        QTemporaryDir dir;
+        ZENVORO_HOST_CASE(host);
         // Retry once the fall-back is up (after the third failure); the run
         // ends once the fetched stream plays.
-        const HostRun run = runLivePage(bin, dir.path(), "all_fail,ok", "retry@player_error#3+1500", 'b',
+        const HostRun run = runLivePage(host.binary, host.path(), "all_fail,ok", "retry@player_error#3+1500", 'b',
                                         {QStringLiteral("name=stream_start"), QStringLiteral("name=load_success")}, 0);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QVERIFY2(run.output.contains("[User] pressed retry"), run.output.constData());
@@ -122,20 +115,16 @@ private slots:
     // row ends short of the left edge.
     void rightToLeftRowStartsAtTheRight()
     {
-        const QString bin = builtBinary();
-        if (bin.isEmpty())
-            QSKIP("host binary not built");
-        QTemporaryDir dir;
-        const QString shot = dir.filePath(QStringLiteral("live-ar.png"));
-        const HostRun run = runHost(bin, dir.path(),
-                                    {QStringLiteral("--set"), QStringLiteral("page=2"), QStringLiteral("--set"), QStringLiteral("languages=ar"),
-                                     QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-live-c%1").arg(QCoreApplication::applicationPid()),
-                                     QStringLiteral("--screenshot"), shot, QStringLiteral("--screenshot-on"), QStringLiteral("name=stream_start"),
-                                     QStringLiteral("--exit-on"), QStringLiteral("name=stream_start"), QStringLiteral("--exit-after"),
-                                     QStringLiteral("60000"), QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
-                                     QStringLiteral("calibration_choice=later"), QStringLiteral("--set"), QStringLiteral("ads_app_open=nofill"),
-                                     QStringLiteral("--set"), QStringLiteral("ads_interstitial=nofill")},
-                                    90000);
+        ZENVORO_HOST_CASE(host);
+        const QString shot = host.filePath(QStringLiteral("live-ar.png"));
+        const HostRun run = host.run({QStringLiteral("--set"), QStringLiteral("page=2"), QStringLiteral("--set"), QStringLiteral("languages=ar"),
+                                      QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-live-c%1").arg(QCoreApplication::applicationPid()),
+                                      QStringLiteral("--screenshot"), shot, QStringLiteral("--screenshot-on"), QStringLiteral("name=stream_start"),
+                                      QStringLiteral("--exit-on"), QStringLiteral("name=stream_start"), QStringLiteral("--exit-after"),
+                                      QStringLiteral("60000"), QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
+                                      QStringLiteral("calibration_choice=later"), QStringLiteral("--set"), QStringLiteral("ads_app_open=nofill"),
+                                      QStringLiteral("--set"), QStringLiteral("ads_interstitial=nofill")},
+                                     90000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const QImage picture(shot);
         QVERIFY2(!picture.isNull(), run.output.constData());

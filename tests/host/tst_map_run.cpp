@@ -5,7 +5,6 @@
 
 #include <QImage>
 #include <QRectF>
-#include <QTemporaryDir>
 #include <cmath>
 #include <QTest>
 
@@ -16,23 +15,19 @@ class TestMapRun : public QObject {
 private slots:
     void opensOnTheMapTurnedToTheQibla()
     {
-        const QString bin = builtBinary();
-        if (bin.isEmpty())
-            QSKIP("host binary not built");
-        QTemporaryDir dir;
-        const HostRun run = runHost(bin, dir.path(),
-                                    {QStringLiteral("--location"), QStringLiteral("41.0082,28.9784"), QStringLiteral("--heading"),
-                                     QStringLiteral("151.62"), QStringLiteral("--set"),
-                                     QStringLiteral("watch_socket=zenvoro-test-map%1").arg(QCoreApplication::applicationPid()),
-                                     // the line's colour eases for most of a second after the
-                                     // qibla is found: the run ends once the map has the green
-                                     QStringLiteral("--exit-on"), QStringLiteral("name=qibla_found"), QStringLiteral("--exit-on"),
-                                     QStringLiteral("type=map_polyline,color=#ff4e9f75"), QStringLiteral("--exit-after"),
-                                     QStringLiteral("60000"),
-                                     // a fresh data dir: the first-run pages first, looked at briefly
-                                     QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
-                                     QStringLiteral("calibration_choice=later")},
-                                    90000);
+        ZENVORO_HOST_CASE(host);
+        const HostRun run = host.run({QStringLiteral("--location"), QStringLiteral("41.0082,28.9784"), QStringLiteral("--heading"),
+                                      QStringLiteral("151.62"), QStringLiteral("--set"),
+                                      QStringLiteral("watch_socket=zenvoro-test-map%1").arg(QCoreApplication::applicationPid()),
+                                      // the line's colour eases for most of a second after the
+                                      // qibla is found: the run ends once the map has the green
+                                      QStringLiteral("--exit-on"), QStringLiteral("name=qibla_found"), QStringLiteral("--exit-on"),
+                                      QStringLiteral("type=map_polyline,color=#ff4e9f75"), QStringLiteral("--exit-after"),
+                                      QStringLiteral("60000"),
+                                      // a fresh data dir: the first-run pages first, looked at briefly
+                                      QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
+                                      QStringLiteral("calibration_choice=later")},
+                                     90000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const QJsonObject map = run.state.value(QStringLiteral("map")).toObject();
         QVERIFY(map.value(QStringLiteral("hasNativeView")).toBool());
@@ -53,18 +48,14 @@ private slots:
 
     void refusedTurnsLeaveTheCameraAsItWas()
     {
-        const QString bin = builtBinary();
-        if (bin.isEmpty())
-            QSKIP("host binary not built");
-        QTemporaryDir dir;
-        const HostRun run = runHost(bin, dir.path(),
-                                    {QStringLiteral("--heading"), QStringLiteral("90"), QStringLiteral("--set"),
-                                     QStringLiteral("map_refuse_heading=1"), QStringLiteral("--set"),
-                                     QStringLiteral("watch_socket=zenvoro-test-mapr%1").arg(QCoreApplication::applicationPid()),
-                                     // a few turns refused
-                                     QStringLiteral("--exit-on"), QStringLiteral("type=map_heading_refused,count=3"),
-                                     QStringLiteral("--exit-after"), QStringLiteral("30000"), QStringLiteral("--set"),
-                                     QStringLiteral("tap_delay=150"), QStringLiteral("--set"), QStringLiteral("calibration_choice=later")});
+        ZENVORO_HOST_CASE(host);
+        const HostRun run = host.run({QStringLiteral("--heading"), QStringLiteral("90"), QStringLiteral("--set"),
+                                      QStringLiteral("map_refuse_heading=1"), QStringLiteral("--set"),
+                                      QStringLiteral("watch_socket=zenvoro-test-mapr%1").arg(QCoreApplication::applicationPid()),
+                                      // a few turns refused
+                                      QStringLiteral("--exit-on"), QStringLiteral("type=map_heading_refused,count=3"),
+                                      QStringLiteral("--exit-after"), QStringLiteral("30000"), QStringLiteral("--set"),
+                                      QStringLiteral("tap_delay=150"), QStringLiteral("--set"), QStringLiteral("calibration_choice=later")});
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QVERIFY(run.ofType(QStringLiteral("map_heading_refused")).size() >= 3);
         const QJsonObject map = run.state.value(QStringLiteral("map")).toObject();
@@ -78,19 +69,15 @@ private slots:
     // camera's animation passes through zoomed-in frames on its way.
     void zoomButtonZoomsOutAndShowsTheTurnPill()
     {
-        const QString bin = builtBinary();
-        if (bin.isEmpty())
-            QSKIP("host binary not built");
-        QTemporaryDir dir;
-        const HostRun run = runHost(bin, dir.path(),
-                                    {QStringLiteral("--heading"), QStringLiteral("90"), QStringLiteral("--set"), QStringLiteral("page=0"),
-                                     QStringLiteral("--set"), QStringLiteral("tap=mapZoomButtonArea@screen_view_map+1000"), QStringLiteral("--set"),
-                                     QStringLiteral("watch_socket=zenvoro-test-mapz%1").arg(QCoreApplication::applicationPid()),
-                                     QStringLiteral("--exit-on"), QStringLiteral("name=zoom_out_circle"), QStringLiteral("--exit-after"),
-                                     QStringLiteral("60000"), QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
-                                     QStringLiteral("calibration_choice=later"), QStringLiteral("--set"), QStringLiteral("ads_app_open=nofill"),
-                                     QStringLiteral("--set"), QStringLiteral("ads_interstitial=nofill")},
-                                    90000);
+        ZENVORO_HOST_CASE(host);
+        const HostRun run = host.run({QStringLiteral("--heading"), QStringLiteral("90"), QStringLiteral("--set"), QStringLiteral("page=0"),
+                                      QStringLiteral("--set"), QStringLiteral("tap=mapZoomButtonArea@screen_view_map+1000"), QStringLiteral("--set"),
+                                      QStringLiteral("watch_socket=zenvoro-test-mapz%1").arg(QCoreApplication::applicationPid()),
+                                      QStringLiteral("--exit-on"), QStringLiteral("name=zoom_out_circle"), QStringLiteral("--exit-after"),
+                                      QStringLiteral("60000"), QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
+                                      QStringLiteral("calibration_choice=later"), QStringLiteral("--set"), QStringLiteral("ads_app_open=nofill"),
+                                      QStringLiteral("--set"), QStringLiteral("ads_interstitial=nofill")},
+                                     90000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("zoom_out_circle")).size(), 1);
         const QJsonObject map = run.state.value(QStringLiteral("map")).toObject();
@@ -105,19 +92,19 @@ private slots:
     void rightHandControlsStayRightInRightToLeft()
     {
         QFETCH(QString, language);
-        const QString bin = builtBinary();
-        if (bin.isEmpty())
-            QSKIP("host binary not built");
-        QTemporaryDir dir;
-        const HostRun run = runHost(bin, dir.path(),
-                                    {QStringLiteral("--set"), QStringLiteral("page=0"), QStringLiteral("--set"),
-                                     QStringLiteral("languages=") + language, QStringLiteral("--set"), QStringLiteral("mosques=demo"),
-                                     QStringLiteral("--set"), QStringLiteral("items=mapUpperControls,mosqueButton"),
-                                     QStringLiteral("--set"),
-                                     QStringLiteral("watch_socket=zenvoro-test-maprtl-%1-%2").arg(language).arg(QCoreApplication::applicationPid()),
-                                     QStringLiteral("--exit-after"), QStringLiteral("15000"), QStringLiteral("--set"), QStringLiteral("tap_delay=150"),
-                                     QStringLiteral("--set"), QStringLiteral("calibration_choice=later"), QStringLiteral("--set"),
-                                     QStringLiteral("ads_app_open=nofill"), QStringLiteral("--set"), QStringLiteral("ads_interstitial=nofill")});
+        ZENVORO_HOST_CASE(host);
+        const HostRun run = host.run({QStringLiteral("--set"), QStringLiteral("page=0"), QStringLiteral("--set"),
+                                      QStringLiteral("languages=") + language, QStringLiteral("--set"), QStringLiteral("mosques=demo"),
+                                      QStringLiteral("--set"), QStringLiteral("items=mapUpperControls,mosqueButton"),
+                                      QStringLiteral("--set"),
+                                      QStringLiteral("watch_socket=zenvoro-test-maprtl-%1-%2").arg(language).arg(QCoreApplication::applicationPid()),
+                                      // the places are read once the map page has settled
+                                      QStringLiteral("--exit-on"), QStringLiteral("name=screen_view_map"), QStringLiteral("--exit-linger"),
+                                      QStringLiteral("2000"), QStringLiteral("--exit-after"), QStringLiteral("60000"), QStringLiteral("--set"),
+                                      QStringLiteral("tap_delay=150"),
+                                      QStringLiteral("--set"), QStringLiteral("calibration_choice=later"), QStringLiteral("--set"),
+                                      QStringLiteral("ads_app_open=nofill"), QStringLiteral("--set"), QStringLiteral("ads_interstitial=nofill")},
+                                     90000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const double width = run.windowWidth();
         for (const char* name : {"mapUpperControls", "mosqueButton"}) {
@@ -141,17 +128,14 @@ private slots:
     void upperControlsBelowTheAppBar()
     {
         QFETCH(QStringList, settings);
-        const QString bin = builtBinary();
-        if (bin.isEmpty())
-            QSKIP("host binary not built");
-        QTemporaryDir dir;
-        QStringList args{QStringLiteral("--tour"), dir.filePath(QStringLiteral("tour"))};
+        ZENVORO_HOST_CASE(host);
+        QStringList args{QStringLiteral("--tour"), host.filePath(QStringLiteral("tour"))};
         for (const QString& s : settings + QStringList{QStringLiteral("items=customAppBar,mapUpperButtonsGroup"),
                                                        QStringLiteral("watch_socket=zenvoro-test-mapbar-%1-%2")
                                                            .arg(qHash(QString::fromLatin1(QTest::currentDataTag())))
                                                            .arg(QCoreApplication::applicationPid())})
             args << QStringLiteral("--set") << s;
-        const HostRun run = runHost(bin, dir.path(), args, 180000);
+        const HostRun run = host.run(args, 180000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const QRectF bar = run.item(QStringLiteral("customAppBar"));
         const QRectF controls = run.item(QStringLiteral("mapUpperButtonsGroup"));
@@ -164,24 +148,20 @@ private slots:
     // the mosque button shows a turning ring in place of its icon.
     void mosqueButtonSpinsWhileFetching()
     {
-        const QString bin = builtBinary();
-        if (bin.isEmpty())
-            QSKIP("host binary not built");
-        QTemporaryDir dir;
-        const QString shot = dir.filePath(QStringLiteral("busy.png"));
-        const HostRun run = runHost(bin, dir.path(),
-                                    {QStringLiteral("--set"), QStringLiteral("page=0"), QStringLiteral("--set"), QStringLiteral("mosques=hang"),
-                                     QStringLiteral("--set"), QStringLiteral("tap=mosqueButton@screen_view_map+1000"), QStringLiteral("--set"),
-                                     QStringLiteral("items=mosqueButton,mosqueButtonBusy"), QStringLiteral("--set"),
-                                     QStringLiteral("watch_socket=zenvoro-test-mapbusy%1").arg(QCoreApplication::applicationPid()),
-                                     // the picture and the end a while into the fetch, which never ends
-                                     QStringLiteral("--screenshot"), shot, QStringLiteral("--screenshot-on"),
-                                     QStringLiteral("type=user_tap,target=mosqueButton"), QStringLiteral("--exit-on"),
-                                     QStringLiteral("type=user_tap,target=mosqueButton"), QStringLiteral("--exit-linger"), QStringLiteral("1000"),
-                                     QStringLiteral("--exit-after"), QStringLiteral("60000"), QStringLiteral("--set"), QStringLiteral("tap_delay=150"),
-                                     QStringLiteral("--set"), QStringLiteral("calibration_choice=later"), QStringLiteral("--set"),
-                                     QStringLiteral("ads_app_open=nofill"), QStringLiteral("--set"), QStringLiteral("ads_interstitial=nofill")},
-                                    90000);
+        ZENVORO_HOST_CASE(host);
+        const QString shot = host.filePath(QStringLiteral("busy.png"));
+        const HostRun run = host.run({QStringLiteral("--set"), QStringLiteral("page=0"), QStringLiteral("--set"), QStringLiteral("mosques=hang"),
+                                      QStringLiteral("--set"), QStringLiteral("tap=mosqueButton@screen_view_map+1000"), QStringLiteral("--set"),
+                                      QStringLiteral("items=mosqueButton,mosqueButtonBusy"), QStringLiteral("--set"),
+                                      QStringLiteral("watch_socket=zenvoro-test-mapbusy%1").arg(QCoreApplication::applicationPid()),
+                                      // the picture and the end a while into the fetch, which never ends
+                                      QStringLiteral("--screenshot"), shot, QStringLiteral("--screenshot-on"),
+                                      QStringLiteral("type=user_tap,target=mosqueButton"), QStringLiteral("--exit-on"),
+                                      QStringLiteral("type=user_tap,target=mosqueButton"), QStringLiteral("--exit-linger"), QStringLiteral("1000"),
+                                      QStringLiteral("--exit-after"), QStringLiteral("60000"), QStringLiteral("--set"), QStringLiteral("tap_delay=150"),
+                                      QStringLiteral("--set"), QStringLiteral("calibration_choice=later"), QStringLiteral("--set"),
+                                      QStringLiteral("ads_app_open=nofill"), QStringLiteral("--set"), QStringLiteral("ads_interstitial=nofill")},
+                                     90000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QStringList taps;
         for (const QJsonObject& t : run.ofType(QStringLiteral("user_tap")))
@@ -246,18 +226,14 @@ private slots:
         QFETCH(QStringList, shown);
         QFETCH(bool, mapButtons);
         QFETCH(QString, mapStyle);
-        const QString bin = builtBinary();
-        if (bin.isEmpty())
-            QSKIP("host binary not built");
-        QTemporaryDir dir;
-        const QString tour = dir.filePath(QStringLiteral("tour"));
-        const HostRun run = runHost(bin, dir.path(),
-                                    {QStringLiteral("--tour"), tour, QStringLiteral("--set"), QStringLiteral("tour_steps=") + steps,
-                                     QStringLiteral("--set"), QStringLiteral("mosques=demo"), QStringLiteral("--set"),
-                                     QStringLiteral("watch_socket=zenvoro-test-mapt-%1-%2")
-                                         .arg(QString::fromLatin1(QTest::currentDataTag()))
-                                         .arg(QCoreApplication::applicationPid())},
-                                    180000);
+        ZENVORO_HOST_CASE(host);
+        const QString tour = host.filePath(QStringLiteral("tour"));
+        const HostRun run = host.run({QStringLiteral("--tour"), tour, QStringLiteral("--set"), QStringLiteral("tour_steps=") + steps,
+                                      QStringLiteral("--set"), QStringLiteral("mosques=demo"), QStringLiteral("--set"),
+                                      QStringLiteral("watch_socket=zenvoro-test-mapt-%1-%2")
+                                          .arg(QString::fromLatin1(QTest::currentDataTag()))
+                                          .arg(QCoreApplication::applicationPid())},
+                                     180000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QStringList pictures; // "07-map-turned-away.png" -> "map-turned-away"
         for (const QString& file : QDir(tour).entryList({QStringLiteral("*.png")}))

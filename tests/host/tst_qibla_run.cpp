@@ -3,7 +3,6 @@
 // one haptic pulse and one qibla_found event.
 #include "tests/support/host_process.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zenvoro::testing;
@@ -22,16 +21,17 @@ private slots:
     {
         QFETCH(QString, location);
         QFETCH(double, bearing);
-        const QString bin = builtBinary();
-        if (bin.isEmpty())
-            QSKIP("host binary not built");
-        QTemporaryDir dir;
-        const HostRun run = runHost(bin, dir.path(),
-                                    {QStringLiteral("--location"), location, QStringLiteral("--heading"),
-                                     QString::number(bearing, 'f', 2), QStringLiteral("--set"), QStringLiteral("page=1"),
-                                     QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-test-%1").arg(QCoreApplication::applicationPid()),
-                                     // a fresh data dir: the first-run pages come first
-                                     QStringLiteral("--exit-after"), QStringLiteral("12000")});
+        ZENVORO_HOST_CASE(host);
+        const HostRun run = host.run({QStringLiteral("--location"), location, QStringLiteral("--heading"),
+                                      QString::number(bearing, 'f', 2), QStringLiteral("--set"), QStringLiteral("page=1"),
+                                      QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-test-%1").arg(QCoreApplication::applicationPid()),
+                                      // a fresh data dir: the first-run pages come first; the
+                                      // run ends a second after the find and its pulse, long
+                                      // enough for a second report to show
+                                      QStringLiteral("--exit-on"), QStringLiteral("name=qibla_found"), QStringLiteral("--exit-on"),
+                                      QStringLiteral("type=haptic"), QStringLiteral("--exit-linger"), QStringLiteral("1000"),
+                                      QStringLiteral("--exit-after"), QStringLiteral("60000")},
+                                     90000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QCOMPARE(run.state.value(QStringLiteral("found")).toBool(), true);
         QVERIFY(qAbs(run.state.value(QStringLiteral("qiblaBearing")).toDouble() - bearing) < 0.05);
@@ -41,15 +41,11 @@ private slots:
 
     void pointingAwayStaysNotFound()
     {
-        const QString bin = builtBinary();
-        if (bin.isEmpty())
-            QSKIP("host binary not built");
-        QTemporaryDir dir;
-        const HostRun run = runHost(bin, dir.path(),
-                                    {QStringLiteral("--location"), QStringLiteral("41.0082,28.9784"), QStringLiteral("--heading"),
-                                     QStringLiteral("10"), QStringLiteral("--set"), QStringLiteral("page=1"),
-                                     QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-test-b%1").arg(QCoreApplication::applicationPid()),
-                                     QStringLiteral("--exit-after"), QStringLiteral("10000")});
+        ZENVORO_HOST_CASE(host);
+        const HostRun run = host.run({QStringLiteral("--location"), QStringLiteral("41.0082,28.9784"), QStringLiteral("--heading"),
+                                      QStringLiteral("10"), QStringLiteral("--set"), QStringLiteral("page=1"),
+                                      QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-test-b%1").arg(QCoreApplication::applicationPid()),
+                                      QStringLiteral("--exit-after"), QStringLiteral("10000")});
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QCOMPARE(run.state.value(QStringLiteral("found")).toBool(), false);
         QVERIFY(run.ofType(QStringLiteral("event"), QStringLiteral("qibla_found")).isEmpty());

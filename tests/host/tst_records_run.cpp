@@ -7,7 +7,6 @@
 #include "runtime/testing/loopback_ntp_server.h"
 #include "tests/support/host_process.h"
 
-#include <QTemporaryDir>
 #include <QUuid>
 #include <QTest>
 
@@ -23,7 +22,7 @@ struct RecordsWorld {
     LoopbackHttpServer service{[this](const HttpRequestRecord&) { return HttpAnswer::json({}, status); }};
     LoopbackNtpServer ntp;
     const QByteArray token = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
-    QTemporaryDir dir;
+    HostCase host;
 
     bool start()
     {
@@ -48,7 +47,7 @@ struct RecordsWorld {
                          QStringLiteral("60000")};
         if (first)
             args << QStringLiteral("--exit-on") << QStringLiteral("name=screen_view_map");
-        return runHost(builtBinary(), dir.path(), args, 90000, env, true);
+        return host.run(args, 90000, env, true);
     }
 
     // The run reported that outcome.
@@ -68,8 +67,7 @@ class TestRecordsRun : public QObject {
 private slots:
     void aRefusedRecordIsSentAgainWithTheNext()
     {
-        if (builtBinary().isEmpty())
-            QSKIP("host binary not built");
+        ZENVORO_REQUIRE_HOST();
         RecordsWorld world;
         QVERIFY(world.start());
         LoopbackHttpServer& service = world.service;
@@ -113,8 +111,7 @@ private slots:
     // same moment as its local time (not after the query's wait).
     void aSilentTimeServerLeavesTheDeviceClock()
     {
-        if (builtBinary().isEmpty())
-            QSKIP("host binary not built");
+        ZENVORO_REQUIRE_HOST();
         RecordsWorld world;
         QVERIFY(world.start());
         world.status = 201;
@@ -139,7 +136,7 @@ private slots:
         QVERIFY2(utcStamp.isValid() && localStamp.isValid() && std::min(apart, kQuarterHourMs - apart) < 1000,
                  qPrintable(QJsonDocument(record).toJson()));
         // The credential never reaches the app's files.
-        QFile events(world.dir.path() + QStringLiteral("/events.jsonl"));
+        QFile events(world.host.path() + QStringLiteral("/events.jsonl"));
         QVERIFY(events.open(QIODevice::ReadOnly));
         QVERIFY(!events.readAll().contains(world.token));
     }

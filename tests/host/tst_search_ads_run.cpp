@@ -8,7 +8,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -47,8 +46,7 @@ private slots:
     void startupTaskReportsAnEnabledCampaignOnALaterPage()
     {
         QFETCH(bool, keys);
-        const QString bin = builtBinary();
-        QVERIFY(!bin.isEmpty());
+        ZENVORO_HOST_CASE(host);
         ThrowawayKey key;
         int verified = 0;
         // Two pages: the enabled campaign is on the second.
@@ -87,12 +85,17 @@ private slots:
                    QStringLiteral("ZENVORO_SEARCH_ADS_PRIVATE_KEY_BODY_2=") + pieces[1],
                    QStringLiteral("ZENVORO_SEARCH_ADS_PRIVATE_KEY_BODY_3=") + pieces[2]};
         }
-        QTemporaryDir dir;
         const QString base = server.baseUrl().toString();
-        const HostRun run = runHost(bin, dir.path(),
-                                    {QStringLiteral("--set"), QStringLiteral("searchads_auth_base=") + base, QStringLiteral("--set"),
-                                     QStringLiteral("searchads_api_base=") + base, QStringLiteral("--exit-after"), QStringLiteral("6000")},
-                                    60000, env, true);
+        // With keys the run ends a while after the report; without, the
+        // task has long had its chance 6 s in.
+        QStringList args{QStringLiteral("--set"), QStringLiteral("searchads_auth_base=") + base, QStringLiteral("--set"),
+                         QStringLiteral("searchads_api_base=") + base};
+        if (keys)
+            args << QStringLiteral("--exit-on") << QStringLiteral("name=asa_attribution") << QStringLiteral("--exit-linger")
+                 << QStringLiteral("500") << QStringLiteral("--exit-after") << QStringLiteral("60000");
+        else
+            args << QStringLiteral("--exit-after") << QStringLiteral("6000");
+        const HostRun run = host.run(args, 90000, env, true);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QCOMPARE(verified, keys ? 1 : 0);
         QCOMPARE(server.requests().size(), keys ? 3 : 0);

@@ -10,7 +10,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 
@@ -25,14 +24,6 @@ QStringList common(const QString& tag)
     return {QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-sm-%1-%2").arg(tag).arg(QCoreApplication::applicationPid()),
             QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"), QStringLiteral("prompt_delay=150"),
             QStringLiteral("--set"), QStringLiteral("calibration_choice=later")};
-}
-
-QStringList sets(const QStringList& values)
-{
-    QStringList out;
-    for (const QString& v : values)
-        out << QStringLiteral("--set") << v;
-    return out;
 }
 
 QJsonObject shell(const HostRun& run) { return run.state.value(QStringLiteral("shell")).toObject(); }
@@ -95,15 +86,14 @@ private slots:
     // next start, and nothing reads the store before it is open.
     void decisionsAndSettingsHoldOverTwoStarts()
     {
-        const QString bin = builtBinary();
-        if (bin.isEmpty())
-            QSKIP("host binary not built");
-        QTemporaryDir dir;
+        ZENVORO_HOST_CASE(host);
         const QStringList args = sets({QStringLiteral("tracking=ask"), QStringLiteral("consent=not_required"),
                                        QStringLiteral("notification_choice=allow")}) +
                                  common(QStringLiteral("a"));
-        // Past the main screen's look at the notification permission, 5 s in.
-        const HostRun first = runHost(bin, dir.path(), args + QStringList{"--exit-after", "14000"});
+        // Past the main screen's look at the notification permission, 5 s
+        // after it shows.
+        const QStringList pastTheLook{"--exit-on", "screen_name=/home", "--exit-linger", "6000", "--exit-after", "60000"};
+        const HostRun first = host.run(args + pastTheLook, 90000);
         QVERIFY2(!first.crashed && first.exitCode == 0, first.output.constData());
         QVERIFY2(!first.output.contains(kStoreReadTooEarly), first.output.constData());
         QVERIFY(shell(first).value(QStringLiteral("isHomeMounted")).toBool());
@@ -116,7 +106,7 @@ private slots:
         // The person turns vibration off and leaves a new-feature mark used,
         // as the settings page stores them.
         {
-            CacheHelper::setDataDirectory(dir.filePath(QStringLiteral("data")));
+            CacheHelper::setDataDirectory(host.filePath(QStringLiteral("data")));
             auto opened = CacheHelper::instance().initializeHive();
             QVERIFY(opened.isDone());
             CacheHelper::instance().changeVibration(false);
@@ -124,7 +114,7 @@ private slots:
             CacheHelper::resetForTests();
         }
 
-        const HostRun second = runHost(bin, dir.path(), args + QStringList{"--exit-after", "12000"});
+        const HostRun second = host.run(args + pastTheLook, 90000);
         QVERIFY2(!second.crashed && second.exitCode == 0, second.output.constData());
         QVERIFY2(!second.output.contains(kStoreReadTooEarly), second.output.constData());
         QVERIFY(shell(second).value(QStringLiteral("isHomeMounted")).toBool());
@@ -151,10 +141,8 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, script);
         QFETCH(QString, outcome);
-        if (builtBinary().isEmpty())
-            QSKIP("host binary not built");
-        QTemporaryDir dir;
-        const HostRun run = firstStartUntil(dir.path(), QStringLiteral("f%1-%2").arg(status).arg(script.size()),
+        ZENVORO_HOST_CASE(host);
+        const HostRun run = firstStartUntil(host.path(), QStringLiteral("f%1-%2").arg(status).arg(script.size()),
                                              {QStringLiteral("remote_values={\"first_open_splash_interstitial_status\":%1}").arg(status),
                                               QStringLiteral("ads_interstitial=") + script, QStringLiteral("tracking=denied"),
                                               QStringLiteral("notification_choice=not_now")});
@@ -201,10 +189,8 @@ private slots:
         QFETCH(QString, backend);
         QFETCH(qint64, atLeastMs);
         QFETCH(bool, ready);
-        if (builtBinary().isEmpty())
-            QSKIP("host binary not built");
-        QTemporaryDir dir;
-        const HostRun run = firstStartUntil(dir.path(), QStringLiteral("g") + QString::fromLatin1(QTest::currentDataTag()),
+        ZENVORO_HOST_CASE(host);
+        const HostRun run = firstStartUntil(host.path(), QStringLiteral("g") + QString::fromLatin1(QTest::currentDataTag()),
                                              {QStringLiteral("backend=") + backend, QStringLiteral("tracking=denied")});
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QVERIFY2(shell(run).value(QStringLiteral("isHomeMounted")).toBool(), run.output.constData());
@@ -221,12 +207,10 @@ private slots:
     // platform in that order.
     void orderedParametersReachTheAnalyticsPlatformInOrder()
     {
-        if (builtBinary().isEmpty())
-            QSKIP("host binary not built");
-        QTemporaryDir dir;
+        ZENVORO_HOST_CASE(host);
         // A promo push while the app is in front, the event's automatic offer
         // on the main screen, then a tap on a reminder push that opens AR.
-        const HostRun run = firstStartUntil(dir.path(), QStringLiteral("h"),
+        const HostRun run = firstStartUntil(host.path(), QStringLiteral("h"),
                                             {QStringLiteral("engage_fixture=demo"), QStringLiteral("tracking=denied"),
                                              QStringLiteral("notification_choice=not_now"),
                                              QStringLiteral("push_script=foreground@8000:type=promo;id=o2;push_campaign=summer,"
@@ -257,11 +241,9 @@ private slots:
     // notification request is under way.
     void eventModalWaitsForTheNotificationPrompt()
     {
-        if (builtBinary().isEmpty())
-            QSKIP("host binary not built");
-        QTemporaryDir dir;
+        ZENVORO_HOST_CASE(host);
         // The main screen's request is the only prompt; it stays up 3 s.
-        const HostRun run = firstStartUntil(dir.path(), QStringLiteral("b"),
+        const HostRun run = firstStartUntil(host.path(), QStringLiteral("b"),
                                             {QStringLiteral("engage_fixture=demo"), QStringLiteral("tracking=denied"),
                                              QStringLiteral("notification_choice=not_now"), QStringLiteral("prompt_delay=3000")},
                                             QStringLiteral("name=iae_impression"), 30000);
@@ -276,25 +258,21 @@ private slots:
     // not the region of the first language tag.
     void eventAndPushRegistrationFollowTheDeviceRegion()
     {
-        const QString bin = builtBinary();
-        if (bin.isEmpty())
-            QSKIP("host binary not built");
+        ZENVORO_HOST_CASE(host);
         LoopbackHttpServer backend([](const HttpRequestRecord&) { return HttpAnswer::json("{}"); });
         QVERIFY(backend.start());
-        QTemporaryDir dir;
         const QString malaysiaOnly = QStringLiteral(
             "{\"in_app_event_meta\":{\"event_id\":\"my_only\",\"revision\":1,\"enabled\":true,"
             "\"targeting\":{\"countries\":[\"MY\"]},"
             "\"schedule\":{\"teaser_start\":\"2000-01-01T00:00:00Z\",\"end\":\"2100-01-01T00:00:00Z\"}},"
             "\"in_app_event_content\":{\"teaser\":{\"title\":\"Check\"}}}");
-        const HostRun run = runHost(bin, dir.path(),
-                                    sets({QStringLiteral("remote_values=") + malaysiaOnly, QStringLiteral("languages=en"),
-                                          QStringLiteral("region=TR"), QStringLiteral("tracking=denied"),
-                                          QStringLiteral("notification_choice=not_now")}) +
-                                        common(QStringLiteral("c")) +
-                                        // The main screen's notification request comes 2 s after the event's offer.
-                                        QStringList{"--exit-on", "kind=notifications", "--exit-after", "30000"},
-                                    60000, {QStringLiteral("ZENVORO_PUSH_FUNCTIONS_URL=") + backend.baseUrl().toString()}, true);
+        const HostRun run = host.run(sets({QStringLiteral("remote_values=") + malaysiaOnly, QStringLiteral("languages=en"),
+                                           QStringLiteral("region=TR"), QStringLiteral("tracking=denied"),
+                                           QStringLiteral("notification_choice=not_now")}) +
+                                         common(QStringLiteral("c")) +
+                                         // The main screen's notification request comes 2 s after the event's offer.
+                                         QStringList{"--exit-on", "kind=notifications", "--exit-after", "30000"},
+                                     60000, {QStringLiteral("ZENVORO_PUSH_FUNCTIONS_URL=") + backend.baseUrl().toString()}, true);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QVERIFY(shell(run).value(QStringLiteral("isHomeMounted")).toBool());
         QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("iae_impression")).size(), 0);
@@ -308,15 +286,11 @@ private slots:
     // take the app back offline.
     void firstConnectivityReadAnsweringLateKeepsTheNewerState()
     {
-        const QString bin = builtBinary();
-        if (bin.isEmpty())
-            QSKIP("host binary not built");
-        QTemporaryDir dir;
-        const HostRun run = runHost(bin, dir.path(),
-                                    sets({QStringLiteral("network=none"), QStringLiteral("network_read_delay=7000"),
-                                          QStringLiteral("network_script=wifi@5000"), QStringLiteral("tracking=denied")}) +
-                                        common(QStringLiteral("d")) +
-                                        QStringList{"--exit-after", "13000"});
+        ZENVORO_HOST_CASE(host);
+        const HostRun run = host.run(sets({QStringLiteral("network=none"), QStringLiteral("network_read_delay=7000"),
+                                           QStringLiteral("network_script=wifi@5000"), QStringLiteral("tracking=denied")}) +
+                                         common(QStringLiteral("d")) +
+                                         QStringList{"--exit-after", "13000"});
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QVERIFY2(run.output.contains("[sim] network: wifi"), run.output.constData());
         QCOMPARE(run.state.value(QStringLiteral("isOnline")).toBool(), true);
@@ -328,9 +302,7 @@ private slots:
     // the AR page however late the main screen comes.
     void slowFirstStartKeepsSyncAndPush()
     {
-        const QString bin = builtBinary();
-        if (bin.isEmpty())
-            QSKIP("host binary not built");
+        ZENVORO_HOST_CASE(host);
         const QString image = QStringLiteral("https://example.com/synced-banner.png");
         const QString banner = QStringLiteral("{\"image_link\":\"%1\",\"target_link\":\"https://example.com/x\",\"visibility\":true}").arg(image);
         const QString meta = QStringLiteral("{\"event_id\":\"synced_event\",\"revision\":2,\"enabled\":true,"
@@ -352,18 +324,16 @@ private slots:
             return HttpAnswer::json(QJsonDocument(out).toJson(QJsonDocument::Compact));
         });
         QVERIFY(store.start());
-        QTemporaryDir dir;
-        const HostRun run = runHost(bin, dir.path(),
-                                    sets({QStringLiteral("firestore_base=") + store.baseUrl().toString(),
-                                          QStringLiteral("push_cold=type=istiwa_reminder;id=c9"), QStringLiteral("tracking=denied"),
-                                          // A person who takes 6 s over each first-run page.
-                                          QStringLiteral("tap_delay=6000")}) +
-                                        common(QStringLiteral("e")) +
-                                        QStringList{"--exit-on", "name=screen_view_ar", "--exit-after", "40000"},
-                                    60000,
-                                    {QStringLiteral("ZENVORO_FIREBASE_PROJECT_ID=test-project"),
-                                     QStringLiteral("ZENVORO_FIREBASE_API_KEY=test-key")},
-                                    true);
+        const HostRun run = host.run(sets({QStringLiteral("firestore_base=") + store.baseUrl().toString(),
+                                           QStringLiteral("push_cold=type=istiwa_reminder;id=c9"), QStringLiteral("tracking=denied"),
+                                           // A person who takes 6 s over each first-run page.
+                                           QStringLiteral("tap_delay=6000")}) +
+                                         common(QStringLiteral("e")) +
+                                         QStringList{"--exit-on", "name=screen_view_ar", "--exit-after", "40000"},
+                                     60000,
+                                     {QStringLiteral("ZENVORO_FIREBASE_PROJECT_ID=test-project"),
+                                      QStringLiteral("ZENVORO_FIREBASE_API_KEY=test-key")},
+                                     true);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QVERIFY2(!store.requests().isEmpty(), run.output.constData());
         const QJsonObject s = shell(run);

@@ -5,7 +5,6 @@
 
 #include <QImage>
 #include <QRectF>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zenvoro::testing;
@@ -18,29 +17,24 @@ private slots:
     // settings page stays.
     void lastMarkerStyleTakesItsTap()
     {
-        const QString bin = builtBinary();
-        if (bin.isEmpty())
-            QSKIP("host binary not built");
-        QTemporaryDir dir;
+        ZENVORO_HOST_CASE(host);
         const QString socket = QStringLiteral("watch_socket=zenvoro-test-settings%1").arg(QCoreApplication::applicationPid());
         // A data dir past the first run, then a later start in which a person
         // opens the sheet and taps the last style.
-        const HostRun first = runHost(bin, dir.path(),
-                                      {QStringLiteral("--set"), socket, QStringLiteral("--set"), QStringLiteral("tap_delay=150"),
-                                       QStringLiteral("--set"), QStringLiteral("calibration_choice=later"),
-                                       QStringLiteral("--exit-on"), QStringLiteral("name=screen_view_map"), QStringLiteral("--exit-linger"),
-                                       QStringLiteral("1000"), QStringLiteral("--exit-after"), QStringLiteral("60000")},
-                                      90000);
+        const HostRun first = host.run({QStringLiteral("--set"), socket, QStringLiteral("--set"), QStringLiteral("tap_delay=150"),
+                                        QStringLiteral("--set"), QStringLiteral("calibration_choice=later"),
+                                        QStringLiteral("--exit-on"), QStringLiteral("name=screen_view_map"), QStringLiteral("--exit-linger"),
+                                        QStringLiteral("1000"), QStringLiteral("--exit-after"), QStringLiteral("60000")},
+                                       90000);
         QVERIFY2(!first.crashed && first.exitCode == 0, first.output.constData());
-        const HostRun run = runHost(bin, dir.path(),
-                                    {QStringLiteral("--set"), QStringLiteral("ads_app_open=nofill"), QStringLiteral("--set"),
-                                     QStringLiteral("ads_interstitial=nofill"), QStringLiteral("--set"), socket,
-                                     QStringLiteral("--set"),
-                                     QStringLiteral("tap=menuItem_settings@screen_view_map+1000,settingsRow_marker@screen_view_settings+1000,"
-                                                    "markerTile12@screen_view_location_marker+1500"),
-                                     QStringLiteral("--exit-on"), QStringLiteral("name=marker_style_select"),
-                                     QStringLiteral("--exit-after"), QStringLiteral("60000")},
-                                    90000);
+        const HostRun run = host.run({QStringLiteral("--set"), QStringLiteral("ads_app_open=nofill"), QStringLiteral("--set"),
+                                      QStringLiteral("ads_interstitial=nofill"), QStringLiteral("--set"), socket,
+                                      QStringLiteral("--set"),
+                                      QStringLiteral("tap=menuItem_settings@screen_view_map+1000,settingsRow_marker@screen_view_settings+1000,"
+                                                     "markerTile12@screen_view_location_marker+1500"),
+                                      QStringLiteral("--exit-on"), QStringLiteral("name=marker_style_select"),
+                                      QStringLiteral("--exit-after"), QStringLiteral("60000")},
+                                     90000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QStringList taps;
         for (const QJsonObject& t : run.ofType(QStringLiteral("user_tap")))
@@ -59,22 +53,18 @@ private slots:
     // show the sheet's own dark colour.
     void markerTilesAreWhiteRingedCircles()
     {
-        const QString bin = builtBinary();
-        if (bin.isEmpty())
-            QSKIP("host binary not built");
-        QTemporaryDir dir;
-        const QString shot = dir.filePath(QStringLiteral("sheet.png"));
-        const HostRun run = runHost(bin, dir.path(),
-                                    {QStringLiteral("--set"), QStringLiteral("dark=1"), QStringLiteral("--set"),
-                                     QStringLiteral("tap=menuItem_settings@screen_view_map+1000,settingsRow_marker@screen_view_settings+1000"), QStringLiteral("--set"),
-                                     QStringLiteral("items=markerTile0,markerTile1"), QStringLiteral("--set"),
-                                     QStringLiteral("watch_socket=zenvoro-test-settingsm%1").arg(QCoreApplication::applicationPid()),
-                                     QStringLiteral("--screenshot"), shot, QStringLiteral("--screenshot-on"), QStringLiteral("name=screen_view_location_marker"),
-                                     QStringLiteral("--screenshot-linger"), QStringLiteral("2500"), QStringLiteral("--exit-on"),
-                                     QStringLiteral("name=screen_view_location_marker"), QStringLiteral("--exit-linger"), QStringLiteral("3000"),
-                                     QStringLiteral("--exit-after"), QStringLiteral("60000"), QStringLiteral("--set"), QStringLiteral("tap_delay=150"),
-                                     QStringLiteral("--set"), QStringLiteral("calibration_choice=later"), QStringLiteral("--set"),
-                                     QStringLiteral("ads_app_open=nofill"), QStringLiteral("--set"), QStringLiteral("ads_interstitial=nofill")});
+        ZENVORO_HOST_CASE(host);
+        const QString shot = host.filePath(QStringLiteral("sheet.png"));
+        const HostRun run = host.run({QStringLiteral("--set"), QStringLiteral("dark=1"), QStringLiteral("--set"),
+                                      QStringLiteral("tap=menuItem_settings@screen_view_map+1000,settingsRow_marker@screen_view_settings+1000"), QStringLiteral("--set"),
+                                      QStringLiteral("items=markerTile0,markerTile1"), QStringLiteral("--set"),
+                                      QStringLiteral("watch_socket=zenvoro-test-settingsm%1").arg(QCoreApplication::applicationPid()),
+                                      QStringLiteral("--screenshot"), shot, QStringLiteral("--screenshot-on"), QStringLiteral("name=screen_view_location_marker"),
+                                      QStringLiteral("--screenshot-linger"), QStringLiteral("2500"), QStringLiteral("--exit-on"),
+                                      QStringLiteral("name=screen_view_location_marker"), QStringLiteral("--exit-linger"), QStringLiteral("3000"),
+                                      QStringLiteral("--exit-after"), QStringLiteral("60000"), QStringLiteral("--set"), QStringLiteral("tap_delay=150"),
+                                      QStringLiteral("--set"), QStringLiteral("calibration_choice=later"), QStringLiteral("--set"),
+                                      QStringLiteral("ads_app_open=nofill"), QStringLiteral("--set"), QStringLiteral("ads_interstitial=nofill")});
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const QImage picture(shot);
         QVERIFY(!picture.isNull());

@@ -1,5 +1,7 @@
 #include "tests/support/host_process.h"
 
+#include "host/events_log.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -8,6 +10,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTimer>
+#include <algorithm>
 
 namespace zenvoro::testing {
 
@@ -97,6 +100,14 @@ HostRun runHostUnchecked(const QString& binary, const QString& workDir, const QS
     if (f.open(QIODevice::ReadOnly))
         run.state = QJsonDocument::fromJson(f.readAll()).object();
     run.warnings = unexpectedWarnings(run.events);
+    for (qsizetype i = 0; i + 1 < extraArgs.size(); ++i) {
+        if (extraArgs[i] != QLatin1String("--exit-on"))
+            continue;
+        const QString& condition = extraArgs[i + 1];
+        if (std::none_of(run.events.cbegin(), run.events.cend(),
+                         [&condition](const QJsonObject& line) { return host::EventsLog::matches(line, condition); }))
+            run.missedExits << condition;
+    }
     return run;
 }
 

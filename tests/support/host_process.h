@@ -11,6 +11,7 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "runtime/testing/qt_warnings.h"
@@ -30,6 +31,9 @@ struct HostRun {
     QByteArray output;
     // The warnings of Qt and of the views that no allowance covers.
     QStringList warnings;
+    // The --exit-on conditions that no events line met: the run ended at
+    // its --exit-after cap instead of on what it waited for.
+    QStringList missedExits;
 
     QList<QJsonObject> ofType(const QString& type, const QString& name = {}) const;
     // With --set items=NAME,...: where the shown item of that name lay on the
@@ -60,12 +64,54 @@ inline void failOnWarnings(const QStringList& warnings, const char* file, int li
         QTest::qFail(qPrintable(QStringLiteral("the host run printed ") + describeWarnings(warnings)), file, line);
 }
 
+// A run that was to end on an awaited events line fails the test function
+// when that line never came.
+inline void failOnMissedExits(const QStringList& missed, const char* file, int line)
+{
+    if (!missed.isEmpty() && QTest::currentTestFunction())
+        QTest::qFail(qPrintable(QStringLiteral("the host run ended at its cap without the awaited line ") + missed.join(QStringLiteral("; "))),
+                     file, line);
+}
+
 inline HostRun runHost(const QString& binary, const QString& workDir, const QStringList& extraArgs, int timeoutMs = 60000,
                        const QStringList& extraEnv = {}, bool serveEventLoop = false)
 {
     HostRun run = runHostUnchecked(binary, workDir, extraArgs, timeoutMs, extraEnv, serveEventLoop);
     failOnWarnings(run.warnings, __FILE__, __LINE__);
+    failOnMissedExits(run.missedExits, __FILE__, __LINE__);
     return run;
 }
 
+// "--set NAME=VALUE" for each of `values`.
+inline QStringList sets(const QStringList& values)
+{
+    QStringList out;
+    for (const QString& v : values)
+        out << QStringLiteral("--set") << v;
+    return out;
+}
+
+// One test case's use of the built host: the binary and a work dir of its
+// own (data dir, events file, state dump), gone with the case.
+struct HostCase {
+    QString binary = builtBinary();
+    QTemporaryDir dir;
+
+    QString path() const { return dir.path(); }
+    QString filePath(const QString& name) const { return dir.filePath(name); }
+    // A run on this case's data dir (later runs are later starts).
+    HostRun run(const QStringList& args, int timeoutMs = 60000, const QStringList& env = {}, bool serveEventLoop = false) const
+    {
+        return runHost(binary, dir.path(), args, timeoutMs, env, serveEventLoop);
+    }
+};
+
 } // namespace zenvoro::testing
+
+// The host suites depend on the host program: a missing one is a broken
+// build, and fails the test function. ZENVORO_HOST_CASE(name) declares
+// `name`, a HostCase, after that check.
+#define ZENVORO_REQUIRE_HOST() QVERIFY2(!zenvoro::testing::builtBinary().isEmpty(), "the host program zenvoro is not built")
+#define ZENVORO_HOST_CASE(name)                                                                                                  \
+    ZENVORO_REQUIRE_HOST();                                                                                                      \
+    const zenvoro::testing::HostCase name
