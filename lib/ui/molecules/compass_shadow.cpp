@@ -1,7 +1,11 @@
 #include "lib/ui/molecules/compass_shadow.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <cmath>
 
 namespace zenvoro {
 
@@ -11,7 +15,7 @@ constexpr qreal kInner = 0.40; // of the side: the dial's bezel covers what lies
 const QColor kShade = QColor::fromRgbF(0, 0, 0, 0.07f);
 } // namespace
 
-CompassShadow::CompassShadow(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
+CompassShadow::CompassShadow(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
 
 void CompassShadow::setSide(qreal side)
 {
@@ -39,11 +43,37 @@ void CompassShadow::paintRings(QPainter& p, QPointF centre, qreal side)
     }
 }
 
-void CompassShadow::paint(QPainter* painter)
+void CompassShadow::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
 {
-    if (_side <= 0)
-        return;
-    paintRings(*painter, QPointF(width() / 2, height() / 2), _side);
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        update();
+}
+
+QSGNode* CompassShadow::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
+{
+    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const QSize pixels(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));
+    if (_side <= 0 || pixels.isEmpty() || !window()) {
+        delete old;
+        return nullptr;
+    }
+    // Drawn at the screen's pixels; the texture keeps the only copy.
+    QImage img(pixels, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        paintRings(p, QPointF(width() / 2, height() / 2), _side);
+    }
+    auto* node = static_cast<QSGImageNode*>(old);
+    if (!node) {
+        node = window()->createImageNode();
+        node->setOwnsTexture(true);
+    }
+    node->setTexture(window()->createTextureFromImage(img));
+    node->setRect(QRectF(0, 0, pixels.width() / dpr, pixels.height() / dpr));
+    return node;
 }
 
 } // namespace zenvoro

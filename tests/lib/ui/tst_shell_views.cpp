@@ -446,6 +446,28 @@ private slots:
         CompassViewController::setDefaultCollaborators({});
     }
 
+    // The compass circle's shadow: faint rings below the circle's rim, lower
+    // than the circle, and nothing far inside it (the dial's bezel covers
+    // that) or beyond its reach.
+    void compassShadowShadesBelowTheRim()
+    {
+        Views v;
+        QTemporaryDir dir;
+        QFile f(dir.filePath(QStringLiteral("Shadow.qml")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("import QtQuick\nimport Zenvoro.Shell 1.0\nRectangle {\n    color: \"white\"\n"
+                "    CompassShadow { x: 10; y: 10; width: 216; height: 216; side: 200 }\n}\n");
+        f.close();
+        QVERIFY2(v.qml.load(QUrl::fromLocalFile(f.fileName()), QSize(240, 240)), qPrintable(v.qml.errors()));
+        const QImage shot = v.qml.grab();
+        auto shade = [&](int x, int y) { return 255 - qGray(shot.pixel(x, y)); };
+        const int cx = 10 + 108, cy = 10 + 108; // the circle's centre
+        QVERIFY2(shade(cx, cy + 101) > 0, "below the rim");
+        QCOMPARE(shade(cx, cy - 103), 0); // above the rim: the rings lie lower
+        QCOMPARE(shade(cx, cy), 0);       // under the bezel
+        QCOMPARE(shade(2, 2), 0);         // beyond the reach
+    }
+
     // The selected story card shows a white spinner over its black picture
     // while the video loads, and nothing there once it plays.
     void storyCardSpinnerIsWhite()
