@@ -22,6 +22,7 @@
 #include "host/simulated_platform.h"
 #include "lib/generated/asset_catalog.h"
 #include "lib/platform/map_view_platform.h"
+#include "lib/ui/atoms/picture_node.h"
 #include "runtime/channel.h"
 #include "runtime/clock.h"
 #include "runtime/codec.h"
@@ -33,7 +34,6 @@
 #include <QCborMap>
 #include <QPointer>
 #include <QQuickItem>
-#include <QSGImageNode>
 #include <QQuickWindow>
 #include <cmath>
 
@@ -147,21 +147,7 @@ public:
             delete old;
             return nullptr;
         }
-        QImage img(pixels, QImage::Format_ARGB32_Premultiplied);
-        img.setDevicePixelRatio(dpr);
-        img.fill(Qt::transparent);
-        {
-            QPainter p(&img);
-            SimMapPainter::paint(p, size(), _scene);
-        }
-        auto* node = static_cast<QSGImageNode*>(old);
-        if (!node) {
-            node = window()->createImageNode();
-            node->setOwnsTexture(true);
-        }
-        node->setTexture(window()->createTextureFromImage(img));
-        node->setRect(boundingRect());
-        return node;
+        return pictureNode(*this, old, pixels, dpr, boundingRect(), [this](QPainter& p) { SimMapPainter::paint(p, size(), _scene); });
     }
 
     QStringList markerIds() const { return _scene.annotations.keys(); }

@@ -1,10 +1,10 @@
 #include "lib/ui/molecules/compass_shadow.h"
 
-#include <QImage>
+#include "lib/ui/atoms/picture_node.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QQuickWindow>
-#include <QSGImageNode>
 #include <cmath>
 
 namespace zenvoro {
@@ -58,22 +58,8 @@ QSGNode* CompassShadow::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         delete old;
         return nullptr;
     }
-    // Drawn at the screen's pixels; the texture keeps the only copy.
-    QImage img(pixels, QImage::Format_ARGB32_Premultiplied);
-    img.setDevicePixelRatio(dpr);
-    img.fill(Qt::transparent);
-    {
-        QPainter p(&img);
-        paintRings(p, QPointF(width() / 2, height() / 2), _side);
-    }
-    auto* node = static_cast<QSGImageNode*>(old);
-    if (!node) {
-        node = window()->createImageNode();
-        node->setOwnsTexture(true);
-    }
-    node->setTexture(window()->createTextureFromImage(img));
-    node->setRect(QRectF(0, 0, pixels.width() / dpr, pixels.height() / dpr));
-    return node;
+    return pictureNode(*this, old, pixels, dpr, QRectF(0, 0, pixels.width() / dpr, pixels.height() / dpr),
+                       [this](QPainter& p) { paintRings(p, QPointF(width() / 2, height() / 2), _side); });
 }
 
 } // namespace zenvoro
