@@ -127,18 +127,21 @@ bool HostRunner::start()
 
     // The first frame shows the boot placeholder, which has no text: the
     // fonts (the font system's first start, tens of milliseconds) load right
-    // after it. This callback comes before the app's own, which starts the
-    // services, so every page with text finds them; when no frame comes, the
-    // fallback runs before the app stops waiting for one.
-    auto fontsLoaded = std::make_shared<bool>(false);
-    auto fonts = [fontsLoaded] {
-        if (!*fontsLoaded) {
-            *fontsLoaded = true;
+    // after it, and so do the simulations that the app reaches only from its
+    // services on. This callback comes before the app's own, which starts the
+    // services, so every page with text finds the fonts and every call finds
+    // its simulation; when no frame comes, the fallback runs before the app
+    // stops waiting for one.
+    auto afterFirstFrameDone = std::make_shared<bool>(false);
+    auto afterFirstFrame = [this, afterFirstFrameDone] {
+        if (!*afterFirstFrameDone) {
+            *afterFirstFrameDone = true;
             loadFonts();
+            _platform->installAfterFirstFrame(_host);
         }
     };
-    FrameScheduler::instance().addPostFrameCallback(fonts, this);
-    Clock::instance().singleShot(this, kPlaceholderFrameWaitMs - 10, fonts);
+    FrameScheduler::instance().addPostFrameCallback(afterFirstFrame, this);
+    Clock::instance().singleShot(this, kPlaceholderFrameWaitMs - 10, afterFirstFrame);
 
     _window->show();
     detach(zenvoro::main(_host), QStringLiteral("main"));

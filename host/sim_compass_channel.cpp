@@ -8,13 +8,16 @@
 namespace zenvoro::host {
 
 namespace {
+// The app calls its compass channel from its services' start on, never
+// before its first frame: the relay (its store read, the probe for another
+// host on the socket, the listening socket) waits until after that frame.
 const bool registered = SimulatedPlatform::registerInstaller("compass_channel", [](SimulatedPlatform& platform, Host& host) {
     const QString socket = platform.options().value(QStringLiteral("watch_socket"));
     auto relay = std::make_unique<WatchRelay>(platform.messenger(), host.messenger, host.dataDir, socket);
     if (!relay->start())
         log::console(QStringLiteral("[WatchRelay] the watch session is not available"));
     platform.keep(std::move(relay));
-});
+}, SimulatedPlatform::Stage::afterFirstFrame);
 } // namespace
 
 } // namespace zenvoro::host

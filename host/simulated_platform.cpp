@@ -1,13 +1,19 @@
 #include "host/simulated_platform.h"
 #include <map>
 #include <string>
+#include <utility>
 
 namespace zenvoro::host {
 
 namespace {
-std::map<std::string, SimulatedPlatform::Installer>& installers()
+struct Registered {
+    SimulatedPlatform::Installer installer;
+    SimulatedPlatform::Stage stage;
+};
+
+std::map<std::string, Registered>& installers()
 {
-    static std::map<std::string, SimulatedPlatform::Installer> m;
+    static std::map<std::string, Registered> m;
     return m;
 }
 } // namespace
@@ -19,16 +25,26 @@ SimulatedPlatform::SimulatedPlatform(const HostOptions& options, BinaryMessenger
 
 SimulatedPlatform::~SimulatedPlatform() = default;
 
-bool SimulatedPlatform::registerInstaller(const char* name, Installer installer)
+bool SimulatedPlatform::registerInstaller(const char* name, Installer installer, Stage stage)
 {
-    installers()[name] = std::move(installer);
+    installers()[name] = {std::move(installer), stage};
     return true;
 }
 
 void SimulatedPlatform::install(Host& host)
 {
-    for (auto& [name, installer] : installers())
-        installer(*this, host);
+    for (auto& [name, registered] : installers())
+        if (registered.stage == Stage::beforeApp)
+            registered.installer(*this, host);
+}
+
+void SimulatedPlatform::installAfterFirstFrame(Host& host)
+{
+    if (std::exchange(_lateInstalled, true))
+        return;
+    for (auto& [name, registered] : installers())
+        if (registered.stage == Stage::afterFirstFrame)
+            registered.installer(*this, host);
 }
 
 } // namespace zenvoro::host

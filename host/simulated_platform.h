@@ -19,13 +19,21 @@ public:
     SimulatedPlatform(const HostOptions& options, BinaryMessenger* hostMessenger, QObject* parent = nullptr);
     ~SimulatedPlatform() override;
 
+    // Installs the simulations the app may ask for from its first step on.
     void install(Host& host);
+    // Installs the ones left for after the app's first frame (once; later
+    // calls do nothing). The host calls it before the app's services start.
+    void installAfterFirstFrame(Host& host);
     const HostOptions& options() const { return _options; }
     BinaryMessenger* messenger() const { return _messenger; }
 
-    // Simulations register a factory here (see sim_*.cpp).
+    // Simulations register a factory here (see sim_*.cpp). One that the app
+    // does not reach before its services start (a channel it calls only from
+    // them on, no platform interface of its first steps) may wait until
+    // after the first frame, so that the boot placeholder is not held back.
     using Installer = std::function<void(SimulatedPlatform&, Host&)>;
-    static bool registerInstaller(const char* name, Installer installer);
+    enum class Stage { beforeApp, afterFirstFrame };
+    static bool registerInstaller(const char* name, Installer installer, Stage stage = Stage::beforeApp);
 
     // Keeps an object alive as long as the platform.
     template <typename T> T* keep(std::unique_ptr<T> p)
@@ -39,6 +47,7 @@ private:
     HostOptions _options;
     BinaryMessenger* _messenger;
     std::vector<std::shared_ptr<void>> _owned;
+    bool _lateInstalled = false;
 };
 
 } // namespace zenvoro::host
