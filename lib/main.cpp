@@ -166,6 +166,19 @@ Task<void> main(Host& host)
         }
     }
 
+    // The root's views are compiled in, but the modules they import (Qt Quick
+    // Controls and its style, the app's view folders) are read and their
+    // types made on the QML loader's thread when a view is first asked for.
+    // Asked for now, that runs beside the services' start instead of in the
+    // root's build; the root's build below takes them from the loader as
+    // they are (it waits only for what is not done yet). They go with the
+    // engine if it goes first.
+    QList<QPointer<QQmlComponent>> rootViews;
+    if (host.engine)
+        for (const char* view : {"qrc:/ui/pages/AppRoot.qml", "qrc:/ui/pages/MyApp.qml"})
+            rootViews.append(new QQmlComponent(host.engine, QUrl(QString::fromLatin1(view)), QQmlComponent::Asynchronous,
+                                               host.engine));
+
     // 4. The core services.
     Stopwatch initSw;
     initSw.start();
@@ -206,6 +219,7 @@ Task<void> main(Host& host)
     // 8.-9. Build the root and run it in place of the placeholder; with a
     // replay configuration, session replay records it.
     showItem(host, QUrl(QStringLiteral("qrc:/ui/pages/AppRoot.qml")), placeholder);
+    qDeleteAll(rootViews);
     trimHeapAfterPageChanges();
     if (replayConfig)
         detach(ClarityManager::startReplay(*replayConfig), QStringLiteral("[Clarity] start"));
