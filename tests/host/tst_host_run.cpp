@@ -168,6 +168,13 @@ private slots:
                  QStringLiteral("false"));
         // The store lives in the data dir given to the host.
         QVERIFY(QFile::exists(QDir(h.data).filePath(QStringLiteral("store.sqlite"))));
+        // The compass channel's native side, which the host sets up after the
+        // first frame, was there for the root's first build: the dial design
+        // that the app sent it then is in the relay's store.
+        QFile relay(QDir(h.data).filePath(QStringLiteral("watch_relay.json")));
+        QVERIFY2(relay.open(QIODevice::ReadOnly), "the watch relay kept nothing");
+        QVERIFY2(QJsonDocument::fromJson(relay.readAll()).object().value(QStringLiteral("designIndex")).isDouble(),
+                 "the app's dial design did not reach the watch relay");
 
         // Held start-up timings, in the order of their steps.
         const int iHive = traces.indexOf(QStringLiteral("init_hive_dotenv"));
