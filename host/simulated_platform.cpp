@@ -40,8 +40,6 @@ void SimulatedPlatform::install(Host& host)
 
 void SimulatedPlatform::installAfterFirstFrame(Host& host)
 {
-    if (std::exchange(_lateInstalled, true))
-        return;
     for (auto& [name, registered] : installers())
         if (registered.stage == Stage::afterFirstFrame)
             registered.installer(*this, host);

@@ -21,8 +21,8 @@ public:
 
     // Installs the simulations the app may ask for from its first step on.
     void install(Host& host);
-    // Installs the ones left for after the app's first frame (once; later
-    // calls do nothing). The host calls it before the app's services start.
+    // Installs the ones left for after the app's first frame. The host calls
+    // it once, before the app's services start.
     void installAfterFirstFrame(Host& host);
     const HostOptions& options() const { return _options; }
     BinaryMessenger* messenger() const { return _messenger; }
@@ -47,7 +47,6 @@ private:
     HostOptions _options;
     BinaryMessenger* _messenger;
     std::vector<std::shared_ptr<void>> _owned;
-    bool _lateInstalled = false;
 };
 
 } // namespace zenvoro::host
