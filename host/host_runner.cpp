@@ -110,14 +110,18 @@ bool HostRunner::start()
 
     if (!g_printWarning)
         g_printWarning = qInstallMessageHandler(recordWarning);
-    _engine = std::make_unique<QQmlEngine>();
     _window = std::make_unique<QQuickWindow>();
     _window->setTitle(QStringLiteral("Zenvoro"));
     _window->resize(414, 896);
     _window->setColor(QColor(0x65, 0xCC, 0x96));
 
     _host.window = _window.get();
-    _host.engine = _engine.get();
+    // The engine is made when the app first asks for it, after its first
+    // frame, so that its construction does not hold that frame back.
+    _host.engineFactory = [this] {
+        _engine = std::make_unique<QQmlEngine>();
+        return _engine.get();
+    };
     _host.messenger = &_appMessenger;
     _host.dataDir = _options.dataDir;
     _host.arguments = QGuiApplication::arguments();
@@ -136,6 +140,9 @@ bool HostRunner::start()
     auto afterFirstFrame = [this, afterFirstFrameDone] {
         if (!*afterFirstFrameDone) {
             *afterFirstFrameDone = true;
+            // The app asks for its engine right after this; made first, the
+            // modules of the views it asks for at once load beside the fonts.
+            _host.ensureEngine();
             loadFonts();
             _platform->installAfterFirstFrame(_host);
         }

@@ -140,7 +140,7 @@ struct AdScript {
 
 class SimMobileAds : public QObject, public MobileAdsPlatform {
 public:
-    SimMobileAds(QString mode, const HostOptions& o, Host& host) : _mode(std::move(mode)), _window(host.window), _engine(host.engine)
+    SimMobileAds(QString mode, const HostOptions& o, Host& host) : _mode(std::move(mode)), _window(host.window), _host(&host)
     {
         bool ok = false;
         _startDelayMs = o.value(QStringLiteral("ads_start_delay")).toLongLong(&ok);
@@ -265,12 +265,12 @@ public:
     void attachBannerView(const LoadedAd& banner, QQuickItem* container) override
     {
         auto it = _ads.find(banner.id);
-        if (it == _ads.end() || !container || !_engine)
+        if (it == _ads.end() || !container || !_host->engine)
             return;
         Live& live = it->second;
         if (live.view)
             delete live.view.data();
-        QQmlComponent c(_engine);
+        QQmlComponent c(_host->engine);
         c.setData(R"(import QtQuick
 Rectangle {
     property string label
@@ -394,9 +394,9 @@ private:
 
     void openOverlay(const QString& kind, const QString& unitId)
     {
-        if (!_window || !_engine)
+        if (!_window || !_host->engine)
             return;
-        QQmlComponent c(_engine);
+        QQmlComponent c(_host->engine);
         c.setData(R"(import QtQuick
 Rectangle {
     id: overlay
@@ -456,7 +456,8 @@ Rectangle {
     QString _mode;
     qint64 _startDelayMs = 200;
     QPointer<QQuickWindow> _window;
-    QQmlEngine* _engine = nullptr;
+    // Its engine is made once the app first asks for it.
+    Host* _host = nullptr;
     std::map<QString, AdScript> _scripts;
     std::map<quint64, Live> _ads;
     std::optional<std::pair<quint64, FullScreenContentCallbacks>> _showing;
@@ -473,7 +474,7 @@ class SimConsent : public QObject, public ConsentPlatform {
 public:
     SimConsent(QString mode, qint64 delayMs, QString answer, QString shotDir, const Host& host)
         : _mode(std::move(mode)), _delayMs(delayMs), _answer(std::move(answer)), _shotDir(std::move(shotDir)), _window(host.window),
-          _engine(host.engine),
+          _host(&host),
           _prefsPath(host.dataDir.isEmpty() ? QString() : host.dataDir + QStringLiteral("/consent_preferences.ini"))
     {
         if (_mode == QLatin1String("obtained"))
@@ -609,9 +610,9 @@ private:
 
     void openForm()
     {
-        if (!_window || !_engine)
+        if (!_window || !_host->engine)
             return;
-        QQmlComponent c(_engine);
+        QQmlComponent c(_host->engine);
         c.setData(R"(import QtQuick
 Rectangle {
     id: form
@@ -665,7 +666,8 @@ Rectangle {
     QString _answer;
     QString _shotDir;
     QPointer<QQuickWindow> _window;
-    QQmlEngine* _engine = nullptr;
+    // Its engine is made once the app first asks for it.
+    const Host* _host = nullptr;
     QString _prefsPath;
     ConsentStatus _status = ConsentStatus::Unknown;
     std::optional<Completer<QString>> _formAnswer;

@@ -97,7 +97,7 @@ class SimDevice : public QObject,
                   public HapticsPlatform,
                   public SimLifecycleDriver {
 public:
-    SimDevice(const HostOptions& options, Host& host) : _window(host.window), _engine(host.engine)
+    SimDevice(const HostOptions& options, Host& host) : _window(host.window), _host(&host)
     {
         const QString model = options.value(QStringLiteral("device_model"));
         _device.machine = model.isEmpty() ? QStringLiteral("iPhone14,5") : model;
@@ -219,10 +219,10 @@ private:
     // A brief light veil over the window, so a person sees the pulse.
     void flash()
     {
-        if (!_window || !_engine)
+        if (!_window || !_host->engine)
             return;
         if (!_veil) {
-            QQmlComponent c(_engine);
+            QQmlComponent c(_host->engine);
             c.setData("import QtQuick\nRectangle { color: \"#55FFFFFF\"; visible: false }", QUrl());
             _veil = qobject_cast<QQuickItem*>(c.create());
             if (!_veil)
@@ -243,7 +243,8 @@ private:
     }
 
     QPointer<QQuickWindow> _window;
-    QQmlEngine* _engine;
+    // Its engine is made once the app first asks for it.
+    Host* _host = nullptr;
     DeviceInfo _device;
     QStringList _languages;
     QString _region;

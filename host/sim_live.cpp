@@ -176,8 +176,18 @@ const bool registered = SimulatedPlatform::registerInstaller("live", [](Simulate
 
     QStringList script = p.options().value(QStringLiteral("live_list")).split(QLatin1Char(','), Qt::SkipEmptyParts);
     auto* fixture = p.keep(std::make_unique<LiveFixture>(script));
+    // The app's engine is made after the first frame: the double's network
+    // goes in as it is made.
+    auto* nam = p.keep(std::make_unique<LoopbackNamFactory>());
     if (host.engine)
-        host.engine->setNetworkAccessManagerFactory(p.keep(std::make_unique<LoopbackNamFactory>()));
+        host.engine->setNetworkAccessManagerFactory(nam);
+    else if (host.engineFactory)
+        host.engineFactory = [make = std::move(host.engineFactory), nam] {
+            QQmlEngine* engine = make();
+            if (engine)
+                engine->setNetworkAccessManagerFactory(nam);
+            return engine;
+        };
 
     // The double's certificate needs Qt's TLS backend, which takes tens of
     // milliseconds to load: the double starts once the main screen is on

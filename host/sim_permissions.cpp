@@ -123,7 +123,7 @@ struct PromptForm {
 class SimPermissions : public QObject, public PermissionsPlatform {
 public:
     SimPermissions(SimulatedPlatform& platform, Host& host)
-        : _state(SimPermissionState::of(platform, host)), _window(host.window), _engine(host.engine)
+        : _state(SimPermissionState::of(platform, host)), _window(host.window), _host(&host)
     {
         const HostOptions& o = platform.options();
         _scripts[QStringLiteral("location")] = script(o.value(QStringLiteral("location_prompt")), QStringLiteral("allow"));
@@ -285,11 +285,11 @@ private:
 
     QQuickItem* showPrompt(const PromptForm& form)
     {
-        if (!_window || !_engine)
+        if (!_window || !_host->engine)
             return nullptr;
         if (_prompt)
             delete _prompt.data();
-        QQmlComponent c(_engine);
+        QQmlComponent c(_host->engine);
         c.setData(kPromptQml, QUrl());
         auto* item = qobject_cast<QQuickItem*>(c.create());
         if (!item) {
@@ -312,7 +312,8 @@ private:
 
     SimPermissionState& _state;
     QPointer<QQuickWindow> _window;
-    QQmlEngine* _engine;
+    // Its engine is made once the app first asks for it.
+    Host* _host = nullptr;
     QHash<QString, QStringList> _scripts;
     qint64 _promptDelayMs = kDefaultPromptDelayMs;
     QPointer<QQuickItem> _prompt;

@@ -13,6 +13,7 @@
 #include "lib/platform/host.h"
 #include "lib/platform/orientation_platform.h"
 #include "lib/routing/navigation_service.h"
+#include "lib/ui/pages/boot_placeholder.h"
 #include "lib/utils/heap_trim.h"
 #include "runtime/frame.h"
 #include "runtime/log.h"
@@ -35,6 +36,20 @@ bool coldStartEmitted = false;
 QString clarityOnText = QStringLiteral("false");
 
 namespace {
+// Puts `item` full-size into the window, replacing `replace`.
+void placeInWindow(Host& host, QQuickItem* item, QQuickItem* replace)
+{
+    QQuickItem* content = host.window->contentItem();
+    // Owned by the window: it goes with it, before the engine that made it.
+    item->setParent(host.window);
+    item->setParentItem(content);
+    item->setSize(content->size());
+    QObject::connect(content, &QQuickItem::widthChanged, item, [item, content] { item->setWidth(content->width()); });
+    QObject::connect(content, &QQuickItem::heightChanged, item, [item, content] { item->setHeight(content->height()); });
+    if (replace)
+        replace->deleteLater();
+}
+
 // Creates a view from QML and puts it full-size into the window, replacing
 // `replace`. A view that cannot be built is reported to the crash catcher as
 // an error while building it.
@@ -56,15 +71,7 @@ QQuickItem* showItem(Host& host, const QUrl& url, QQuickItem* replace)
                    QStringLiteral("[Catcher]"));
         return nullptr;
     }
-    QQuickItem* content = host.window->contentItem();
-    // Owned by the window: it goes with it, before the engine that made it.
-    item->setParent(host.window);
-    item->setParentItem(content);
-    item->setSize(content->size());
-    QObject::connect(content, &QQuickItem::widthChanged, item, [item, content] { item->setWidth(content->width()); });
-    QObject::connect(content, &QQuickItem::heightChanged, item, [item, content] { item->setHeight(content->height()); });
-    if (replace)
-        replace->deleteLater();
+    placeInWindow(host, item, replace);
     return item;
 }
 
@@ -122,11 +129,6 @@ Task<void> main(Host& host)
     _coldStartSw.reset();
     _coldStartSw.start();
     Host::setCurrent(&host);
-    if (host.engine) {
-        host.engine->addImportPath(QStringLiteral("qrc:/"));
-        host.engine->addImageProvider(QStringLiteral("asset"), new AssetImageProvider);
-        Tr::install(*host.engine);
-    }
     if (host.window)
         FrameScheduler::instance().attach(host.window);
     // Qt's raster engine cuts every large fill (a turned picture, a painted
@@ -140,14 +142,46 @@ Task<void> main(Host& host)
         orientation->setPreferredOrientations({DeviceOrientation::portraitUp});
 
     // 2. The crash catcher, before anything else runs. Its start function
-    // shows the boot placeholder, the first thing on screen.
+    // shows the boot placeholder, the first thing on screen; it needs no
+    // QML engine, which is made after its first frame.
     QPointer<QQuickItem> placeholder;
     Catcher::install(
         AppCatcherOptions::catcherDebugOptions(), AppCatcherOptions::catcherReleaseOptions(),
         [&host, &placeholder] {
-            placeholder = showItem(host, QUrl(QStringLiteral("qrc:/ui/pages/BootPlaceholderView.qml")), nullptr);
+            if (!host.window)
+                return;
+            placeholder = new BootPlaceholder;
+            placeInWindow(host, placeholder, nullptr);
         },
-        host.releaseBuild, host.engine);
+        host.releaseBuild);
+
+    // The QML engine is made after the placeholder's first frame: by the
+    // host first thing after it, or below. As it is made it gets what the
+    // views reach through it, its QML errors go to the crash catcher, and the
+    // root's views are asked of the QML loader. They are compiled in, but
+    // the modules they import (Qt Quick, Qt Quick Controls and its style, the
+    // app's view folders) are read and their types made on the loader's
+    // thread when a view is first asked for: asked for now, that runs beside
+    // the host's and the services' start instead of in the root's build,
+    // which takes them from the loader as they are (it waits only for what is
+    // not done yet). They go with the engine if it goes first.
+    auto rootViews = std::make_shared<QList<QPointer<QQmlComponent>>>();
+    const auto setUpEngine = [rootViews](QQmlEngine* engine) {
+        if (!engine)
+            return engine;
+        engine->addImportPath(QStringLiteral("qrc:/"));
+        engine->addImageProvider(QStringLiteral("asset"), new AssetImageProvider);
+        Tr::install(*engine);
+        if (Catcher* c = Catcher::instance())
+            c->watchEngine(engine);
+        for (const char* view : {"qrc:/ui/pages/AppRoot.qml", "qrc:/ui/pages/MyApp.qml"})
+            rootViews->append(new QQmlComponent(engine, QUrl(QString::fromLatin1(view)), QQmlComponent::Asynchronous, engine));
+        return engine;
+    };
+    if (host.engine)
+        setUpEngine(host.engine);
+    else if (host.engineFactory)
+        host.engineFactory = [make = std::move(host.engineFactory), setUpEngine] { return setUpEngine(make()); };
 
     // 3. The placeholder's first frame. The services' start begins with
     // synchronous work (the store opens) that would hold that frame back, so
@@ -166,18 +200,8 @@ Task<void> main(Host& host)
         }
     }
 
-    // The root's views are compiled in, but the modules they import (Qt Quick
-    // Controls and its style, the app's view folders) are read and their
-    // types made on the QML loader's thread when a view is first asked for.
-    // Asked for now, that runs beside the services' start instead of in the
-    // root's build; the root's build below takes them from the loader as
-    // they are (it waits only for what is not done yet). They go with the
-    // engine if it goes first.
-    QList<QPointer<QQmlComponent>> rootViews;
-    if (host.engine)
-        for (const char* view : {"qrc:/ui/pages/AppRoot.qml", "qrc:/ui/pages/MyApp.qml"})
-            rootViews.append(new QQmlComponent(host.engine, QUrl(QString::fromLatin1(view)), QQmlComponent::Asynchronous,
-                                               host.engine));
+    // The QML engine, made now if the host has not made it yet.
+    host.ensureEngine();
 
     // 4. The core services.
     Stopwatch initSw;
@@ -219,7 +243,7 @@ Task<void> main(Host& host)
     // 8.-9. Build the root and run it in place of the placeholder; with a
     // replay configuration, session replay records it.
     showItem(host, QUrl(QStringLiteral("qrc:/ui/pages/AppRoot.qml")), placeholder);
-    qDeleteAll(rootViews);
+    qDeleteAll(*rootViews);
     trimHeapAfterPageChanges();
     if (replayConfig)
         detach(ClarityManager::startReplay(*replayConfig), QStringLiteral("[Clarity] start"));

@@ -4,6 +4,12 @@ namespace zenvoro {
 namespace {
 Host* g_host = nullptr;
 }
+QQmlEngine* Host::ensureEngine()
+{
+    if (!engine && engineFactory)
+        engine = engineFactory();
+    return engine;
+}
 Host* Host::current() { return g_host; }
 void Host::setCurrent(Host* host) { g_host = host; }
 } // namespace zenvoro

@@ -1,6 +1,7 @@
 #pragma once
 // What the app library gets from the host that starts it: the window and QML
-// engine to draw in, the messenger for named channels, the data directory and
+// engine to draw in (the engine made when the app first asks for it, so that
+// its construction is not in the way of the first frame), the messenger for named channels, the data directory and
 // the platform services, each behind a small interface of lib/platform/.
 //
 // Services are looked up by interface type: host.provide<LocationPlatform>(&sim)
@@ -8,6 +9,7 @@
 // the host offers none; callers treat that as "not available").
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
@@ -22,11 +24,17 @@ class BinaryMessenger;
 class Host {
 public:
     QQuickWindow* window = nullptr;
+    // Set once made: by engineFactory on the app's first ensureEngine(), or
+    // directly by a host that makes it up front.
     QQmlEngine* engine = nullptr;
+    std::function<QQmlEngine*()> engineFactory;
     BinaryMessenger* messenger = nullptr; // the app library's end
     QString dataDir;
     QStringList arguments;
     bool releaseBuild = false;
+
+    // The engine, made now if it is not yet; nullptr for a host without one.
+    QQmlEngine* ensureEngine();
 
     template <typename I> I* get() const
     {

@@ -28,7 +28,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("allowed");
         QTest::newRow("binding loop with a path")
-            << QStringLiteral("qrc:/ui/pages/BootPlaceholderView.qml:12:5: QML Item: Binding loop detected for property \"width\"") << false;
+            << QStringLiteral("qrc:/ui/pages/PlaceholderPage.qml:12:5: QML Item: Binding loop detected for property \"width\"") << false;
         QTest::newRow("refused request without a path")
             << QStringLiteral("Using GET on a local file is disabled by default") << false;
         QTest::newRow("failed image load")
@@ -83,7 +83,7 @@ private slots:
         {
             host::HostRunner runner(options);
             QVERIFY(runner.start());
-            QQmlComponent component(runner.host().engine);
+            QQmlComponent component(runner.host().ensureEngine());
             component.setData(kLoopingView, QUrl(QStringLiteral("qrc:/ui/Looping.qml")));
             std::unique_ptr<QObject> view(component.create());
             QVERIFY2(view, qPrintable(component.errorString()));

@@ -147,17 +147,25 @@ private slots:
         window.resize(414, 896);
         window.contentItem()->setSize(QSizeF(414, 896));
         window.show();
-        f.host.engine = &engine;
+        // The QML engine, which the placeholder does not need, is made after
+        // its first frame (or once the app stops waiting for one).
+        int enginesMade = 0;
+        f.host.engineFactory = [&] {
+            ++enginesMade;
+            return &engine;
+        };
         f.host.window = &window;
         auto run = zenvoro::main(f.host);
         QVERIFY(!run.isDone());
         QVERIFY(!f.perf.find(QStringLiteral("init_hive_dotenv")));
+        QCOMPARE(enginesMade, 0);
         if (frameComes) {
             f.clock.clock.advance(30);
             FrameScheduler::instance().frameEnded();
         } else {
             f.clock.clock.advance(kPlaceholderFrameWaitMs - 1);
             QVERIFY(!f.perf.find(QStringLiteral("init_hive_dotenv")));
+            QCOMPARE(enginesMade, 0);
             f.clock.clock.advance(1);
         }
         for (int i = 0; i < 100 && !run.isDone(); ++i)
@@ -168,8 +176,11 @@ private slots:
         QCOMPARE(bool(ph), frameComes);
         if (ph)
             QCOMPARE(ph->durationMs, 30);
+        QCOMPARE(enginesMade, 1);
+        QCOMPARE(f.host.engine, &engine);
         Host::setCurrent(&f.host);
         f.host.engine = nullptr;
+        f.host.engineFactory = nullptr;
         f.host.window = nullptr;
     }
 
