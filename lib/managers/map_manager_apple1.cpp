@@ -74,8 +74,17 @@ MapManagerApple::MapManagerApple(LocationManager* location, MaccaFound* maccaFou
             emit layerChanged();
             emit changed();
         });
-    // The stored marker style; its icons load in the background.
-    changeAvatar(CacheHelper::instance().getSelectedAvatar());
+    // The stored marker style. Its icons (drawn, then handed over as PNG
+    // bytes, as the native map takes them) are made on the turn after the
+    // next frame: the map is built with the root, whose first frame does not
+    // show it, and the work after that frame is not held up by them either.
+    _markerStyle = std::clamp(CacheHelper::instance().getSelectedAvatar(), 0, ApplicationConstants::markerStyleCount - 1);
+    FrameScheduler::instance().addPostFrameCallback([this] {
+        Clock::instance().singleShot(this, 0, [this] {
+            if (!_iconGeneration)
+                detach(loadIcon(_markerStyle), QStringLiteral("[Map] marker icons"));
+        });
+    }, this);
     _warmUpCompass();
 }
 

@@ -13,6 +13,7 @@
 #include "lib/utils/cache_helper.h"
 #include "lib/utils/image_util.h"
 #include "lib/utils/qibla_line_color.h"
+#include "runtime/frame.h"
 #include "tests/support/compass_fixture.h"
 #include "tests/support/fake_native_map.h"
 
@@ -56,6 +57,7 @@ struct MapFixture : CompassFixture {
         if (at)
             location.getLocation(*at);
         map = std::make_unique<MapManagerApple>(&location, &macca, &env);
+        FrameScheduler::instance().frameEnded(); // the first frame: the stored style's icons follow it
         if (withController) {
             state = new AppleMapState(map.get(), map.get());
             state->onMapCreated = [this](AppleMapController* c) { map->init(c); };
@@ -523,6 +525,32 @@ private slots:
         f.map->kaabaAnnotation()->onTap();
         QCOMPARE(f.env.liveOpens, 1);
         QCOMPARE(f.analytics.count(QStringLiteral("kabaa_icon_map")), 1);
+    }
+
+    // The stored style's icons are made after the first frame, not while the
+    // map is built with the root; a style chosen before that frame wins.
+    void storedStyleIconsFollowTheFirstFrame()
+    {
+        MapFixture f(false);
+        auto plainOf = [](int style) {
+            return ImageUtil::getBytesFromAsset(ApplicationConstants::markerImages().at(style).plainImage.path(), 130).result();
+        };
+        CacheHelper::instance().setSelectedAvatar(5);
+        MapManagerApple stored(&f.location, &f.macca, &f.env);
+        QCOMPARE(stored.markerStyle(), 5);
+        f.advance(10);
+        QVERIFY(!stored.iconsLoaded());
+        FrameScheduler::instance().frameEnded();
+        f.advance(10);
+        QVERIFY(stored.iconsLoaded());
+        QCOMPARE(stored.getUserAnnotation(false, 0, 0)->icon.bytes(), plainOf(5));
+
+        MapManagerApple chosen(&f.location, &f.macca, &f.env);
+        chosen.changeAvatar(2);
+        FrameScheduler::instance().frameEnded();
+        f.advance(10);
+        QCOMPARE(chosen.markerStyle(), 2);
+        QCOMPARE(chosen.getUserAnnotation(false, 0, 0)->icon.bytes(), plainOf(2));
     }
 
     // Two quick changes of the marker style: every marker the map draws for
