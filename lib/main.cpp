@@ -240,6 +240,12 @@ Task<void> main(Host& host)
     // when supported, else English.
     LanguageManager::instance().setInterfaceLanguage(LanguageManager::startLanguage());
 
+    // 10. The root's first frame ends the cold start; asked for before the
+    // root is built (8.-9.), so that it is the first thing to run after that frame:
+    // the work the root's build leaves for after its first frame (the live
+    // stream list's fetch, the map's marker icons) is not part of it.
+    FrameScheduler::instance().addPostFrameCallback(&_emitColdStart);
+
     // 8.-9. Build the root and run it in place of the placeholder; with a
     // replay configuration, session replay records it.
     showItem(host, QUrl(QStringLiteral("qrc:/ui/pages/AppRoot.qml")), placeholder);
@@ -247,9 +253,6 @@ Task<void> main(Host& host)
     trimHeapAfterPageChanges();
     if (replayConfig)
         detach(ClarityManager::startReplay(*replayConfig), QStringLiteral("[Clarity] start"));
-
-    // 10. The root's first frame ends the cold start.
-    FrameScheduler::instance().addPostFrameCallback(&_emitColdStart);
     co_return;
 }
 

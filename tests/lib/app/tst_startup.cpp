@@ -7,7 +7,9 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTest>
+#include <utility>
 
 using namespace zenvoro;
 using namespace zenvoro::testing;
@@ -125,6 +127,40 @@ private slots:
         QVERIFY(shownNames().contains(QStringLiteral("appRoot")));
         QTRY_COMPARE(shownNames(), QStringList{QStringLiteral("appRoot")});
         QVERIFY(!placeholder);
+        Host::setCurrent(&f.host);
+        f.host.engine = nullptr;
+        f.host.window = nullptr;
+    }
+
+    // The cold start ends with the root's first frame: work that the root's
+    // build leaves for after that frame does not count.
+    void coldStartEndsWithTheRootsFrameNotWithWorkLeftForAfterIt()
+    {
+        StartupFixture f;
+        QQmlEngine engine;
+        QQuickWindow window;
+        window.resize(414, 896);
+        window.contentItem()->setSize(QSizeF(414, 896));
+        f.host.engine = &engine;
+        f.host.window = &window;
+        // While the root is put on screen, something of it asks for 40 ms of
+        // work after the next frame.
+        bool asked = false;
+        const auto watch = QObject::connect(window.contentItem(), &QQuickItem::childrenChanged, &window, [&] {
+            for (QQuickItem* child : window.contentItem()->childItems())
+                if (child->objectName() == QLatin1String("appRoot") && !std::exchange(asked, true))
+                    FrameScheduler::instance().addPostFrameCallback([&] { f.clock.clock.advance(40); });
+        });
+        const auto unwatch = qScopeGuard([&] { QObject::disconnect(watch); });
+        auto run = zenvoro::main(f.host);
+        QVERIFY(run.isDone() && !run.hasError());
+        QVERIFY(asked);
+        f.clock.clock.advance(25);
+        const qint64 frameEnd = _coldStartSw.elapsedMs();
+        FrameScheduler::instance().frameEnded();
+        const auto* cold = f.perf.find(QStringLiteral("cold_start"));
+        QVERIFY(cold);
+        QCOMPARE(cold->durationMs, frameEnd);
         Host::setCurrent(&f.host);
         f.host.engine = nullptr;
         f.host.window = nullptr;
