@@ -57,15 +57,21 @@ void recordWarning(QtMsgType type, const QMessageLogContext& context, const QStr
 }
 } // namespace
 
-void HostRunner::loadFonts()
+bool HostRunner::addAppFonts()
 {
     const QString dir = QStringLiteral(ZENVORO_SOURCE_DIR "/.cache/fonts");
     bool any = false;
     for (const QString& f : QDir(dir).entryList({QStringLiteral("*.ttf")}))
         any |= QFontDatabase::addApplicationFont(dir + QLatin1Char('/') + f) >= 0;
-    QFont font(any ? QStringLiteral("Montserrat") : QStringLiteral("DejaVu Sans"));
-    QGuiApplication::setFont(font);
+    return any;
 }
+
+void HostRunner::useAppFont(bool added)
+{
+    QGuiApplication::setFont(QFont(added ? QStringLiteral("Montserrat") : QStringLiteral("DejaVu Sans")));
+}
+
+void HostRunner::loadFonts() { useAppFont(addAppFonts()); }
 
 HostRunner::HostRunner(HostOptions options, QObject* parent) : QObject(parent), _options(std::move(options))
 {
@@ -130,12 +136,15 @@ bool HostRunner::start()
     _platform->install(_host);
 
     // The first frame shows the boot placeholder, which has no text: the
-    // fonts (the font system's first start, tens of milliseconds) load right
-    // after it, and so do the simulations that the app reaches only from its
+    // app's font files are added on a thread of their own meanwhile (with the
+    // font system's first start, reading the font settings and caches, about
+    // ten milliseconds) and the font is made the application's right after
+    // that frame. So are the simulations that the app reaches only from its
     // services on. This callback comes before the app's own, which starts the
     // services, so every page with text finds the fonts and every call finds
     // its simulation; when no frame comes, the fallback runs before the app
     // stops waiting for one.
+    _fontsAdded = std::async(std::launch::async, &HostRunner::addAppFonts);
     auto afterFirstFrameDone = std::make_shared<bool>(false);
     auto afterFirstFrame = [this, afterFirstFrameDone] {
         if (!*afterFirstFrameDone) {
@@ -143,7 +152,7 @@ bool HostRunner::start()
             // The app asks for its engine right after this; made first, the
             // modules of the views it asks for at once load beside the fonts.
             _host.ensureEngine();
-            loadFonts();
+            useAppFont(_fontsAdded.valid() ? _fontsAdded.get() : addAppFonts());
             _platform->installAfterFirstFrame(_host);
         }
     };

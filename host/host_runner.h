@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <future>
 #include <memory>
 
 namespace zenvoro::host {
@@ -42,6 +43,10 @@ public:
     // The app's font (Montserrat from .cache/fonts, else DejaVu Sans) as the
     // application font; tests that measure texts use it too.
     static void loadFonts();
+    // Its two halves: adding the font files (any thread; answers whether any
+    // was added) and making the font the application's (the app's thread).
+    static bool addAppFonts();
+    static void useAppFont(bool added);
 
 private:
     void runTour();
@@ -59,6 +64,7 @@ private:
     std::unique_ptr<QQmlEngine> _engine;
     std::unique_ptr<QQuickWindow> _window;
     std::unique_ptr<SimulatedPlatform> _platform;
+    std::future<bool> _fontsAdded;
     bool _finished = false;
 };
 
