@@ -14,6 +14,28 @@
 using namespace zenvoro;
 using namespace zenvoro::testing;
 
+// A window of the given size, and a QML engine, as the host's; handed back
+// when the case ends, before they go.
+struct OnScreen {
+    StartupFixture& f;
+    QQmlEngine engine;
+    QQuickWindow window;
+    OnScreen(StartupFixture& fixture, QSize size) : f(fixture)
+    {
+        window.resize(size);
+        window.contentItem()->setSize(QSizeF(size));
+        f.host.engine = &engine;
+        f.host.window = &window;
+    }
+    ~OnScreen()
+    {
+        Host::setCurrent(&f.host);
+        f.host.engine = nullptr;
+        f.host.engineFactory = nullptr;
+        f.host.window = nullptr;
+    }
+};
+
 class TestStartup : public QObject {
     Q_OBJECT
 private slots:
@@ -93,12 +115,8 @@ private slots:
     void placeholderIsShownThenReplacedByTheRoot()
     {
         StartupFixture f;
-        QQmlEngine engine;
-        QQuickWindow window;
-        window.resize(828, 1792);
-        window.contentItem()->setSize(QSizeF(828, 1792));
-        f.host.engine = &engine;
-        f.host.window = &window;
+        OnScreen screen(f, QSize(828, 1792));
+        QQuickWindow& window = screen.window;
         QStringList shownFirst;
         QPointer<QQuickItem> placeholder;
         // What is on screen when start-up first waits: the placeholder.
@@ -127,9 +145,6 @@ private slots:
         QVERIFY(shownNames().contains(QStringLiteral("appRoot")));
         QTRY_COMPARE(shownNames(), QStringList{QStringLiteral("appRoot")});
         QVERIFY(!placeholder);
-        Host::setCurrent(&f.host);
-        f.host.engine = nullptr;
-        f.host.window = nullptr;
     }
 
     // The cold start ends with the root's first frame: work that the root's
@@ -137,12 +152,8 @@ private slots:
     void coldStartEndsWithTheRootsFrameNotWithWorkLeftForAfterIt()
     {
         StartupFixture f;
-        QQmlEngine engine;
-        QQuickWindow window;
-        window.resize(414, 896);
-        window.contentItem()->setSize(QSizeF(414, 896));
-        f.host.engine = &engine;
-        f.host.window = &window;
+        OnScreen screen(f, QSize(414, 896));
+        QQuickWindow& window = screen.window;
         // While the root is put on screen, something of it asks for 40 ms of
         // work after the next frame.
         bool asked = false;
@@ -161,9 +172,6 @@ private slots:
         const auto* cold = f.perf.find(QStringLiteral("cold_start"));
         QVERIFY(cold);
         QCOMPARE(cold->durationMs, frameEnd);
-        Host::setCurrent(&f.host);
-        f.host.engine = nullptr;
-        f.host.window = nullptr;
     }
 
     // The store opens synchronously; on a window that is on screen it waits
@@ -178,19 +186,16 @@ private slots:
     {
         QFETCH(bool, frameComes);
         StartupFixture f;
-        QQmlEngine engine;
-        QQuickWindow window;
-        window.resize(414, 896);
-        window.contentItem()->setSize(QSizeF(414, 896));
-        window.show();
+        OnScreen screen(f, QSize(414, 896));
+        screen.window.show();
         // The QML engine, which the placeholder does not need, is made after
         // its first frame (or once the app stops waiting for one).
         int enginesMade = 0;
+        f.host.engine = nullptr;
         f.host.engineFactory = [&] {
             ++enginesMade;
-            return &engine;
+            return &screen.engine;
         };
-        f.host.window = &window;
         auto run = zenvoro::main(f.host);
         QVERIFY(!run.isDone());
         QVERIFY(!f.perf.find(QStringLiteral("init_hive_dotenv")));
@@ -213,11 +218,7 @@ private slots:
         if (ph)
             QCOMPARE(ph->durationMs, 30);
         QCOMPARE(enginesMade, 1);
-        QCOMPARE(f.host.engine, &engine);
-        Host::setCurrent(&f.host);
-        f.host.engine = nullptr;
-        f.host.engineFactory = nullptr;
-        f.host.window = nullptr;
+        QCOMPARE(f.host.engine, &screen.engine);
     }
 
     void clarityDecisionIsTimedAfterTheServices()
