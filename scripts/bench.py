@@ -275,9 +275,19 @@ def ratio(a, b):
 
 
 def startup_rows(rows):
-    bare = stat([bare_first_frame() for _ in range(RUNS)])
+    # The bare window runs between the app's runs, so that both meet the
+    # machine in the same state (a load that comes or goes moves both).
+    bare_runs = []
+    measured = {}
     for label, first_open in (("first open", True), ("later open", False)):
-        runs = [startup(first_open, waits=False) for _ in range(RUNS)]
+        runs = []
+        for _ in range(RUNS):
+            bare_runs.append(bare_first_frame())
+            runs.append(startup(first_open, waits=False))
+        measured[label] = runs
+    bare = stat(bare_runs)
+    for label in ("first open", "later open"):
+        runs = measured[label]
         for key, name in (("placeholder", "to the boot placeholder's first frame"),
                           ("root", "to the root's first frame (cold_start)"),
                           ("root_less_prompt", "to the root's first frame, less the tracking prompt (the row below)"),
