@@ -312,7 +312,7 @@ private:
     void applyUpdate(const QCborMap& u, const QString& kind)
     {
         const bool annotations = kind == QLatin1String("annotation");
-        for (const QString suffix : {QStringLiteral("sToAdd"), QStringLiteral("sToChange")})
+        for (const QString& suffix : {QStringLiteral("sToAdd"), QStringLiteral("sToChange")})
             for (const QCborValue& v : u.value(kind + suffix).toArray()) {
                 if (annotations)
                     putAnnotation(v.toMap());

@@ -612,7 +612,7 @@ Task<void> LocationManager::locateMeButton(QObject* page)
         _c.navigator->pushRoute(QStringLiteral("/notification_permission"));
 }
 
-void LocationManager::continueAfterNotificationPermission(QObject* page)
+void LocationManager::continueAfterNotificationPermission(QObject* /*page*/)
 {
     if (_firstOpenSplashInterstitialStatus == 0 || !_c.fullScreenAds) {
         detach(navigateAfterLocateMe(), QStringLiteral("[Location] onboarding"));
