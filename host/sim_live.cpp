@@ -179,15 +179,7 @@ const bool registered = SimulatedPlatform::registerInstaller("live", [](Simulate
     // The app's engine is made after the first frame: the double's network
     // goes in as it is made.
     auto* nam = p.keep(std::make_unique<LoopbackNamFactory>());
-    if (host.engine)
-        host.engine->setNetworkAccessManagerFactory(nam);
-    else if (host.engineFactory)
-        host.engineFactory = [make = std::move(host.engineFactory), nam] {
-            QQmlEngine* engine = make();
-            if (engine)
-                engine->setNetworkAccessManagerFactory(nam);
-            return engine;
-        };
+    host.whenEngineMade([nam](QQmlEngine& engine) { engine.setNetworkAccessManagerFactory(nam); });
 
     // The double's certificate needs Qt's TLS backend, which takes tens of
     // milliseconds to load: the double starts once the main screen is on

@@ -166,22 +166,15 @@ Task<void> main(Host& host)
     // which takes them from the loader as they are (it waits only for what is
     // not done yet). They go with the engine if it goes first.
     auto rootViews = std::make_shared<QList<QPointer<QQmlComponent>>>();
-    const auto setUpEngine = [rootViews](QQmlEngine* engine) {
-        if (!engine)
-            return engine;
-        engine->addImportPath(QStringLiteral("qrc:/"));
-        engine->addImageProvider(QStringLiteral("asset"), new AssetImageProvider);
-        Tr::install(*engine);
+    host.whenEngineMade([rootViews](QQmlEngine& engine) {
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        engine.addImageProvider(QStringLiteral("asset"), new AssetImageProvider);
+        Tr::install(engine);
         if (Catcher* c = Catcher::instance())
-            c->watchEngine(engine);
+            c->watchEngine(&engine);
         for (const char* view : {"qrc:/ui/pages/AppRoot.qml", "qrc:/ui/pages/MyApp.qml"})
-            rootViews->append(new QQmlComponent(engine, QUrl(QString::fromLatin1(view)), QQmlComponent::Asynchronous, engine));
-        return engine;
-    };
-    if (host.engine)
-        setUpEngine(host.engine);
-    else if (host.engineFactory)
-        host.engineFactory = [make = std::move(host.engineFactory), setUpEngine] { return setUpEngine(make()); };
+            rootViews->append(new QQmlComponent(&engine, QUrl(QString::fromLatin1(view)), QQmlComponent::Asynchronous, &engine));
+    });
 
     // 3. The placeholder's first frame. The services' start begins with
     // synchronous work (the store opens) that would hold that frame back, so

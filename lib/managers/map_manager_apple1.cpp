@@ -23,6 +23,8 @@ constexpr double kPi = 3.14159265358979323846;
 QPointer<MapManagerApple> g_snapshotOwner;
 
 qint64 nowMs() { return Clock::instance().monotonicMs(); }
+// A stored or chosen marker style, within the styles there are.
+int markerStyleIn(int style) { return std::clamp(style, 0, ApplicationConstants::markerStyleCount - 1); }
 
 double normalise360(double deg) { return positiveModulo(deg, 360.0); }
 
@@ -78,7 +80,7 @@ MapManagerApple::MapManagerApple(LocationManager* location, MaccaFound* maccaFou
     // bytes, as the native map takes them) are made on the turn after the
     // next frame: the map is built with the root, whose first frame does not
     // show it, and the work after that frame is not held up by them either.
-    _markerStyle = std::clamp(CacheHelper::instance().getSelectedAvatar(), 0, ApplicationConstants::markerStyleCount - 1);
+    _markerStyle = markerStyleIn(CacheHelper::instance().getSelectedAvatar());
     FrameScheduler::instance().addPostFrameCallback([this] {
         Clock::instance().singleShot(this, 0, [this] {
             if (!_iconGeneration)
@@ -671,7 +673,7 @@ CameraPosition MapManagerApple::initialCameraPos() const
 
 void MapManagerApple::changeAvatar(int style)
 {
-    style = std::clamp(style, 0, ApplicationConstants::markerStyleCount - 1);
+    style = markerStyleIn(style);
     _markerStyle = style;
     detach(loadIcon(style), QStringLiteral("[Map] marker icons"));
     CacheHelper::instance().setSelectedAvatar(style);

@@ -1,8 +1,9 @@
 #pragma once
 // What the app library gets from the host that starts it: the window and QML
 // engine to draw in (the engine made when the app first asks for it, so that
-// its construction is not in the way of the first frame), the messenger for named channels, the data directory and
-// the platform services, each behind a small interface of lib/platform/.
+// its construction is not in the way of the first frame), the messenger for
+// named channels, the data directory and the platform services, each behind a
+// small interface of lib/platform/.
 //
 // Services are looked up by interface type: host.provide<LocationPlatform>(&sim)
 // in the host, Host::current()->get<LocationPlatform>() in the app (nullptr when
@@ -35,6 +36,9 @@ public:
 
     // The engine, made now if it is not yet; nullptr for a host without one.
     QQmlEngine* ensureEngine();
+    // Runs `setUp` on the engine: now if it is made, else as it is made,
+    // after what earlier calls asked for. Nothing runs without an engine.
+    void whenEngineMade(std::function<void(QQmlEngine&)> setUp);
 
     template <typename I> I* get() const
     {
