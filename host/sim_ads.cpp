@@ -190,7 +190,7 @@ public:
         live.shown = true;
         const quint64 id = ad.id;
         if (live.step.showFail || _overlay) {
-            Clock::instance().singleShot(this, 50, [this, id, cb] {
+            Clock::instance().singleShot(this, 50, [id, cb] {
                 record(QStringLiteral("ads"), QStringLiteral("show_failed"), {{QStringLiteral("ad"), qint64(id)}});
                 if (cb.failedToShow)
                     cb.failedToShow(PlatformError{1, QStringLiteral("simulated failure to show")});

@@ -98,7 +98,7 @@ class SimMapView : public QQuickItem {
 public:
     SimMapView(int id, BinaryMessenger* messenger, const SimMapSettings& settings, MapGestureRecognizer* gestures,
                QQuickItem* parent)
-        : QQuickItem(parent), _id(id), _messenger(messenger), _settings(settings), _gestures(gestures),
+        : QQuickItem(parent), _messenger(messenger), _settings(settings), _gestures(gestures),
           _channelName(QStringLiteral("com.vellumar.zenvoro/apple_map_") + QString::number(id))
     {
         setFlag(ItemHasContents);
@@ -506,7 +506,6 @@ private:
         co_return MethodResult::success();
     }
 
-    int _id;
     BinaryMessenger* _messenger;
     SimMapSettings _settings;
     MapGestureRecognizer* _gestures;

@@ -161,7 +161,8 @@ private slots:
         startRelay(relay);
         if (QTest::currentTestFailed())
             return;
-        QTest::qWaitFor([&] { return deliveries().size() >= logged.size(); }, 10000);
+        // The counts below say what a wait that ran out missed.
+        (void)QTest::qWaitFor([&] { return deliveries().size() >= logged.size(); }, 10000);
         relay.kill();
         relay.waitForFinished(10000);
 

@@ -75,7 +75,8 @@ struct RawPeer {
     {
         QByteArray buf;
         std::optional<Envelope> out;
-        QTest::qWaitFor([&] {
+        // A wait that runs out leaves `out` empty, which the caller checks.
+        (void)QTest::qWaitFor([&] {
             pollfd p{fd, POLLIN, 0};
             while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
                 char chunk[4096];
