@@ -21,9 +21,11 @@ run: apps
 run-watch: apps
 	@scripts/run --with-watch
 
-# The host runs mostly wait for the app they started: a suite per core (four
-# at least) keeps the cores busy.
-TEST_JOBS = $(shell n=$$(nproc 2>/dev/null || echo 4); echo $$(( n > 4 ? n : 4 )))
+# The host runs mostly wait for the app they started (the suites' times add
+# up to about four times their CPU time): three suites per core, eight at
+# least, keep the cores busy. One per core left them idle: 117 s on 8 cores
+# against 54 now, 222 s on 2 against 122, with the slowest case as long.
+TEST_JOBS = $(shell n=$$(nproc 2>/dev/null || echo 4); echo $$(( 3 * n > 8 ? 3 * n : 8 )))
 test: build
 	@QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software ctest --preset default -j $(TEST_JOBS)
 
