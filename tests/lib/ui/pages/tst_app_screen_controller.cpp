@@ -17,16 +17,6 @@ struct ScreenLifecycle : LifecyclePlatform {
 struct Screen : ShellFixture {
     QStringList log;
     ScreenLifecycle lifecycleSource;
-    StreamController<AppLifecycleState>& lifecycle = lifecycleSource.controller;
-    bool& granted = location.granted;
-    bool& service = location.service;
-    bool& appOpen = appOpenFlag;
-    bool& adUp = fullScreenAd.showing;
-    bool& compassMode = map.compassMode;
-    std::optional<qint64>& bannerClickAt = adSlots.lastClickAtMs;
-    std::shared_ptr<Completer<void>>& permissionWait = location.permissionWait; // holds the resume's first wait when set
-    std::function<void()>& resolve = startExperience.resolve;
-    StreamController<bool>& appState = appStateSource.controller;
 
     bool appOpenFlag = false;
     FakeStartExperience startExperience;
@@ -52,6 +42,17 @@ struct Screen : ShellFixture {
     FakeDeepLinks deepLinks;
     FakeOrientation orientation;
     FakeAdSlots adSlots;
+    // Short names for the fakes' fields, bound once the fakes above exist.
+    StreamController<AppLifecycleState>& lifecycle = lifecycleSource.controller;
+    bool& granted = location.granted;
+    bool& service = location.service;
+    bool& appOpen = appOpenFlag;
+    bool& adUp = fullScreenAd.showing;
+    bool& compassMode = map.compassMode;
+    std::optional<qint64>& bannerClickAt = adSlots.lastClickAtMs;
+    std::shared_ptr<Completer<void>>& permissionWait = location.permissionWait; // holds the resume's first wait when set
+    std::function<void()>& resolve = startExperience.resolve;
+    StreamController<bool>& appState = appStateSource.controller;
     // Last: the screen is disposed before the fakes it calls.
     std::unique_ptr<AppScreenController> screen;
 
