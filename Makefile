@@ -22,10 +22,11 @@ run-watch: apps
 	@scripts/run --with-watch
 
 # The host runs mostly wait for the app they started (the suites' times add
-# up to about four times their CPU time): three suites per core, eight at
+# up to about four times their CPU time): two suites per core, eight at
 # least, keep the cores busy. One per core left them idle: 117 s on 8 cores
-# against 54 now, 222 s on 2 against 122, with the slowest case as long.
-TEST_JOBS = $(shell n=$$(nproc 2>/dev/null || echo 4); echo $$(( 3 * n > 8 ? 3 * n : 8 )))
+# against 65 now, 222 s on 2 against 122. Three per core was a little faster
+# on 8 cores (59 s) but stretched the slowest host case past 30 s.
+TEST_JOBS = $(shell n=$$(nproc 2>/dev/null || echo 4); echo $$(( 2 * n > 8 ? 2 * n : 8 )))
 test: build
 	@QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software ctest --preset default -j $(TEST_JOBS)
 
