@@ -323,13 +323,6 @@ bool settleWindow(QQuickWindow* window, int ceilingMs)
     return false;
 }
 
-QList<QQuickItem*> appChildItems(const QQuickItem* item)
-{
-    if (item->inherits("QQuickWebEngineView"))
-        return {};
-    return item->childItems();
-}
-
 QObject* findNamedObject(QQuickItem* root, const QString& name)
 {
     if (!root)

@@ -3,6 +3,7 @@
 // library's entry point, screenshots, tours, state dump and exit.
 #include "host/host_options.h"
 #include "host/simulated_platform.h"
+#include "lib/app/app_items.h"
 #include "lib/platform/host.h"
 #include "runtime/channel.h"
 
@@ -81,13 +82,6 @@ constexpr int kSettleStepMs = 100;
 bool settleWindow(QQuickWindow* window, int ceilingMs = HostRunner::kSettleCeilingMs);
 // Two pictures of the window differ in fewer than 1 % of their pixels.
 bool picturesAlike(const QImage& a, const QImage& b);
-
-// The visual children of an item that a walk over the app's items visits:
-// none inside a web view. What lies there is the web engine's own (the page
-// it draws), not the app's, and its classes carry no run-time type
-// information: the undefined-behaviour checks of a sanitized build take any
-// call on one of them from our code for a call on an object of a wrong type.
-QList<QQuickItem*> appChildItems(const QQuickItem* item);
 
 // The object of that name under root: an item (searched through
 // appChildItems) or a plain object that belongs to one, such as a page's

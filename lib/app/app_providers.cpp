@@ -1,4 +1,5 @@
 #include "lib/app/app_providers.h"
+#include "lib/app/app_items.h"
 #include "lib/app/app_wiring.h"
 #include "lib/app/ar_wiring.h"
 #include "lib/app/engage_wiring.h"
@@ -81,12 +82,12 @@ namespace zenvoro {
 
 namespace {
 // Pages pushed by the navigator belong to the visual tree, not to the
-// window's object tree: search the items.
+// window's object tree: search the items (the app's own, not a web view's).
 QQuickItem* findVisualItem(QQuickItem* item, const QString& name)
 {
     if (item->objectName() == name)
         return item;
-    for (QQuickItem* child : item->childItems())
+    for (QQuickItem* child : appChildItems(item))
         if (QQuickItem* found = findVisualItem(child, name))
             return found;
     return nullptr;
