@@ -91,7 +91,9 @@ private slots:
         ZENVORO_REQUIRE_HOST();
         const HostRun run = runAr({QStringLiteral("--heading"), QStringLiteral("151.6"), QStringLiteral("--set"),
                                    QStringLiteral("languages=") + language, QStringLiteral("--set"),
-                                   QStringLiteral("items=arModeRail,arPaletteButton,arEnterFullArButton")},
+                                   QStringLiteral("items=arModeRail,arPaletteButton,arEnterFullArButton"),
+                                   // the page may align while the main screen still fades over to it
+                                   QStringLiteral("--exit-linger"), QStringLiteral("600")},
                                   QStringLiteral("name=ar_qibla_aligned"));
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const double width = run.windowWidth();
