@@ -1,10 +1,10 @@
 #pragma once
 // The app's one navigator: a stack of page routes held here in C++ and
-// mirrored by a StackView in the root view. Pages are reached only by route
+// mirrored by the page stack of the root view. Pages are reached only by route
 // name (push, or push and clear the stack). Observers (the analytics route
 // observer) hear every push and pop.
 //
-// The navigator "exists" once the root view has attached its StackView; until
+// The navigator "exists" once the root view has attached its page stack; until
 // then navigateToPage does nothing and `context` is null.
 #include "lib/routing/navigation_route.h"
 #include "runtime/task.h"
@@ -37,7 +37,7 @@ public:
     static NavigationService& instance();
     static void resetForTests();
 
-    // The root view's StackView (the navigator's "current state").
+    // The root view's page stack (the navigator's "current state").
     Q_INVOKABLE void attachNavigator(QObject* navigatorView);
     Q_INVOKABLE void detachNavigator();
     bool hasNavigator() const { return !_navigator.isNull(); }
@@ -69,7 +69,7 @@ public:
 
 signals:
     void changed();
-    // For the StackView mirror.
+    // For the page stack that mirrors the routes.
     void routePushed(const QVariantMap& route);
     void routePopped(const QVariantMap& route);
     void stackCleared(const QVariantMap& route); // new sole route

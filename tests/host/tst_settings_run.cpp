@@ -84,6 +84,47 @@ private slots:
             QVERIFY2(green == (tile == 0), qPrintable(QStringLiteral("tile %1 ringed green: %2").arg(tile).arg(green)));
         }
     }
+
+    // The vibration and dark-mode switches take a finger's tap: vibration
+    // goes off, then on again with its short pulse, and the dark switch
+    // darkens the page and shows green where its knob has left.
+    void switchesTakeTheirTaps()
+    {
+        ZENVORO_HOST_CASE(host);
+        const QString shot = host.filePath(QStringLiteral("switches.png"));
+        const HostRun run = host.run({QStringLiteral("--set"),
+                                      QStringLiteral("tap=menuItem_settings@screen_view_map+1000,vibrationSwitch@screen_view_settings+1000,"
+                                                     "vibrationSwitch@settings_vibration_false+500,darkModeSwitch@settings_vibration_true+500"),
+                                      QStringLiteral("--set"), QStringLiteral("items=vibrationSwitch,darkModeSwitch"), QStringLiteral("--set"),
+                                      QStringLiteral("watch_socket=zenvoro-test-settingss%1").arg(QCoreApplication::applicationPid()),
+                                      QStringLiteral("--screenshot"), shot, QStringLiteral("--screenshot-on"), QStringLiteral("name=settings_vibration_true"),
+                                      QStringLiteral("--screenshot-linger"), QStringLiteral("1500"), QStringLiteral("--exit-on"),
+                                      QStringLiteral("name=settings_vibration_true"), QStringLiteral("--exit-linger"), QStringLiteral("2000"),
+                                      QStringLiteral("--exit-after"), QStringLiteral("60000"), QStringLiteral("--set"), QStringLiteral("tap_delay=150"),
+                                      QStringLiteral("--set"), QStringLiteral("calibration_choice=later"), QStringLiteral("--set"),
+                                      QStringLiteral("ads_app_open=nofill"), QStringLiteral("--set"), QStringLiteral("ads_interstitial=nofill")});
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QStringList switched;
+        for (const QJsonObject& e : run.ofType(QStringLiteral("event")))
+            if (e.value(QStringLiteral("name")).toString().startsWith(QLatin1String("settings_vibration_")))
+                switched << e.value(QStringLiteral("name")).toString();
+        QCOMPARE(switched, (QStringList{QStringLiteral("settings_vibration_false"), QStringLiteral("settings_vibration_true")}));
+        bool pulsed = false;
+        for (const QJsonObject& h : run.ofType(QStringLiteral("haptic")))
+            pulsed = pulsed || h.value(QStringLiteral("duration_ms")).toInt() == 50;
+        QVERIFY(pulsed);
+        QVERIFY(run.state.value(QStringLiteral("shell")).toObject().value(QStringLiteral("vibrationOn")).toBool());
+
+        const QImage picture(shot);
+        QVERIFY(!picture.isNull());
+        const QRectF dark = run.item(QStringLiteral("darkModeSwitch"));
+        QVERIFY2(!dark.isEmpty() && dark.right() <= run.windowWidth() && dark.left() > run.windowWidth() / 2, "dark switch not at the row's end");
+        // The page behind the rows is dark now.
+        QVERIFY(picture.pixelColor(int(run.windowWidth() / 2), int(dark.bottom() + 4)).lightness() < 80);
+        // The knob went to the right end: the track's left end shows green.
+        const QColor track = picture.pixelColor(int(dark.left() + 0.2 * dark.height()), int(dark.center().y()));
+        QVERIFY2(track.green() > track.red() + 40 && track.green() > track.blue() + 20, qPrintable(track.name()));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSettingsRun)

@@ -1,6 +1,6 @@
 import QtQuick
-import QtQuick.Controls
 import Zenvoro.Engage 1.0
+import "../atoms"
 
 // The settings page's banner card: a remote picture on a black rounded card,
 // a white progress ring while it loads, the built-in banner when it fails.
@@ -39,13 +39,12 @@ Item {
             fillMode: Image.PreserveAspectCrop
             visible: picture.status === Image.Error
         }
-        ProgressBar {
+        Spinner {
             anchors.centerIn: parent
-            visible: picture.status === Image.Loading
-            from: 0; to: 1
-            value: picture.progress
-            indeterminate: picture.progress <= 0
-            width: 48
+            width: 40; height: 40
+            strokeWidth: 4
+            running: picture.status === Image.Loading
+            progress: picture.progress
         }
         MouseArea { anchors.fill: parent; onClicked: BannerCards.tapCard() }
     }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Zenvoro.Engage 1.0
 import "../atoms"
 

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import "../atoms"
 
 // Shown instead of the player when no stream is left: the message and a
 // retry that fetches the stream list again (busy while it runs).
@@ -37,35 +37,33 @@ Item {
             font.pixelSize: Math.max(9, 30 * fallback.s)
             font.family: themeViewModel ? themeViewModel.fontFamily : ""
         }
-        Button {
+        // A raised button: green, grey and holding a spinner while a fetch runs.
+        Rectangle {
             id: retryButton
             objectName: "liveRetryButton"
+            signal clicked()
             anchors.horizontalCenter: parent.horizontalCenter
             enabled: !(fallback.pageState && fallback.pageState.isFetchingStories)
             onClicked: fallback.pageState.retry()
-            padding: 12 * fallback.s + 4
-            background: Rectangle {
-                radius: 8
-                color: retryButton.enabled ? "#4E9F75" : (themeViewModel ? themeViewModel.buttonDisabledColor : "#CCCCCC")
+            readonly property real padding: 12 * fallback.s + 4
+            width: Math.max(label.implicitWidth, 60) + 2 * padding
+            height: Math.max(label.implicitHeight, 24) + 2 * padding
+            radius: 8
+            color: retryButton.enabled ? "#4E9F75" : (themeViewModel ? themeViewModel.buttonDisabledColor : "#CCCCCC")
+            Text {
+                id: label
+                anchors.centerIn: parent
+                visible: retryButton.enabled
+                text: Tr.t("ok", Tr.revision)
+                font.pixelSize: Math.max(9, 28 * fallback.s)
+                color: "white"
             }
-            contentItem: Item {
-                implicitWidth: Math.max(label.implicitWidth, 60)
-                implicitHeight: Math.max(label.implicitHeight, 24)
-                Text {
-                    id: label
-                    anchors.centerIn: parent
-                    visible: retryButton.enabled
-                    text: Tr.t("ok", Tr.revision)
-                    font.pixelSize: Math.max(9, 28 * fallback.s)
-                    color: "white"
-                }
-                BusyIndicator {
-                    anchors.centerIn: parent
-                    width: 24; height: 24
-                    running: !retryButton.enabled
-                    visible: running
-                }
+            Spinner {
+                anchors.centerIn: parent
+                width: 24; height: 24
+                running: !retryButton.enabled
             }
+            MouseArea { anchors.fill: parent; onClicked: retryButton.clicked() }
         }
     }
 }

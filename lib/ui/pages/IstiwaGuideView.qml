@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Zenvoro.Shell 1.0
 
 // How to find the qibla by the sun's shadow: the day, what an upright stick's

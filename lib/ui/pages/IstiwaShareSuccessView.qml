@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Zenvoro.Shell 1.0
 import "../molecules"
 

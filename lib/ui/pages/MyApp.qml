@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Zenvoro.Shell 1.0
 import "../atoms"
 import "../organisms"
@@ -25,25 +24,10 @@ Rectangle {
     onWidthChanged: screenUtil.setScreenSize(width, height)
     onHeightChanged: screenUtil.setScreenSize(width, height)
 
-    StackView {
+    PageStack {
         id: navigator
         objectName: "navigator"
         anchors.fill: parent
-        // Fade routes: opacity only, with the route's own durations.
-        property int fadeMs: 0
-        pushEnter: Transition {
-            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: navigator.fadeMs > 0 ? navigator.fadeMs : 250 }
-            NumberAnimation { property: "x"; from: navigator.fadeMs > 0 ? 0 : navigator.width * 0.25; to: 0; duration: navigator.fadeMs > 0 ? 0 : 250; easing.type: Easing.OutCubic }
-        }
-        pushExit: Transition {
-            NumberAnimation { property: "opacity"; from: 1; to: navigator.fadeMs > 0 ? 1 : 0.6; duration: navigator.fadeMs > 0 ? navigator.fadeMs : 250 }
-        }
-        popEnter: Transition {
-            NumberAnimation { property: "opacity"; from: navigator.fadeMs > 0 ? 1 : 0.6; to: 1; duration: navigator.fadeMs > 0 ? navigator.fadeMs : 250 }
-        }
-        popExit: Transition {
-            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: navigator.fadeMs > 0 ? navigator.fadeMs : 250 }
-        }
         Component.onCompleted: {
             screenUtil.setScreenSize(app.width, app.height)
             myApp.startNavigator(navigator)
@@ -51,24 +35,18 @@ Rectangle {
         Connections {
             target: navigationService
             function onRoutePushed(route) {
-                // A route that is not opaque leaves the page below painted.
-                if (!route.opaque && navigator.currentItem)
-                    navigator.currentItem.StackView.visible = true
                 navigator.fadeMs = route.fade ? route.forwardMs : 0
                 // The navigator's first page appears at once, like any app's
-                // first screen; later pages slide or fade in.
-                navigator.push(route.url, { route: route },
-                               navigator.depth === 0 ? StackView.Immediate : StackView.PushTransition)
+                // first screen; later pages slide or fade in. A route that is
+                // not opaque leaves the page below painted.
+                navigator.push(route.url, { route: route }, navigator.depth > 0, !route.opaque)
             }
             function onRoutePopped(route) {
                 navigator.fadeMs = route.fade ? route.reverseMs : 0
-                navigator.pop(StackView.PopTransition)
-                // Back on top: its visibility follows the stack again.
-                if (navigator.currentItem)
-                    navigator.currentItem.StackView.visible = undefined
+                navigator.pop(true)
             }
             function onStackCleared(route) {
-                navigator.replace(null, route.url, { route: route }, StackView.ReplaceTransition)
+                navigator.replaceAll(route.url, { route: route })
             }
         }
     }
@@ -116,7 +94,7 @@ Rectangle {
             anchors.centerIn: parent
             width: 80; height: 80; radius: 14
             color: "#F2F2F2"
-            BusyIndicator { anchors.centerIn: parent; width: 28; height: 28; running: parent.visible }
+            Spinner { anchors.centerIn: parent; width: 28; height: 28; color: "#666666"; strokeWidth: 3; running: parent.visible }
         }
     }
 

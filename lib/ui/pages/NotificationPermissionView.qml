@@ -1,6 +1,6 @@
 import QtQuick
-import QtQuick.Controls
 import Zenvoro.Engage 1.0
+import "../atoms"
 
 // The first run's notification page: a title, a sample notification, a short
 // description, the Allow button and the Not-now link. Back is blocked: the
@@ -165,6 +165,6 @@ Rectangle {
         visible: state.busy
         color: Qt.rgba(0, 0, 0, 0.54)
         MouseArea { anchors.fill: parent; preventStealing: true }
-        BusyIndicator { anchors.centerIn: parent; running: parent.visible; palette.dark: "white" }
+        Spinner { anchors.centerIn: parent; width: 40; height: 40; strokeWidth: 4; running: parent.visible }
     }
 }

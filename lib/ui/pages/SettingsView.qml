@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Zenvoro.FirstRun 1.0
 import "../atoms"
 import "../molecules"
@@ -97,20 +96,30 @@ Rectangle {
     }
     Component {
         id: vibrationSwitch
-        Switch {
-            objectName: "vibrationSwitch"
-            checked: settings.vibrationOn
-            palette.highlight: "#4E9F75"
-            onToggled: settings.setVibration(checked)
+        // Kept off the row's end by the chevrons' margin.
+        Item {
+            width: vibrationToggle.implicitWidth + screenUtil.w(24); height: vibrationToggle.implicitHeight
+            ToggleSwitch {
+                id: vibrationToggle
+                anchors.left: parent.left
+                objectName: "vibrationSwitch"
+                checked: settings.vibrationOn
+                onToggled: settings.setVibration(checked)
+            }
         }
     }
     Component {
         id: darkSwitch
-        Switch {
-            objectName: "darkModeSwitch"
-            checked: themeViewModel ? themeViewModel.isDarkMode : false
-            palette.highlight: "#4E9F75"
-            onToggled: settings.toggleDarkMode()
+        // Kept off the row's end by the chevrons' margin.
+        Item {
+            width: darkToggle.implicitWidth + screenUtil.w(24); height: darkToggle.implicitHeight
+            ToggleSwitch {
+                id: darkToggle
+                anchors.left: parent.left
+                objectName: "darkModeSwitch"
+                checked: themeViewModel ? themeViewModel.isDarkMode : false
+                onToggled: settings.toggleDarkMode()
+            }
         }
     }
     Component {
@@ -244,7 +253,7 @@ Rectangle {
         color: "#66000000"
         z: 20
         MouseArea { anchors.fill: parent }
-        BusyIndicator { anchors.centerIn: parent; width: 48; height: 48; running: parent.visible; palette.dark: "white" }
+        Spinner { anchors.centerIn: parent; width: 48; height: 48; strokeWidth: 4; running: parent.visible }
     }
     // The rate flow's short waiting dialog.
     Rectangle {
@@ -260,7 +269,7 @@ Rectangle {
             anchors.centerIn: parent
             width: 80; height: 80; radius: 14
             color: "#F2F2F2"
-            BusyIndicator { anchors.centerIn: parent; width: 28; height: 28; running: parent.visible }
+            Spinner { anchors.centerIn: parent; width: 28; height: 28; color: "#666666"; strokeWidth: 3; running: parent.visible }
         }
     }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import "../atoms"
 
 // The first page of every run: the icon on green while the splash flow
@@ -18,13 +17,11 @@ Rectangle {
         visible: !(page.manager && page.manager.isLoading)
         shown: page.manager ? page.manager.showIcon : true
     }
-    BusyIndicator {
+    Spinner {
         objectName: "splashSpinner"
         anchors.centerIn: parent
-        width: 28; height: 28
-        running: visible
-        visible: page.manager ? page.manager.isLoading : false
-        palette.dark: "white"
+        width: 20; height: 20
+        running: page.manager ? page.manager.isLoading : false
     }
     Component.onCompleted: if (page.manager) page.manager.pageShown(page)
 }

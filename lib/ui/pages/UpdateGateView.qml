@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Zenvoro.Shell 1.0
 import Zenvoro.Engage 1.0
 
@@ -136,7 +135,6 @@ Item {
                 width: screenUtil.w(94); height: width
                 anchors.top: parent.top; anchors.topMargin: screenUtil.h(12)
                 anchors.right: parent.right; anchors.rightMargin: screenUtil.w(12)
-                ToolTip.text: Tr.t("updateGateClose", Tr.revision)
                 Accessible.name: Tr.t("updateGateClose", Tr.revision)
                 Repeater {
                     model: [45, -45]

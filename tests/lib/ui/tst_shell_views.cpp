@@ -555,6 +555,32 @@ private slots:
         NavigationService::instance().navigateTo("/locateme");
         QTest::qWait(500);
         QVERIFY(!below->isVisible());
+        // the pages on the navigator are those of the route stack, no more
+        QQuickItem* navigator = v.find("navigator");
+        auto pages = [navigator] {
+            int n = 0;
+            for (QQuickItem* child : navigator->childItems())
+                n += child->property("route").isValid() ? 1 : 0;
+            return n;
+        };
+        QCOMPARE(pages(), 2);
+        // a pop brings the page below back whole and lets the top one go
+        NavigationService::instance().pop();
+        QTRY_VERIFY(!v.find("locateMeView"));
+        QVERIFY(below->isVisible());
+        QCOMPARE(below->opacity(), 1.0);
+        QCOMPARE(below->x(), 0.0);
+        QCOMPARE(pages(), 1);
+        // starting over leaves the new page alone, in place
+        NavigationService::instance().navigateTo("/calibrateinapp");
+        detach(NavigationService::instance().navigateToPageClear("/locateme"), QStringLiteral("[Test]"));
+        QTRY_VERIFY(!v.find("splashView"));
+        QTRY_COMPARE(pages(), 1);
+        QTRY_VERIFY(!navigator->property("busy").toBool());
+        QQuickItem* top = v.find("locateMeView");
+        QVERIFY(top && top->isVisible());
+        QCOMPARE(top->x(), 0.0);
+        QCOMPARE(top->width(), navigator->width());
     }
 
     // The whole root: the providers are made when AppRoot is created and
