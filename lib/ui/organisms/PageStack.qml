@@ -6,7 +6,7 @@ import QtQuick
 // animations; while one runs, the pages take no taps.
 //
 // A small view of its own rather than the controls library's stack: that
-// library's style and types cost the app about 5 MiB and 18 ms of its first
+// library's style and types cost the app about 4.6 MiB and 15 ms of its first
 // frame, for a stack that only needs to push, pop and start over.
 FocusScope {
     id: stack
@@ -14,11 +14,11 @@ FocusScope {
     // Fade routes: opacity only, over this time; 0 slides and fades.
     property int fadeMs: 0
     readonly property int depth: _entries.length
-    readonly property Item currentItem: _entries.length > 0 ? _entries[_entries.length - 1].item : null
+    readonly property Item currentItem: _entries.length > 0 ? _entries[_entries.length - 1] : null
     readonly property bool busy: _animation.running
     readonly property bool mirrored: LayoutMirroring.enabled
 
-    // {item, showsBelow}: bottom first.
+    // The pages, bottom first.
     property var _entries: []
     // What a running animation leaves behind when it ends or is cut short.
     property var _settle: null
@@ -32,9 +32,7 @@ FocusScope {
         if (!item)
             return null
         const below = currentItem
-        if (_entries.length > 0)
-            _entries[_entries.length - 1].showsBelow = showBelow
-        _entries = _entries.concat([{ item: item, showsBelow: false }])
+        _entries = _entries.concat([item])
         if (!below || !animate)
             return _show(item, below, showBelow)
         const fade = fadeMs > 0
@@ -52,9 +50,7 @@ FocusScope {
             return
         const gone = currentItem
         _entries = _entries.slice(0, _entries.length - 1)
-        const top = _entries[_entries.length - 1]
-        top.showsBelow = false
-        const item = top.item
+        const item = _entries[_entries.length - 1]
         item.visible = true
         if (!animate) {
             item.opacity = 1
@@ -75,10 +71,10 @@ FocusScope {
         if (!item)
             return null
         const old = _entries
-        _entries = [{ item: item, showsBelow: false }]
+        _entries = [item]
         for (let i = 0; i < old.length - 1; ++i)
-            old[i].item.destroy()
-        const gone = old.length > 0 ? old[old.length - 1].item : null
+            old[i].destroy()
+        const gone = old.length > 0 ? old[old.length - 1] : null
         if (!gone)
             return _show(item, null, false)
         gone.visible = true
