@@ -279,7 +279,12 @@ void ArSeccadePainter::_paintOutlines(QPainter& p, const MatCorners& c, double W
     p.strokePath(quad(in.nearLeft, in.nearRight, in.farRight, in.farLeft),
                  strokePen(withOpacity(_found ? accent : _palette.goldLight, 0.85), std::max(1.2, 0.005 * W)));
     // 10. Outer outline.
-    p.strokePath(quad(c.nearLeft, c.nearRight, c.farRight, c.farLeft), strokePen(_found ? accent : _palette.gold, std::max(3.0, 0.014 * W)));
+    const QPainterPath outer = quad(c.nearLeft, c.nearRight, c.farRight, c.farLeft);
+    p.strokePath(outer, strokePen(_found ? accent : _palette.gold, std::max(3.0, 0.014 * W)));
+    // 11. The found mat's glow, a wide translucent stroke: it does not pulse,
+    // so it is kept with the outlines (the mat's glow pulses otherwise).
+    if (_found)
+        p.strokePath(outer, strokePen(withOpacity(accent, 0.34), 0.05 * W, Qt::RoundJoin));
     p.restore();
 }
 
@@ -297,13 +302,11 @@ void ArSeccadePainter::_paintMatFromCorners(QPainter& p, const MatCorners& c, do
     // colour, as the tint is), so that all three outlines are one picture.
     if (_found)
         p.fillPath(outer, withOpacity(accent, 0.05 + 0.1 * _pulse));
-    // 7, 9, 10. Outlines.
+    // 7, 9, 10 (and the found mat's glow). Outlines.
     if (!still || !still->draw(p, *this, c, W, SeccadeStillLayer::outlines))
         _paintOutlines(p, c, W);
-    // 11. Glow: a wide translucent stroke.
-    if (_found)
-        p.strokePath(outer, strokePen(withOpacity(accent, 0.34), 0.05 * W, Qt::RoundJoin));
-    else
+    // 11. Glow: a wide translucent stroke that pulses.
+    if (!_found)
         p.strokePath(outer, strokePen(withOpacity(_palette.gold, 0.15 + 0.37 * _pulse), (0.05 + 0.035 * _pulse) * W, Qt::RoundJoin));
     // 12. Ripples.
     if (_found)
@@ -430,7 +433,8 @@ bool SeccadeStillLayer::draw(QPainter& p, const ArSeccadePainter& painter, const
         return false;
     // The body stays inside the mat (the border band's marks reach at most
     // a pixel past an edge of a very small mat); the outer outline's mitred
-    // corners reach out by up to twice its width.
+    // corners reach out by up to twice its width, farther than the found
+    // glow's round edge (half of 0.05 W).
     const QRectF bounds = t.map(ArSeccadePainter::quad(c.nearLeft, c.nearRight, c.farRight, c.farLeft)).boundingRect();
     const int margin = 8 + (part == outlines ? int(std::ceil(2 * std::max(3.0, 0.014 * W) * std::max(std::abs(t.m11()), std::abs(t.m22())))) : 0);
     const QPoint origin(int(std::floor(bounds.left())) - margin, int(std::floor(bounds.top())) - margin);

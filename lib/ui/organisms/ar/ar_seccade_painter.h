@@ -43,9 +43,10 @@ class ArSeccadePainter;
 
 // The still parts of one mat as two pictures in device pixels: the body
 // (body, frame, border band, arch with its motif, the lamp's chain) and the
-// outlines (arch, inner and outer). They change only with the placement, the
-// theme, the found state and the scale; the lamp's light, the found tint, the
-// glow and the ripples are drawn between and over them at every frame. Drawn
+// outlines (arch, inner and outer, and a found mat's glow). They change only
+// with the placement, the theme, the found state and the scale; the lamp's
+// light, the found tint, the pulsing glow and the ripples are drawn between
+// and over them at every frame. Drawn
 // at whole-pixel offsets, so the mat looks as it does painted directly.
 class SeccadeStillLayer {
 public:
@@ -114,7 +115,8 @@ private:
     // Body, frame, border band, arch fill, motif field and the lamp's chain:
     // what depends only on the corners, the palette and the motif.
     void _paintBody(QPainter& p, const MatCorners& c) const;
-    // The arch, inner and outer outlines: the corners, the palette and found.
+    // The arch, inner and outer outlines (and a found mat's glow): the
+    // corners, the palette and found.
     void _paintOutlines(QPainter& p, const MatCorners& c, double W) const;
     void _paintBorderBand(QPainter& p, const MatCorners& c, const QColor& motif) const;
     void _girihField(QPainter& p, const MatCorners& c, const QColor& motif) const;
