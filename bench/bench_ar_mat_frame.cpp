@@ -4,6 +4,7 @@
 // the share of a 60 Hz frame budget it takes. Prints one
 // "bench: <figure> | <value> | <unit>" line per case.
 #include "lib/ui/organisms/ar/ar_seccade_painter.h"
+#include "lib/main.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -49,6 +50,7 @@ double run(const Case& c, QImage& canvas, int frames)
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    useOneRasterThread(); // as the app paints
     const int frames = argc > 1 ? std::max(1, atoi(argv[1])) : 120;
     QImage canvas(1080, 1920, QImage::Format_ARGB32_Premultiplied);
     const Case cases[] = {

@@ -4,6 +4,7 @@
 // heading that moves every frame; and the halo of the aligned state. Prints
 // the time per frame and the share of a 60 Hz frame budget.
 #include "lib/ui/organisms/ar/qibla_compass_strip.h"
+#include "lib/main.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -16,6 +17,7 @@ using namespace zenvoro;
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    useOneRasterThread(); // as the app paints
     const int frames = argc > 1 ? std::max(1, atoi(argv[1])) : 240;
     const QSize size(1080, int(1920 * 116.0 / 1792.0));
     QImage canvas(size, QImage::Format_ARGB32_Premultiplied);

@@ -3,6 +3,7 @@
 // gap between the ticks of a 1 ms timer on that thread while the warm-up's
 // twelve mats are painted. Prints "bench: <figure> | <value> | <unit>" lines.
 #include "lib/ui/organisms/ar/ar_qibla_page_controller.h"
+#include "lib/main.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -15,6 +16,7 @@ using namespace zenvoro;
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    useOneRasterThread(); // as the app paints
     QElapsedTimer clock;
     double longestGapMs = 0;
     QTimer tick;

@@ -10,6 +10,7 @@
 #include "lib/managers/location_manager.h"
 #include "lib/managers/macca_found.h"
 #include "lib/managers/map_manager_apple1.h"
+#include "lib/main.h"
 #include "runtime/fake_clock.h"
 
 #include <QElapsedTimer>
@@ -34,6 +35,7 @@ struct Env : MapEnvironment {
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    useOneRasterThread(); // as the app paints
     LocationManager location;
     MaccaFound macca(&location);
     Env env;

@@ -115,6 +115,15 @@ void _emitColdStart()
                QStringLiteral("[Startup]"));
 }
 
+void useOneRasterThread()
+{
+    // One woken thread per piece of a fill, and the wait for them all: at a
+    // frame per compass event the waking and waiting cost several times the
+    // drawing itself. One pool thread takes the pieces in turn (work of the
+    // app's own goes to pools of its own).
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+}
+
 void resetMainForTests()
 {
     _coldStartSw = Stopwatch();
@@ -131,12 +140,7 @@ Task<void> main(Host& host)
     Host::setCurrent(&host);
     if (host.window)
         FrameScheduler::instance().attach(host.window);
-    // Qt's raster engine cuts every large fill (a turned picture, a painted
-    // item) into pieces for the global thread pool, one woken thread per
-    // piece, and waits for them all: at a frame per compass event the waking
-    // and waiting cost several times the drawing itself. One pool thread
-    // takes the pieces in turn (work of the app's own goes to pools of its own).
-    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    useOneRasterThread();
     // The app is laid out for portrait only; asked once, not awaited.
     if (auto* orientation = platform<OrientationPlatform>())
         orientation->setPreferredOrientations({DeviceOrientation::portraitUp});

@@ -29,6 +29,12 @@ constexpr qint64 kColdStartThresholdMs = 4000;
 // How long the services' start waits for the placeholder's first frame.
 constexpr qint64 kPlaceholderFrameWaitMs = 100;
 
+// Qt's raster engine cuts every large fill (a turned picture, a painted
+// item) into pieces for the global thread pool and waits for them all; the
+// app keeps that pool to one thread from its start (see main.cpp). Programs
+// that paint the app's pictures outside it call this to paint as it does.
+void useOneRasterThread();
+
 // Tests: back to the state of a new process.
 void resetMainForTests();
 
