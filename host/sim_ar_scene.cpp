@@ -3,6 +3,7 @@
 #include "host/sim_camera.h"
 #include "host/simulated_platform.h"
 #include "lib/platform/host.h"
+#include "lib/utils/png_bytes.h"
 #include "runtime/log.h"
 
 #include <QEvent>
@@ -165,7 +166,7 @@ void SimArSceneController::_setTexture(const QList<ArMaterial>& materials)
         return;
     const ArMaterial& m = materials.front();
     if (!m.diffuseBase64Png.isEmpty()) {
-        _texture = QImage::fromData(QByteArray::fromBase64(m.diffuseBase64Png.toLatin1()), "PNG");
+        _texture = readPng(QByteArray::fromBase64(m.diffuseBase64Png.toLatin1()));
     } else {
         _texture = QImage(8, 8, QImage::Format_RGB32);
         _texture.fill(m.diffuseColor.value_or(Qt::gray));

@@ -23,6 +23,7 @@
 #include "lib/generated/asset_catalog.h"
 #include "lib/platform/map_view_platform.h"
 #include "lib/ui/atoms/picture_node.h"
+#include "lib/utils/png_bytes.h"
 #include "runtime/channel.h"
 #include "runtime/clock.h"
 #include "runtime/codec.h"
@@ -85,7 +86,7 @@ QImage iconFrom(const QCborValue& v)
     const QCborArray a = v.toArray();
     const QString kind = a.at(0).toString();
     if (kind == QLatin1String("fromBytes"))
-        return QImage::fromData(a.at(1).toByteArray(), "PNG");
+        return readPng(a.at(1).toByteArray());
     if (kind == QLatin1String("fromAssetImage"))
         return AssetCatalog::render(a.at(1).toString());
     return {};

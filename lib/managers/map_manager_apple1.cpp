@@ -723,8 +723,8 @@ Task<void> MapManagerApple::_prepareCursorLevels(QByteArray plain, QByteArray ac
 
 QByteArray MapManagerApple::composeFoundMarker(const QByteArray& active, const QByteArray& flatKaaba)
 {
-    QImage a = QImage::fromData(active, "PNG");
-    QImage k = QImage::fromData(flatKaaba, "PNG");
+    QImage a = readPng(active);
+    QImage k = readPng(flatKaaba);
     if (a.isNull() || k.isNull() || k.width() <= 0)
         return active;
     QImage canvas(a.size(), QImage::Format_ARGB32_Premultiplied);
@@ -996,7 +996,7 @@ QImage MapManagerApple::snapshotImage()
 {
     if (!g_snapshotOwner || g_snapshotOwner->_snapshot.isEmpty())
         return {};
-    return QImage::fromData(g_snapshotOwner->_snapshot, "PNG");
+    return readPng(g_snapshotOwner->_snapshot);
 }
 
 void MapManagerApple::mosqueButtonTapped() { detach(mosqueButtonTap(), QStringLiteral("[Map] mosque button")); }

@@ -1,5 +1,7 @@
 #include "lib/utils/png_bytes.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QtEndian>
 #include <algorithm>
 #include <array>
@@ -131,6 +133,16 @@ QByteArray storedPng(const QImage& image)
     appendChunk(out, "IDAT", z);
     appendChunk(out, "IEND", QByteArray());
     return out;
+}
+
+QImage readPng(const QByteArray& bytes)
+{
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
 }
 
 } // namespace zenvoro

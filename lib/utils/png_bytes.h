@@ -13,4 +13,10 @@ namespace zenvoro {
 // premultiplied). Empty for a null image.
 QByteArray storedPng(const QImage& image);
 
+// The picture in PNG bytes; null when they are not a readable PNG. Qt's
+// reader given only the format name still loads every image-format plugin to
+// ask whether it reads that format (and the libraries they bring, half a MiB
+// of a start's memory); this one goes straight to the built-in PNG reader.
+QImage readPng(const QByteArray& bytes);
+
 } // namespace zenvoro

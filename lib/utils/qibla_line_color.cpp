@@ -168,8 +168,8 @@ bool readable(const QImage& start, const QImage& end)
 QList<QByteArray> blendLevels(const QByteArray& startPng, const QByteArray& endPng)
 {
     const QList<QByteArray> fallback{startPng, endPng};
-    const QImage start = QImage::fromData(startPng, "PNG");
-    const QImage end = QImage::fromData(endPng, "PNG");
+    const QImage start = readPng(startPng);
+    const QImage end = readPng(endPng);
     if (!readable(start, end))
         return fallback;
     QList<QByteArray> out;
@@ -193,8 +193,8 @@ QiblaCursorLevels::QiblaCursorLevels(QByteArray startPng, QByteArray endPng, QIm
 
 std::shared_ptr<const QiblaCursorLevels> QiblaCursorLevels::make(QByteArray startPng, QByteArray endPng)
 {
-    QImage start = QImage::fromData(startPng, "PNG");
-    QImage end = QImage::fromData(endPng, "PNG");
+    QImage start = readPng(startPng);
+    QImage end = readPng(endPng);
     if (!readable(start, end))
         return nullptr;
     return std::shared_ptr<const QiblaCursorLevels>(
