@@ -173,6 +173,7 @@ private slots:
                                       QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
                                       QStringLiteral("prompt_delay=150"), QStringLiteral("--set"), QStringLiteral("calibration_choice=later"),
                                       QStringLiteral("--set"), QStringLiteral("tracking=denied"),
+                                      QStringLiteral("--set"), QStringLiteral("items=inAppEventCard,inAppEventHeader"),
                                       // The offer waits for the main screen's notification check,
                                       // 5 s in; the picture is taken once the modal has opened and
                                       // its picture has had time to come from the loopback service.
@@ -194,6 +195,15 @@ private slots:
         QVERIFY(!img.isNull());
         const QColor c = img.pixelColor(img.width() / 2, img.height() / 3);
         QVERIFY2(c.blue() > c.red() || c.lightness() < 200, qPrintable(c.name()));
+        // The card is laid out at the screen's scale (360 of the design
+        // frame's 1792 high, at most 760 of its 828 wide), also though the
+        // app's root is built before the screen's size is known.
+        const QJsonArray window = run.state.value(QStringLiteral("items")).toObject().value(QStringLiteral("window")).toArray();
+        const double width = window.at(0).toDouble(), height = window.at(1).toDouble();
+        QVERIFY(height > 0);
+        const QRectF header = run.item(QStringLiteral("inAppEventHeader")), card = run.item(QStringLiteral("inAppEventCard"));
+        QVERIFY2(std::abs(header.height() - 360 * height / 1792) < 1, qPrintable(QString::number(header.height())));
+        QVERIFY2(std::abs(card.width() - std::min(width - 40, 760 * width / 828)) < 1, qPrintable(QString::number(card.width())));
     }
 };
 
