@@ -14,6 +14,7 @@
 #include "lib/platform/orientation_platform.h"
 #include "lib/routing/navigation_service.h"
 #include "lib/ui/pages/boot_placeholder.h"
+#include "lib/utils/cache_helper.h"
 #include "lib/utils/heap_trim.h"
 #include "runtime/frame.h"
 #include "runtime/log.h"
@@ -141,6 +142,9 @@ Task<void> main(Host& host)
     if (host.window)
         FrameScheduler::instance().attach(host.window);
     useOneRasterThread();
+    // The store opens after the placeholder's first frame; its driver loads
+    // meanwhile.
+    CacheHelper::prepareDriver();
     // The app is laid out for portrait only; asked once, not awaited.
     if (auto* orientation = platform<OrientationPlatform>())
         orientation->setPreferredOrientations({DeviceOrientation::portraitUp});

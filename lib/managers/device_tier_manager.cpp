@@ -59,7 +59,10 @@ Task<void> DeviceTierManager::_ensureFresh()
     const bool changed = detected != _tier || !_resolved;
     _tier = detected;
     _resolved = true;
-    CacheHelper::instance().setDeviceTier(deviceTierName(detected));
+    // Stored only when the store holds another value: a write is a
+    // synchronous store transaction, and this runs while the root is built.
+    if (CacheHelper::instance().getDeviceTier() != deviceTierName(detected))
+        CacheHelper::instance().setDeviceTier(deviceTierName(detected));
     log::d(QStringLiteral("[DeviceTier] resolved=") + tierName() + (changed ? QStringLiteral(" (changed)") : QString()));
     if (changed)
         notifyListeners();

@@ -17,10 +17,32 @@
 #include <QSqlQuery>
 #include <QUuid>
 #include <cmath>
+#include <future>
+#include <mutex>
+#include <utility>
 
 namespace zenvoro {
 
 namespace {
+
+std::mutex g_driverMutex;
+std::future<void> g_driverLoaded;
+
+// The driver's plugin stays loaded once a connection has made one; this
+// connection is dropped again at once, on the thread that made it.
+void loadDriver()
+{
+    const QString name = QStringLiteral("zenvoro-store-driver");
+    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    QSqlDatabase::removeDatabase(name);
+}
+
+void waitForDriver()
+{
+    std::lock_guard lock(g_driverMutex);
+    if (g_driverLoaded.valid())
+        g_driverLoaded.wait();
+}
 
 const char* const kBoxes[] = {"generalBox",       "appOpenCountKey", "lastUserLocation", "dismissCount",
                               "reviewLater",      "selectedAvatar",  "selectedCompass",  "tutorial",
@@ -128,6 +150,7 @@ struct CacheHelper::Impl {
 
     bool openDatabase(const QString& path)
     {
+        waitForDriver();
         connection = QStringLiteral("zenvoro-store-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         d.setDatabaseName(path);
@@ -324,6 +347,15 @@ void CacheHelper::resetForTests()
 }
 
 void CacheHelper::setDataDirectory(const QString& dir) { g_dataDir = dir; }
+
+void CacheHelper::prepareDriver()
+{
+    static bool started = false;
+    std::lock_guard lock(g_driverMutex);
+    if (std::exchange(started, true))
+        return;
+    g_driverLoaded = std::async(std::launch::async, loadDriver);
+}
 
 bool CacheHelper::isOpen() const { return d->dbOpen && d->opened.size() == int(std::size(kBoxes)); }
 

@@ -28,6 +28,10 @@ public:
 
     // Directory of the database; set by the host before initializeHive.
     static void setDataDirectory(const QString& dir);
+    // Loads the database driver (its plugin and SQLite, a few milliseconds)
+    // on a thread of its own, so that the store's opening later finds it
+    // loaded; called once, early in the start. The store waits for it.
+    static void prepareDriver();
 
     // Opens the 13 boxes in order, then captures the open recency.
     Task<void> initializeHive();
