@@ -274,6 +274,11 @@ AppProviders::AppProviders(QQmlEngine& engine) : QObject(&engine), _engine(engin
     _provide("deviceTierManager", _deviceTierManager);
     _provide("navigationService", &NavigationService::instance());
     _screenUtil = new ScreenUtil(this);
+    // The window's size from the start: the app's view and its first page
+    // are built before the view is laid out in the window, and a page's
+    // sizes are taken from the scale as it is when the page is made.
+    if (Host* host = Host::current(); host && host->window)
+        _screenUtil->setScreenSize(host->window->size());
     _provide("screenUtil", _screenUtil);
     _myApp = new MyApp(this);
     _provide("myApp", _myApp);

@@ -115,7 +115,7 @@ private slots:
     void placeholderIsShownThenReplacedByTheRoot()
     {
         StartupFixture f;
-        OnScreen screen(f, QSize(828, 1792));
+        OnScreen screen(f, QSize(414, 896));
         QQuickWindow& window = screen.window;
         QStringList shownFirst;
         QPointer<QQuickItem> placeholder;
@@ -135,7 +135,7 @@ private slots:
         QCOMPARE(placeholder->property("color").value<QColor>(), QColor(0x65, 0xCC, 0x96));
         auto* icon = placeholder->findChild<QQuickItem*>(QStringLiteral("bootSplashIcon"));
         QVERIFY(icon);
-        QCOMPARE(icon->width(), 320.0); // 320/828 of the width
+        QCOMPARE(icon->width(), 160.0); // 320/828 of the width
         auto shownNames = [&] {
             QStringList n;
             for (QQuickItem* child : window.contentItem()->childItems())
@@ -145,6 +145,12 @@ private slots:
         QVERIFY(shownNames().contains(QStringLiteral("appRoot")));
         QTRY_COMPARE(shownNames(), QStringList{QStringLiteral("appRoot")});
         QVERIFY(!placeholder);
+        // The root's first page, the splash page, is built before the root is
+        // laid out in the window; it still shows the icon at the screen's
+        // scale, as large as the placeholder did.
+        auto* splashIcon = window.findChild<QQuickItem*>(QStringLiteral("animatedSplashIcon"));
+        QVERIFY(splashIcon);
+        QCOMPARE(splashIcon->width(), 160.0);
     }
 
     // The cold start ends with the root's first frame: work that the root's
