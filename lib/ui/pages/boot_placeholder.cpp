@@ -36,8 +36,10 @@ protected:
             node = window()->createImageNode();
             node->setOwnsTexture(true);
         }
+        // Kept in the catalogue's cache: the splash page that follows shows
+        // the icon at the same size and finds it there.
         node->setTexture(window()->createTextureFromImage(
-            AssetCatalog::renderUncached(QStringLiteral("asset/image/splashIcon.png"), pixels)));
+            AssetCatalog::render(QStringLiteral("asset/image/splashIcon.png"), pixels)));
         node->setRect(boundingRect());
         return node;
     }
