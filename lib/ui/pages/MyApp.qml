@@ -54,7 +54,9 @@ Rectangle {
     // The in-app event modal, over every page.
     InAppEventModalHost {}
 
-    // Toast overlay: white text, size 16.
+    // Toast overlay: white text, size 16. The notices' texts are made while
+    // they show: made with the root, their fonts' loading was a fifth of the
+    // root's build.
     Rectangle {
         id: toast
         objectName: "toast"
@@ -66,20 +68,23 @@ Rectangle {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: Math.max(parent.height * 0.2, app.noticeClearance + app.noticeGap)
-        width: Math.min(parent.width * 0.86, toastText.implicitWidth + 40)
-        height: toastText.implicitHeight + 24
+        width: Math.min(parent.width * 0.86, (toastText.item ? toastText.item.implicitWidth : 0) + 40)
+        height: (toastText.item ? toastText.item.implicitHeight : 0) + 24
         radius: height / 2
         color: "#E6222222"
-        Text {
+        Loader {
             id: toastText
-            objectName: "toastText"
             anchors.centerIn: parent
-            width: Math.min(implicitWidth, app.width * 0.86 - 40)
-            text: myApp.toastText
-            color: "white"
-            font.pixelSize: 16
-            wrapMode: Text.WordWrap
-            horizontalAlignment: Text.AlignHCenter
+            active: toast.visible
+            sourceComponent: Text {
+                objectName: "toastText"
+                width: Math.min(implicitWidth, app.width * 0.86 - 40)
+                text: myApp.toastText
+                color: "white"
+                font.pixelSize: 16
+                wrapMode: Text.WordWrap
+                horizontalAlignment: Text.AlignHCenter
+            }
         }
     }
 
@@ -111,37 +116,40 @@ Rectangle {
         anchors.bottom: parent.bottom
         anchors.margins: 12
         anchors.bottomMargin: Math.max(parent.height * 0.12, app.noticeClearance + app.noticeGap)
-        height: snackRow.implicitHeight + 28
+        height: (snackRow.item ? snackRow.item.implicitHeight : 0) + 28
         radius: 8
         color: app.dark ? "#F2F2F2" : "#323232"
         MouseArea { anchors.fill: parent; onClicked: SnackBar.dismiss() }
-        Row {
+        Loader {
             id: snackRow
             anchors.verticalCenter: parent.verticalCenter
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.leftMargin: 16
             anchors.rightMargin: 8
-            spacing: 8
-            Text {
-                objectName: "snackBarText"
-                width: parent.width - (snackAction.visible ? snackAction.width + 8 : 0)
-                anchors.verticalCenter: parent.verticalCenter
-                text: SnackBar.text
-                wrapMode: Text.WordWrap
-                color: app.dark ? "black" : "white"
-                font.pixelSize: 15
-            }
-            Text {
-                id: snackAction
-                objectName: "snackBarAction"
-                visible: SnackBar.actionText !== ""
-                anchors.verticalCenter: parent.verticalCenter
-                text: SnackBar.actionText
-                color: "#65CC96"
-                font.pixelSize: 15
-                font.weight: Font.Bold
-                MouseArea { anchors.fill: parent; anchors.margins: -10; onClicked: SnackBar.triggerAction() }
+            active: snackBar.visible
+            sourceComponent: Row {
+                spacing: 8
+                Text {
+                    objectName: "snackBarText"
+                    width: parent.width - (snackAction.visible ? snackAction.width + 8 : 0)
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: SnackBar.text
+                    wrapMode: Text.WordWrap
+                    color: app.dark ? "black" : "white"
+                    font.pixelSize: 15
+                }
+                Text {
+                    id: snackAction
+                    objectName: "snackBarAction"
+                    visible: SnackBar.actionText !== ""
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: SnackBar.actionText
+                    color: "#65CC96"
+                    font.pixelSize: 15
+                    font.weight: Font.Bold
+                    MouseArea { anchors.fill: parent; anchors.margins: -10; onClicked: SnackBar.triggerAction() }
+                }
             }
         }
     }

@@ -2,6 +2,7 @@
 #include "host/host_runner.h"
 #include "lib/app/app_providers.h"
 #include "lib/app/my_app.h"
+#include "lib/app/snack_bar.h"
 #include "lib/generated/asset_catalog.h"
 #include "lib/generated/tr.h"
 #include "lib/managers/language_manager.h"
@@ -543,6 +544,23 @@ private slots:
         QTRY_VERIFY(v.find("placeholderPage") || v.find("splashView"));
         v.app.showToast("Saved");
         QTRY_VERIFY(v.visible("toast"));
+        // The notices' texts are made as they show; the notice fits its text.
+        QQuickItem* toastText = v.find("toastText");
+        QVERIFY(toastText);
+        QCOMPARE(toastText->property("text").toString(), QStringLiteral("Saved"));
+        QTRY_COMPARE(v.find("toast")->width(), toastText->implicitWidth() + 40);
+        QCOMPARE(v.find("toast")->height(), toastText->implicitHeight() + 24);
+        QVERIFY(!v.find("snackBarText"));
+        SnackBar::instance().show(QStringLiteral("Camera access is off"), true);
+        QTRY_VERIFY(v.visible("snackBar"));
+        QQuickItem* snackText = v.find("snackBarText");
+        QQuickItem* snackAction = v.find("snackBarAction");
+        QVERIFY(snackText && snackAction && snackAction->isVisible());
+        QCOMPARE(snackText->property("text").toString(), QStringLiteral("Camera access is off"));
+        QVERIFY(snackText->width() > 0 && snackText->height() > 0);
+        QCOMPARE(v.find("snackBar")->height(), std::max(snackText->height(), snackAction->height()) + 28);
+        SnackBar::instance().dismiss();
+        QTRY_VERIFY(!v.visible("snackBar"));
         // the in-app calibration fades in over the page below, which stays painted
         QQuickItem* below = v.find("splashView");
         QVERIFY(below);
