@@ -17,8 +17,8 @@ Item {
     readonly property bool dark: themeViewModel ? themeViewModel.isDarkMode : false
     readonly property color accent: "#4E9F75"
     // The card is made when a modal first opens, not with the app's root:
-    // most starts show none, and its texts, canvas and animations were a
-    // sixth of the root's first frame.
+    // most starts show none, and its texts, canvas and animations were about
+    // a fifth of the root's build.
     property bool opened: false
     onVisibleChanged: if (visible) opened = true
 
