@@ -6,6 +6,7 @@
 
 #include <QCborMap>
 #include <QCborValue>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -355,6 +356,10 @@ void CacheHelper::prepareDriver()
     if (std::exchange(started, true))
         return;
     g_driverLoaded = std::async(std::launch::async, loadDriver);
+    // A run that ends before the store opens waits for the thread before
+    // Qt's SQL module is torn down.
+    if (QCoreApplication::instance())
+        qAddPostRoutine(waitForDriver);
 }
 
 bool CacheHelper::isOpen() const { return d->dbOpen && d->opened.size() == int(std::size(kBoxes)); }
