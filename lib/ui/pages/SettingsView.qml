@@ -94,33 +94,21 @@ Rectangle {
             }
         }
     }
+    // A row's switch, kept off the row's end by the chevrons' margin.
+    component RowSwitch: Item {
+        property alias name: toggle.objectName
+        property alias checked: toggle.checked
+        signal toggled()
+        width: toggle.implicitWidth + screenUtil.w(24); height: toggle.implicitHeight
+        ToggleSwitch { id: toggle; anchors.left: parent.left; onToggled: parent.toggled() }
+    }
     Component {
         id: vibrationSwitch
-        // Kept off the row's end by the chevrons' margin.
-        Item {
-            width: vibrationToggle.implicitWidth + screenUtil.w(24); height: vibrationToggle.implicitHeight
-            ToggleSwitch {
-                id: vibrationToggle
-                anchors.left: parent.left
-                objectName: "vibrationSwitch"
-                checked: settings.vibrationOn
-                onToggled: settings.setVibration(checked)
-            }
-        }
+        RowSwitch { name: "vibrationSwitch"; checked: settings.vibrationOn; onToggled: settings.setVibration(checked) }
     }
     Component {
         id: darkSwitch
-        // Kept off the row's end by the chevrons' margin.
-        Item {
-            width: darkToggle.implicitWidth + screenUtil.w(24); height: darkToggle.implicitHeight
-            ToggleSwitch {
-                id: darkToggle
-                anchors.left: parent.left
-                objectName: "darkModeSwitch"
-                checked: themeViewModel ? themeViewModel.isDarkMode : false
-                onToggled: settings.toggleDarkMode()
-            }
-        }
+        RowSwitch { name: "darkModeSwitch"; checked: themeViewModel ? themeViewModel.isDarkMode : false; onToggled: settings.toggleDarkMode() }
     }
     Component {
         id: updatePill
