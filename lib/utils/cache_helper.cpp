@@ -20,7 +20,6 @@
 #include <cmath>
 #include <future>
 #include <mutex>
-#include <utility>
 
 namespace zenvoro {
 
@@ -351,9 +350,8 @@ void CacheHelper::setDataDirectory(const QString& dir) { g_dataDir = dir; }
 
 void CacheHelper::prepareDriver()
 {
-    static bool started = false;
     std::lock_guard lock(g_driverMutex);
-    if (std::exchange(started, true))
+    if (g_driverLoaded.valid())
         return;
     g_driverLoaded = std::async(std::launch::async, loadDriver);
     // A run that ends before the store opens waits for the thread before
