@@ -116,10 +116,11 @@ void FirestoreCacheHelper::updateDatabaseMap(const std::optional<QDateTime>& new
 {
     CacheHelper::instance().setFirestoreRemoteMap(st().values);
     // The next sync asks from the newest update time that the store itself
-    // reported, not from this device's clock: a clock running ahead, or a
-    // document changed while the answer was on its way, would otherwise be
-    // skipped for good. The in-memory date stays, so a second sync in this
-    // run asks from the same date as the first.
+    // reported for a stored value (capped by the caller at this device's
+    // time), not from the clock alone: a clock running ahead, or a document
+    // changed while the answer was on its way, would otherwise be skipped
+    // for good. The in-memory date stays, so a second sync in this run asks
+    // from the same date as the first.
     if (newestUpdatedDate && newestUpdatedDate->isValid())
         writeCachedDate(*newestUpdatedDate);
     log::d(kTag + QStringLiteral("Total updated value count: %1").arg(st().updatedCount));

@@ -37,7 +37,7 @@ public:
 
     // Puts one synced value and runs the hooks of its key.
     static void updateValue(const QString& key, const QVariant& value);
-    // Closes a sync: stores the map and, when the sync saw documents, the
+    // Closes a sync: stores the map and, when the sync stored documents, the
     // newest update time among them as the next sync date.
     static void updateDatabaseMap(const std::optional<QDateTime>& newestUpdatedDate = std::nullopt);
 

@@ -302,7 +302,7 @@ Task<HttpHeaders> FirestoreService::_intercept(Stopwatch* probe)
 Task<QList<QVariantMap>> FirestoreService::getDocuments()
 {
     co_await bindTo(this);
-    _newestUpdatedDate.reset();
+    _updatedDates.clear();
     if (_projectId.isEmpty()) {
         log::d(kTag + QStringLiteral("no project configured; remote values stay as they are"));
         co_return QList<QVariantMap>();
@@ -336,7 +336,7 @@ Task<QList<QVariantMap>> FirestoreService::getDocuments()
         if (!list)
             throw std::runtime_error("answer is not a list");
         QList<QVariantMap> out;
-        std::optional<QDateTime> newest;
+        QHash<QString, QDateTime> updatedDates;
         for (const QJsonValue& el : *list) {
             if (!el.isObject())
                 throw std::runtime_error("answer element is not an object");
@@ -349,20 +349,24 @@ Task<QList<QVariantMap>> FirestoreService::getDocuments()
             out.append(_parseDocument(doc));
             const QJsonObject updated = json::obj(json::obj(doc, QStringLiteral("fields")), QStringLiteral("updatedDate"));
             if (auto ts = parseTimestamp(json::str(updated, QStringLiteral("timestampValue"))))
-                if (!newest || *ts > *newest)
-                    newest = ts;
+                updatedDates.insert(out.last().value(QStringLiteral("id")).toString(), *ts);
         }
-        _newestUpdatedDate = newest;
+        _updatedDates = updatedDates;
         co_return out;
     } catch (const std::exception& e) {
         log::d(kTag + QStringLiteral("API Error: ") + QString::fromUtf8(e.what()));
-        _newestUpdatedDate.reset();
         co_return QList<QVariantMap>();
     }
 }
 
 void FirestoreService::setFirestoreRemotes(const QList<QVariantMap>& documents)
 {
+    // The next sync asks from the newest update among the documents stored
+    // here: a key the app ignores, or one it passes over, says nothing of
+    // what it holds. A date ahead of this device's clock (a slip on the
+    // store's side) would hide every real change made before that date, so
+    // the device's time caps it.
+    std::optional<QDateTime> newest;
     for (const QVariantMap& doc : documents) {
         const QString id = doc.value(QStringLiteral("id")).toString();
         try {
@@ -379,13 +383,19 @@ void FirestoreService::setFirestoreRemotes(const QList<QVariantMap>& documents)
             } else {
                 continue;
             }
-            if (!id.isEmpty() && value.isValid())
+            if (!id.isEmpty() && value.isValid()) {
                 FirestoreCacheHelper::updateValue(id, value);
+                const QDateTime updated = _updatedDates.value(id);
+                if (updated.isValid() && (!newest || updated > *newest))
+                    newest = updated;
+            }
         } catch (const std::exception& e) {
             log::d(kTag + QStringLiteral("document %1 passed over: %2").arg(id, QString::fromUtf8(e.what())));
         }
     }
-    FirestoreCacheHelper::updateDatabaseMap(_newestUpdatedDate);
+    if (newest)
+        newest = std::min(*newest, Clock::instance().now());
+    FirestoreCacheHelper::updateDatabaseMap(newest);
 }
 
 // --- records --------------------------------------------------------------------

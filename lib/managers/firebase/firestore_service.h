@@ -11,6 +11,7 @@
 #include "runtime/task.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -66,8 +67,6 @@ public:
     Task<void> setSecondaryValues();
     Task<QList<QVariantMap>> getDocuments();
     void setFirestoreRemotes(const QList<QVariantMap>& documents);
-    // The newest updatedDate among the documents of the last query.
-    std::optional<QDateTime> newestUpdatedDate() const { return _newestUpdatedDate; }
 
     // Tests: forget queued syncs and providers.
     static void resetForTests();
@@ -80,7 +79,8 @@ private:
     HttpClient _httpClient{QStringLiteral("[Firestore] ")};
     QString _restKey;
     QString _projectId;
-    std::optional<QDateTime> _newestUpdatedDate;
+    // The updatedDate of each document of the last query, by document id.
+    QHash<QString, QDateTime> _updatedDates;
 };
 
 } // namespace zenvoro

@@ -263,6 +263,44 @@ private slots:
         QCOMPARE(RemoteConfigHelper::instance().getString(QStringLiteral("feedback_mail")), QStringLiteral("c@x.test"));
     }
 
+    // A document dated ahead of now (a slip on the store's side) must not
+    // push the next sync past the real changes that follow: only stored
+    // documents count, and never later than the device's time.
+    void documentDatedAheadDoesNotHideLaterChanges_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("askedNext");
+        // the device's clock: 2025-03-05 10:00 +03:00
+        QTest::newRow("key the app ignores") << "app_open" << "{'ios':{'default':{'default':{'default':false}}}}"
+                                             << "2025-03-01T08:30:15.123Z";
+        QTest::newRow("key passed over") << "review_mode" << "{'ios':{'default':{'default':{'default':'true'}}}}"
+                                         << "2025-03-01T08:30:15.123Z";
+        QTest::newRow("stored key") << "privacy_link" << "{'ios':{'default':{'default':{'default':'p'}}}}"
+                                    << "2025-03-05T07:00:00.000Z";
+    }
+    void documentDatedAheadDoesNotHideLaterChanges()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, askedNext);
+        FirestoreFixture f;
+        const QDateTime ahead(QDate(2026, 1, 1), QTime(0, 0), QTimeZone::utc());
+        f.docs = {{QStringLiteral("faq_link"), tree("{'ios':{'default':{'default':{'default':'a'}}}}"), kUpdated},
+                  {key, tree(value.toUtf8().constData()), ahead}};
+        QVERIFY(f.sync());
+
+        // a day later the operator changes a value; the next run fetches it
+        f.clock.clock.setNow(QDateTime(QDate(2025, 3, 6), QTime(10, 0), QTimeZone(3 * 3600)));
+        f.docs.append({QStringLiteral("feedback_mail"), tree("{'ios':{'default':{'default':{'default':'c@x.test'}}}}"),
+                       QDateTime(QDate(2025, 3, 5), QTime(12, 0), QTimeZone::utc())});
+        FirestoreCacheHelper::resetForTests();
+        FirestoreCacheHelper::init();
+        QVERIFY(f.sync());
+        QCOMPARE(f.askedSince(1), askedNext);
+        QCOMPARE(RemoteConfigHelper::instance().getString(QStringLiteral("feedback_mail")), QStringLiteral("c@x.test"));
+    }
+
     void emptyAnswerKeepsTheSyncDate()
     {
         FirestoreFixture f;
