@@ -207,12 +207,38 @@ private slots:
             f.permissionLm().changeAuthorization(AuthorizationStatus::AuthorizedWhenInUse);
         } else if (name == QLatin1String("magneticWarning")) {
             f.compassLm().sample(10, 150);
+            QTRY_VERIFY(!loader->isVisible()); // after its slide out
         } else {
             for (int i = 0; i < 5; ++i)
                 f.view->tap();
         }
         QVERIFY(!loader->isVisible());
         QVERIFY(!made());
+    }
+
+    // The warning card slides up over the pages when the field is disturbed
+    // and back down when it calms, on the face until it is out.
+    void warningSlidesInAndOut()
+    {
+        Fixture f;
+        WatchFace face(f);
+        f.view->appear();
+        f.clock.clock.advance(3000);
+        QQuickItem* card = face.harness.find(QStringLiteral("magneticWarning"));
+        QVERIFY(card);
+        const qreal restingTop = card->y(); // its margin
+        auto top = [&] { return card->mapToScene(QPointF(0, 0)).y(); };
+
+        f.compassLm().sample(10, 200);
+        QVERIFY(card->isVisible());
+        QVERIFY2(top() > restingTop + 100, qPrintable(QString::number(top()))); // starts below
+        QTRY_COMPARE(top(), restingTop);
+
+        f.compassLm().sample(10, 150);
+        QVERIFY(card->isVisible()); // still on the face: its slide out begins
+        QVERIFY(card->property("item").value<QQuickItem*>());
+        QTRY_VERIFY(!card->isVisible());
+        QVERIFY(!card->property("item").value<QQuickItem*>());
     }
 
     // A swipe to the left shows the next design, and it becomes the one the

@@ -82,16 +82,19 @@ Item {
         }
     }
 
+    // Slides in from the bottom edge and back out; it stays on the face (and
+    // made) until its slide out has ended. The slide is a share of the face's
+    // height, so a change of size moves nothing.
     CardLoader {
         id: warning
         objectName: "magneticWarning"
+        readonly property bool shown: root.model.screen === 3 && root.model.showMagneticFieldWarning
+        property real lowered: shown ? 0 : 1
+        Behavior on lowered { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
         z: 10
-        visible: root.model.screen === 3 && root.model.showMagneticFieldWarning
+        visible: root.model.screen === 3 && (shown || lowered < 1)
         text: root.model.magneticWarningText
-        transform: Translate {
-            y: warning.visible ? 0 : root.height
-            Behavior on y { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
-        }
+        transform: Translate { y: warning.lowered * root.height }
     }
 
     // The haptic pulse, shown as a flash.
