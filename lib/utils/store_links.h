@@ -2,14 +2,18 @@
 // The product's page in the app store: the store application's own link
 // first, then the public web page of the same listing.
 #include <QList>
+#include <QString>
 #include <QUrl>
 
 namespace zenvoro {
 
 struct StoreLinks {
-    static constexpr const char* appStoreId = "6450371826";
-    static QUrl storeAppLink() { return QUrl(QStringLiteral("itms-apps://apps.apple.com/app/id%1").arg(QLatin1String(appStoreId))); }
-    static QUrl webLink() { return QUrl(QStringLiteral("https://apps.apple.com/app/id%1").arg(QLatin1String(appStoreId))); }
+    // The listing's store id is the deployment's (ZENVORO_APP_STORE_ID in
+    // config/local.env or the environment); unset, the product's own listing.
+    static constexpr const char* defaultAppStoreId = "6450371826";
+    static QString appStoreId();
+    static QUrl storeAppLink();
+    static QUrl webLink();
     static QList<QUrl> all() { return {storeAppLink(), webLink()}; }
 };
 

@@ -121,6 +121,33 @@ private slots:
         QVERIFY(model->imageLink.endsWith(QLatin1String("/qibla/banner_en.png")));
     }
 
+    // The store page the update gate opens (the store app, then the web page
+    // when the store app does not open) is this app's listing by the
+    // deployment's store id.
+    void storePageIsTheConfiguredListing_data()
+    {
+        QTest::addColumn<QByteArray>("configured");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("unconfigured") << QByteArray() << QStringLiteral("6450371826");
+        QTest::newRow("configured") << QByteArray(" 1234567890 ") << QStringLiteral("1234567890");
+    }
+    void storePageIsTheConfiguredListing()
+    {
+        QFETCH(QByteArray, configured);
+        QFETCH(QString, id);
+        EngagementFixture f;
+        qputenv("ZENVORO_APP_STORE_ID", configured);
+        EnvConfig::resetForTests();
+        f.links.accepts = [](const QUrl& url) { return url.scheme() == QLatin1String("https"); };
+        const UpdateGateDecision soft{UpdateGateMode::soft, QStringLiteral("1.0"), {}, QStringLiteral("1.1"), std::nullopt};
+        const bool opened = ForceUpdateManager::instance().openStore(soft).result();
+        qunsetenv("ZENVORO_APP_STORE_ID");
+        EnvConfig::resetForTests();
+        QVERIFY(opened);
+        QCOMPARE(f.links.tried, (QList<QUrl>{QUrl(QStringLiteral("itms-apps://apps.apple.com/app/id") + id),
+                                             QUrl(QStringLiteral("https://apps.apple.com/app/id") + id)}));
+    }
+
     void updateCompletedReport_data()
     {
         QTest::addColumn<QString>("shown");   // "-" for none stored
