@@ -238,6 +238,16 @@ class ScreenLinkForAds : public AdScreenLink {
 public:
     explicit ScreenLinkForAds(LiveVideoControl* live) : _live(live) {}
     void pauseLiveVideo() override { _live->pauseLiveVideo(true); }
+    void resumeLiveVideo() override
+    {
+        // As when the live page is entered; nothing plays behind another
+        // page or while the app is away.
+        auto* life = platform<LifecyclePlatform>();
+        const std::optional<AppLifecycleState> state = life ? life->state() : std::nullopt;
+        const bool inFront = !state || *state == AppLifecycleState::Resumed;
+        if (inFront && AppManager::instance().currentIndex() == AppManager::Live && AppManager::isAvailable())
+            _live->resumeLiveVideo();
+    }
     void lockPortraitAndNotify() override
     {
         // A full-screen ad takes the screen in portrait (the live player may

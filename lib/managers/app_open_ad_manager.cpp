@@ -35,6 +35,13 @@ void send(const QString& name, const QVariantMap& params = {})
     detach(AnalyticsManager::sendAnalyticsEvent(name, params), QStringLiteral("[ADS] ") + name);
 }
 
+// The ad that paused the live video has gone.
+void resumeLiveVideo()
+{
+    if (AdScreenLink* link = FullScreenAds::screenLink())
+        link->resumeLiveVideo();
+}
+
 std::optional<AdLoadBlock> loadBlock()
 {
     const bool enhanced = InterstitialAds::isAdLoadSlotEnabled();
@@ -259,6 +266,7 @@ void AppOpenAdManager::_onAdLoaded(const LoadedAd& ad)
         s.aboutToShow = false;
         send(QStringLiteral("app_open_ad_show_fail"), {{QStringLiteral("error_code"), QString::number(e.code)}});
         release();
+        resumeLiveVideo();
         self->_done();
     };
     cb.dismissed = [self, release, released] {
@@ -270,6 +278,7 @@ void AppOpenAdManager::_onAdLoaded(const LoadedAd& ad)
         RatingManager::instance().markAdDismissed();
         send(QStringLiteral("app_open_ad_dismiss"));
         release();
+        resumeLiveVideo();
         self->_done();
     };
     auto* sdk = platform<MobileAdsPlatform>();
@@ -278,7 +287,8 @@ void AppOpenAdManager::_onAdLoaded(const LoadedAd& ad)
         return;
     }
     // The ad covers the screen with its own sound: the live stream must not
-    // play on behind it (the return to the front may have restarted it).
+    // play on behind it (the return to the front may have restarted it). It
+    // plays on when the ad has gone.
     if (AdScreenLink* link = FullScreenAds::screenLink())
         link->pauseLiveVideo();
     state().aboutToShow = true;

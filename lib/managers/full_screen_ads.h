@@ -28,6 +28,10 @@ public:
     virtual ~AdScreenLink() = default;
     // Pauses the live video (muted) before a full-screen ad covers it.
     virtual void pauseLiveVideo() = 0;
+    // The full-screen ad that paused the live video has gone (closed, or it
+    // failed to show): the video plays on when the live page is shown and
+    // the app is in front.
+    virtual void resumeLiveVideo() = 0;
     // Locks the orientation to portrait and notifies the app state's views.
     virtual void lockPortraitAndNotify() = 0;
     // The app was opened through a home-screen quick action in this process.

@@ -85,6 +85,12 @@ void pauseLiveVideo()
         link->pauseLiveVideo();
 }
 
+void resumeLiveVideo()
+{
+    if (AdScreenLink* link = FullScreenAds::screenLink())
+        link->resumeLiveVideo();
+}
+
 std::optional<AdLoadBlock> interstitialLoadBlock()
 {
     const bool enhanced = InterstitialAds::isAdLoadSlotEnabled();
@@ -189,6 +195,7 @@ void presentOnboarding(std::shared_ptr<OnboardingShow> show)
         st.frequencyCapTimer.cancel();
         adsLog(QStringLiteral("%1: failed to show (%2)").arg(show->key).arg(e.code));
         releaseLater(shownAd, released);
+        resumeLiveVideo();
         show->end.notShown();
     };
     cb.dismissed = [show, shownAd, released] {
@@ -199,6 +206,7 @@ void presentOnboarding(std::shared_ptr<OnboardingShow> show)
         RatingManager::instance().markAdDismissed();
         send(QStringLiteral("interstitial_dismiss"));
         releaseLater(shownAd, released);
+        resumeLiveVideo();
         show->end.dismissed();
         if (!st.appManagerDisposed && !AppManager::isAppManagerDisposed())
             st.reloadTimer.start(InterstitialAds::interstitialCooldownMs(),
@@ -299,6 +307,7 @@ void InterstitialAds::showInterstitialIfReady(const QString& label, AdShowCallba
         state().showing = false;
         adsLog(QStringLiteral("%1: failed to show (%2)").arg(label).arg(e.code));
         releaseLater(shownAd, released);
+        resumeLiveVideo();
         end->notShown();
         ensureInterstitialPreloaded(label, false);
     };
@@ -310,6 +319,7 @@ void InterstitialAds::showInterstitialIfReady(const QString& label, AdShowCallba
         RatingManager::instance().markAdDismissed();
         send(QStringLiteral("interstitial_dismiss"));
         releaseLater(shownAd, released);
+        resumeLiveVideo();
         end->dismissed();
         if (!st.appManagerDisposed && !AppManager::isAppManagerDisposed())
             st.transitionReload.start(interstitialCooldownMs(), [label] { ensureInterstitialPreloaded(label, false); });

@@ -28,7 +28,7 @@ QString param(const QJsonObject& e, const char* key)
 // the player (timed from the app's events); each run has a watch socket of
 // its own. It ends `lingerMs` after the events lines `exitOn`, or at 60 s.
 HostRun runLivePage(const QString& bin, const QString& dataDir, const char* list, const char* taps, char socket,
-                    const QStringList& exitOn, int lingerMs)
+                    const QStringList& exitOn, int lingerMs, const QStringList& extraSets = {})
 {
     QStringList args{QStringLiteral("--set"), QStringLiteral("page=2"), QStringLiteral("--set"),
                      QStringLiteral("live_list=") + QLatin1String(list), QStringLiteral("--set"),
@@ -40,7 +40,7 @@ HostRun runLivePage(const QString& bin, const QString& dataDir, const char* list
                      QStringLiteral("calibration_choice=later")};
     for (const QString& condition : exitOn)
         args << QStringLiteral("--exit-on") << condition;
-    return runHost(bin, dataDir, args, 90000);
+    return runHost(bin, dataDir, args + sets(extraSets), 90000);
 }
 } // namespace
 
@@ -108,6 +108,39 @@ private slots:
         const QJsonObject live = run.state.value(QStringLiteral("live")).toObject();
         QVERIFY(!live.value(QStringLiteral("showFallback")).toBool());
         QVERIFY(live.value(QStringLiteral("playerReady")).toBool());
+    }
+
+    // A later start on the live page: the usual return to the front shows an
+    // app-open ad, which stops the stream while it covers it; once the ad has
+    // closed the stream plays on.
+    void streamPlaysOnAfterTheAppOpenAdOfAReturn()
+    {
+        ZENVORO_HOST_CASE(host);
+        const QString socket = QStringLiteral("watch_socket=zenvoro-live-e%1").arg(QCoreApplication::applicationPid());
+        // The first start: the first-run pages, until the main screen's banner.
+        const HostRun first = host.run(sets({socket, QStringLiteral("tap_delay=150"), QStringLiteral("calibration_choice=later"),
+                                             QStringLiteral("ads_interstitial=nofill")}) +
+                                       QStringList{QStringLiteral("--exit-on"), QStringLiteral("name=banner_view"),
+                                                   QStringLiteral("--exit-after"), QStringLiteral("40000")});
+        QVERIFY2(!first.crashed && first.exitCode == 0, first.output.constData());
+        // The start's app-open request finds no ad (twice); then the person
+        // opens the live page, and the return to the front finds one.
+        const HostRun run = host.run(
+            sets({socket, QStringLiteral("ads_interstitial=nofill"), QStringLiteral("ads_app_open=nofill,nofill,fill+auto_dismiss:1"),
+                  QStringLiteral("tap=menuItem_live@app_open_ad_fail#2+300"),
+                  QStringLiteral("lifecycle=pause@stream_start#1+1000,resume@stream_start#1+2000")}) +
+                QStringList{QStringLiteral("--exit-on"), QStringLiteral("name=app_open_ad_dismiss"), QStringLiteral("--exit-linger"),
+                            QStringLiteral("2500"), QStringLiteral("--exit-after"), QStringLiteral("60000")},
+            90000);
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        const QStringList n = names(run.ofType(QStringLiteral("event")));
+        QVERIFY2(n.indexOf(QStringLiteral("app_open_ad_view")) > n.indexOf(QStringLiteral("stream_start")), qPrintable(n.join(QLatin1Char(' '))));
+        QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("app_open_ad_view")).size(), 1);
+        const QJsonObject shell = run.state.value(QStringLiteral("shell")).toObject();
+        QCOMPARE(shell.value(QStringLiteral("currentIndex")).toInt(), 2);
+        const QJsonObject live = run.state.value(QStringLiteral("live")).toObject();
+        QVERIFY2(live.value(QStringLiteral("isPlaying")).toBool() && !live.value(QStringLiteral("isVideoLoading")).toBool(),
+                 qPrintable(QJsonDocument(live).toJson(QJsonDocument::Compact)));
     }
 
     // In a right-to-left language the row of story cards reads from the

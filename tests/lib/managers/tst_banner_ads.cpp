@@ -19,6 +19,7 @@ namespace {
 struct Link : AdScreenLink {
     bool mounted = true;
     void pauseLiveVideo() override {}
+    void resumeLiveVideo() override {}
     void lockPortraitAndNotify() override {}
     bool launchedFromQuickAction() const override { return false; }
     bool hasMountedScreen() const override { return mounted; }

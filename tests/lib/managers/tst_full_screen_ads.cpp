@@ -22,9 +22,11 @@ using namespace zenvoro::testing;
 namespace {
 struct FakeScreenLink : AdScreenLink {
     int livePauses = 0;
+    int liveResumes = 0;
     int portraitLocks = 0;
     bool quickAction = false;
     void pauseLiveVideo() override { ++livePauses; }
+    void resumeLiveVideo() override { ++liveResumes; }
     void lockPortraitAndNotify() override { ++portraitLocks; }
     bool launchedFromQuickAction() const override { return quickAction; }
     bool hasMountedScreen() const override { return true; }
@@ -116,6 +118,7 @@ private slots:
         f.sdk.dismiss(id);
         QCOMPARE(shown.dismissed, 1);
         QCOMPARE(shown.total(), 1);
+        QCOMPARE(f.link.liveResumes, 1); // the video it paused may play on
         QVERIFY(!f.ads.isInterstitialShowing());
         QCOMPARE(f.analytics.count(QStringLiteral("interstitial_dismiss")), 1);
         f.flush();
