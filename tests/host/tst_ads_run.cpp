@@ -169,6 +169,7 @@ private slots:
                                        QStringLiteral("--set"),
                                        QStringLiteral("lifecycle=pause@app_open_ad_request#1+200,resume@app_open_ad_request#1+500"),
                                        QStringLiteral("--exit-on"), QStringLiteral("name=app_open_ad_dismiss"),
+                                       QStringLiteral("--exit-linger"), QStringLiteral("1000"),
                                        QStringLiteral("--exit-after"), QStringLiteral("30000")},
                                       60000, {QStringLiteral("ZENVORO_ADS_APP_OPEN_UNIT=ca-app-pub-1234567890123456/9876543210")});
         QVERIFY2(!back.crashed && back.exitCode == 0, back.output.constData());
@@ -183,8 +184,8 @@ private slots:
         const int dismissed = eventIndex(back, QStringLiteral("app_open_ad_dismiss"));
         QVERIFY2(resumed > 0 && dismissed > resumed, back.output.constData());
         QCOMPARE(back.ofType(QStringLiteral("event"), QStringLiteral("app_open_ad_request")).size(), 1);
-        QCOMPARE(eventIndex(back, QStringLiteral("screen_view_map")) < 0 || eventIndex(back, QStringLiteral("screen_view_map")) > dismissed, true);
-        QVERIFY(back.ofType(QStringLiteral("event"), QStringLiteral("screen_view_map")).size() <= 1);
+        QCOMPARE(back.ofType(QStringLiteral("event"), QStringLiteral("screen_view_map")).size(), 1);
+        QVERIFY(eventIndex(back, QStringLiteral("screen_view_map")) > dismissed);
     }
 };
 

@@ -2,7 +2,8 @@
 // required shows the consent form, and nothing of ads or attribution starts
 // before it is answered; the settings page then lists the privacy-options
 // row, whose form passes the new answer on. An attribution deep link opens
-// the AR page once the main screen is up.
+// the AR page once the main screen is up, and the host's conversion tag
+// reaches the attribution SDK.
 #include "tests/support/host_process.h"
 
 #include <QImage>
@@ -80,6 +81,34 @@ private slots:
         // No consent string or key reaches the output.
         QVERIFY(!run.output.contains("CQ11111101111"));
         QVERIFY(!run.output.contains("test-dev-key-0815"));
+    }
+
+    // The conversion tag the host captures reaches the attribution SDK as soon
+    // as it comes; on the next start the host's last tag is restored before
+    // the SDK starts.
+    void conversionTagReachesAttributionAndIsRestored()
+    {
+        ZENVORO_HOST_CASE(host);
+        const QStringList common = sets({QStringLiteral("consent=not_required"), QStringLiteral("tap_delay=150"),
+                                         QStringLiteral("calibration_choice=later")});
+        const HostRun first = host.run(common + sets({QStringLiteral("conversion_tag=aak-tag-0815")}) +
+                                           QStringList{QStringLiteral("--exit-on"), QStringLiteral("type=attribution,call=additional_data"),
+                                                       QStringLiteral("--exit-after"), QStringLiteral("60000")},
+                                       90000, attributionKeys());
+        QVERIFY2(!first.crashed && first.exitCode == 0, first.output.constData());
+        const int captured = indexOf(first, QStringLiteral("attribution"), QStringLiteral("conversion_tag_captured"));
+        const int passed = indexOf(first, QStringLiteral("attribution"), QStringLiteral("additional_data"));
+        QVERIFY2(captured >= 0 && passed > captured, first.output.constData());
+        QCOMPARE(first.events[passed].value(QStringLiteral("af_conversion_tag")).toString(), QStringLiteral("aak-tag-0815"));
+
+        const HostRun next = host.run(common + QStringList{QStringLiteral("--exit-on"), QStringLiteral("type=attribution,call=start"),
+                                                           QStringLiteral("--exit-after"), QStringLiteral("60000")},
+                                      90000, attributionKeys());
+        QVERIFY2(!next.crashed && next.exitCode == 0, next.output.constData());
+        const int restored = indexOf(next, QStringLiteral("attribution"), QStringLiteral("additional_data"));
+        QVERIFY2(restored >= 0 && restored < indexOf(next, QStringLiteral("attribution"), QStringLiteral("start")), next.output.constData());
+        QCOMPARE(next.events[restored].value(QStringLiteral("af_conversion_tag")).toString(), QStringLiteral("aak-tag-0815"));
+        QCOMPARE(indexOf(next, QStringLiteral("attribution"), QStringLiteral("conversion_tag_captured")), -1);
     }
 
     // An attribution deep link that arrives during a first run opens the AR

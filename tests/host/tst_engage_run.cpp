@@ -60,6 +60,10 @@ private slots:
         QTest::addColumn<QStringList>("sets");
         QTest::addColumn<QString>("openType");
         QTest::newRow("cold start") << QStringList{QStringLiteral("push_cold=type=istiwa_reminder;id=c1")} << "cold";
+        // A person who takes 6 s over each first-run page: the main screen
+        // comes long after the tap, and the AR page still opens then.
+        QTest::newRow("slow cold start")
+            << QStringList{QStringLiteral("push_cold=type=istiwa_reminder;id=c2"), QStringLiteral("tap_delay=6000")} << "cold";
         QTest::newRow("warm, in the background")
             << QStringList{QStringLiteral("lifecycle=pause@2500,resume@3000"),
                            QStringLiteral("push_script=warm@3000:type=istiwa_reminder;id=w1")} << "warm";
@@ -79,9 +83,8 @@ private slots:
                          QStringLiteral("--exit-on"), QStringLiteral("name=push_open"), QStringLiteral("--exit-on"),
                          QStringLiteral("name=screen_view_ar"), QStringLiteral("--exit-linger"), QStringLiteral("1500"),
                          QStringLiteral("--exit-after"), QStringLiteral("60000")};
-        for (const QString& s : sets)
-            args << QStringLiteral("--set") << s;
-        const HostRun run = host.run(args, 90000,
+        // The row's settings go first: the first of a name wins.
+        const HostRun run = host.run(zenvoro::testing::sets(sets) + args, 90000,
                                      {QStringLiteral("ZENVORO_PUSH_FUNCTIONS_URL=") + backend.baseUrl().toString()}, true);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const auto opens = run.ofType(QStringLiteral("event"), QStringLiteral("push_open"));

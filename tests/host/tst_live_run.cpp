@@ -2,8 +2,9 @@
 // the video and stream-list services (nothing reaches the internet): the
 // embedded web player becomes ready, a failing stream is reloaded once and
 // then left for the next one, the player's full-screen button turns the
-// window, and when every stream fails the fall-back's retry brings the
-// player back.
+// window (and the banner gives way), when every stream fails the fall-back's
+// retry brings the player back, and the stream plays on after the app-open
+// ad of a return to the front.
 #include "tests/support/host_process.h"
 
 #include <QImage>
@@ -108,6 +109,30 @@ private slots:
         const QJsonObject live = run.state.value(QStringLiteral("live")).toObject();
         QVERIFY(!live.value(QStringLiteral("showFallback")).toBool());
         QVERIFY(live.value(QStringLiteral("playerReady")).toBool());
+    }
+
+    // In full screen the window lies in landscape, and the bottom banner,
+    // seen before in portrait, gives way to the player.
+    void bannerGivesWayInFullScreen()
+    {
+        ZENVORO_HOST_CASE(host);
+        const HostRun run = runLivePage(host.binary, host.path(), "ok", "fullscreen@load_success+1500", 'd',
+                                        {QStringLiteral("name=banner_view"), QStringLiteral("type=orientation,value=landscape")}, 1500,
+                                        {QStringLiteral("items=bannerAdWidget")});
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        int seen = -1, turned = -1;
+        for (int i = 0; i < run.events.size(); ++i) {
+            const QJsonObject& e = run.events[i];
+            if (seen < 0 && e.value(QStringLiteral("name")).toString() == QLatin1String("banner_view"))
+                seen = i;
+            if (turned < 0 && e.value(QStringLiteral("type")).toString() == QLatin1String("orientation") &&
+                e.value(QStringLiteral("value")).toString() == QLatin1String("landscape"))
+                turned = i;
+        }
+        QVERIFY2(seen >= 0 && turned > seen, run.output.constData());
+        const QJsonArray window = run.state.value(QStringLiteral("items")).toObject().value(QStringLiteral("window")).toArray();
+        QVERIFY2(window.at(0).toDouble() > window.at(1).toDouble(), "the window did not turn"); // landscape
+        QVERIFY2(run.item(QStringLiteral("bannerAdWidget")).isEmpty(), "the banner shows in landscape");
     }
 
     // A later start on the live page: the usual return to the front shows an

@@ -4,6 +4,7 @@
 // long scripted session.
 #include "lib/ads_service/ads_service.h"
 #include "lib/managers/ad_load_network.h"
+#include "lib/managers/ad_load_slot.h"
 #include "lib/managers/app_manager.h"
 #include "lib/managers/app_open_ad_manager.h"
 #include "lib/managers/firebase/firestore_cache_helper.h"
@@ -123,6 +124,24 @@ private slots:
         QCOMPARE(f.analytics.count(QStringLiteral("interstitial_dismiss")), 1);
         f.flush();
         QVERIFY(!f.sdk.live.count(id)); // released once it was closed
+    }
+
+    // While the live page is shown an interstitial load waits, so the stream
+    // has the connection: it is parked and runs once the person has left the
+    // page. The app-open ad's load is not held.
+    void livePageParksInterstitialLoads()
+    {
+        AdsFixture f;
+        AppManager::instance().seedCurrentIndex(AppManager::Live);
+        f.ads.loadInterstitialAd(QStringLiteral("transition_interstitial"));
+        f.flush();
+        QVERIFY(f.sdk.loadKinds.isEmpty());
+        f.ads.showAppOpenAd([] {});
+        QCOMPARE(f.sdk.loadKinds, QStringList{QStringLiteral("app_open")});
+
+        AppManager::instance().seedCurrentIndex(AppManager::Map);
+        AdLoadSlots::resumeAll(QStringLiteral("live_exit"));
+        QCOMPARE(f.sdk.loadKinds, (QStringList{QStringLiteral("app_open"), QStringLiteral("interstitial")}));
     }
 
     // The cap runs from the show; a second offer within it shows nothing, and
