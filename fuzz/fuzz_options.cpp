@@ -40,7 +40,11 @@ void checkDelay(std::optional<qint64> delayMs)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-const char* const kNumericSettings[] = {"map_min_rotatable_zoom", "ar_lumens", "camera_shadow_deg"};
+struct NumericSetting {
+    const char* name;
+    double min, max;
+};
+const NumericSetting kNumericSettings[] = {{"map_min_rotatable_zoom", 1, 19}, {"ar_lumens", 0, 1e5}, {"camera_shadow_deg", -360, 360}};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -62,9 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             checkPosition(o.latitude, o.longitude, o.heading);
             checkDelay(o.exitAfterMs);
             checkDelay(o.screenshotAfterMs);
-            for (const char* name : kNumericSettings)
-                if (const auto v = o.number(QLatin1String(name)); v && !std::isfinite(*v))
+            for (const NumericSetting& n : kNumericSettings)
+                if (const auto v = o.number(QLatin1String(n.name), n.min, n.max); v && !(*v >= n.min && *v <= n.max))
                     std::abort();
+            if (const auto v = o.whole(QStringLiteral("fix_delay"), 0, host::kNeverMs); v && *v < 0)
+                std::abort();
         }
         break;
     }

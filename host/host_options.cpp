@@ -42,6 +42,15 @@ QString HostOptions::usage()
 HostOptions HostOptions::parse(const QStringList& args)
 {
     HostOptions o;
+    // A time in ms; a value given that is not one is an error naming its range.
+    auto readMs = [&](const QString& option, const QString& text, qint64& into) {
+        const auto ms = numbers::parseWhole(text, 0, kNeverMs);
+        if (ms)
+            into = *ms;
+        else if (o.error.isEmpty())
+            o.error = QStringLiteral("bad value for %1: %2 is not %3").arg(option, text, wholeRange(0, kNeverMs));
+        return ms.has_value();
+    };
     auto need = [&](int& i) -> QString {
         if (i + 1 >= args.size()) {
             o.error = QStringLiteral("%1 needs a value").arg(args[i]);
@@ -61,22 +70,22 @@ HostOptions HostOptions::parse(const QStringList& args)
         else if (a == QLatin1String("--screenshot"))
             o.screenshotFile = need(i);
         else if (a == QLatin1String("--after"))
-            o.screenshotAfterMs = need(i).toLongLong(&ok);
-        else if (a == QLatin1String("--exit-after"))
-            o.exitAfterMs = need(i).toLongLong(&ok);
+            ok = readMs(a, need(i), o.screenshotAfterMs);
+        else if (a == QLatin1String("--exit-after")) {
+            qint64 ms = 0;
+            if ((ok = readMs(a, need(i), ms)))
+                o.exitAfterMs = ms;
+        }
         else if (a == QLatin1String("--screenshot-on"))
             ok = !(o.screenshotOn = need(i)).isEmpty() && o.screenshotOn.contains(QLatin1Char('='));
         else if (a == QLatin1String("--exit-on")) {
             o.exitOn << need(i);
             ok = o.exitOn.last().contains(QLatin1Char('='));
         }
-        else if (a == QLatin1String("--screenshot-linger")) {
-            o.screenshotLingerMs = need(i).toLongLong(&ok);
-            ok = ok && o.screenshotLingerMs >= 0;
-        } else if (a == QLatin1String("--exit-linger")) {
-            o.exitLingerMs = need(i).toLongLong(&ok);
-            ok = ok && o.exitLingerMs >= 0;
-        }
+        else if (a == QLatin1String("--screenshot-linger"))
+            ok = readMs(a, need(i), o.screenshotLingerMs);
+        else if (a == QLatin1String("--exit-linger"))
+            ok = readMs(a, need(i), o.exitLingerMs);
         else if (a == QLatin1String("--dump-state"))
             o.dumpStateFile = need(i);
         else if (a == QLatin1String("--tour"))
@@ -186,14 +195,39 @@ const QHash<QString, QString>& HostOptions::index() const
 
 QString HostOptions::value(const QString& name) const { return index().value(name); }
 
-std::optional<double> HostOptions::number(const QString& name) const
+QString wholeRange(qint64 min, qint64 max) { return QStringLiteral("a whole number in %1..%2").arg(min).arg(max); }
+
+QString numberRange(double min, double max)
+{
+    if (min == std::numeric_limits<double>::lowest() && max == std::numeric_limits<double>::max())
+        return QStringLiteral("a finite number");
+    return QStringLiteral("a finite number in %1..%2").arg(min).arg(max);
+}
+
+void HostOptions::ignored(const QString& name, const QString& text, const QString& range)
+{
+    log::console(QStringLiteral("[Host] %1=%2 is not %3; ignored").arg(name, text, range));
+}
+
+std::optional<double> HostOptions::number(const QString& name, double min, double max) const
 {
     const QString text = value(name);
     if (text.isEmpty())
         return std::nullopt;
-    const auto v = numbers::parseFinite(text);
+    const auto v = numbers::parseInRange(text, min, max);
     if (!v)
-        log::console(QStringLiteral("[Host] %1=%2 is not a finite number; ignored").arg(name, text));
+        ignored(name, text, numberRange(min, max));
+    return v;
+}
+
+std::optional<qint64> HostOptions::whole(const QString& name, qint64 min, qint64 max) const
+{
+    const QString text = value(name);
+    if (text.isEmpty())
+        return std::nullopt;
+    const auto v = numbers::parseWhole(text, min, max);
+    if (!v)
+        ignored(name, text, wholeRange(min, max));
     return v;
 }
 

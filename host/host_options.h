@@ -4,9 +4,17 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <limits>
 #include <optional>
 
 namespace zenvoro::host {
+
+// The longest delay or script time in ms a setting takes: 2^63 - 1, "never".
+inline constexpr qint64 kNeverMs = std::numeric_limits<qint64>::max();
+
+// How a range reads in messages: "a whole number in 0..1000".
+QString wholeRange(qint64 min, qint64 max);
+QString numberRange(double min, double max);
 
 struct HostOptions {
     bool offscreen = false;
@@ -30,10 +38,15 @@ struct HostOptions {
     static QString usage();
     // Value of an extra option "--name VALUE" (simulations use these).
     QString value(const QString& name) const;
-    // A numeric simulation setting; nothing when it is not given. One given
-    // but not a finite number ("nan", "inf", "1e999", "abc") is named on the
-    // console and reads as not given.
-    std::optional<double> number(const QString& name) const;
+    // A numeric simulation setting inside min..max; nothing when it is not
+    // given. One given but not a number there ("nan", "inf", "abc", "-1" for a
+    // delay) is named on the console with the range it takes, and reads as
+    // not given, so the simulation's default holds.
+    std::optional<double> number(const QString& name, double min, double max) const;
+    // The same for a setting in whole units (ms, Hz, bytes).
+    std::optional<qint64> whole(const QString& name, qint64 min, qint64 max) const;
+    // The console line of a number that was ignored.
+    static void ignored(const QString& name, const QString& text, const QString& range);
     void loadConfigFile();
     // The config file's content; sets `error` when it is not usable.
     void loadConfig(const QByteArray& json);

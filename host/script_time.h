@@ -12,5 +12,8 @@ namespace zenvoro::host {
 // Runs fn at `when` (see above) while owner lives; false when `when` cannot
 // be read, and nothing is scheduled.
 bool runAtScriptTime(QObject* owner, const QString& when, std::function<void()> fn);
+// What a script time takes, with the ranges of its numbers, for the line that
+// names one it could not read.
+QString scriptTimeForm();
 
 } // namespace zenvoro::host

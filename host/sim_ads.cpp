@@ -66,6 +66,10 @@ template <typename T> struct Hung {
     }
 };
 
+// The longest auto_dismiss in seconds: some 30 million years, well inside
+// what a time in ms holds.
+constexpr double kMaxAutoDismissS = 1e15;
+
 // One scripted answer to a load: fill or an error, its latency, and how a
 // full-screen show of the ad goes.
 struct AdStep {
@@ -100,6 +104,7 @@ struct AdScript {
                 const QString name = token.section(QLatin1Char(':'), 0, 0).trimmed();
                 const QString arg = token.section(QLatin1Char(':'), 1).trimmed();
                 bool ok = true;
+                QString range; // what a number there takes, when it was one
                 if (name == QLatin1String("fill")) {
                     step.fill = true;
                     step.hang = false;
@@ -108,17 +113,24 @@ struct AdScript {
                     step.errorCode = 3;
                 } else if (name == QLatin1String("error")) {
                     step.fill = false;
-                    step.errorCode = arg.toInt(&ok);
+                    const auto code = numbers::parseWhole(arg, 0, std::numeric_limits<int>::max());
+                    ok = code.has_value();
+                    range = wholeRange(0, std::numeric_limits<int>::max());
+                    step.errorCode = int(code.value_or(step.errorCode));
                 } else if (name == QLatin1String("hang")) {
                     step.hang = true;
                 } else if (name == QLatin1String("latency")) {
-                    step.latencyMs = arg.toLongLong(&ok);
+                    const auto ms = numbers::parseWhole(arg, 0, kNeverMs);
+                    ok = ms.has_value();
+                    range = wholeRange(0, kNeverMs);
+                    step.latencyMs = ms.value_or(step.latencyMs);
                 } else if (name == QLatin1String("show_fail")) {
                     step.showFail = true;
                 } else if (name == QLatin1String("auto_dismiss")) {
-                    const auto seconds = numbers::parseFinite(arg);
+                    const auto seconds = numbers::parseInRange(arg, 0, kMaxAutoDismissS);
                     const auto ms = seconds ? numbers::toInt64(*seconds * 1000) : std::nullopt;
                     ok = ms.has_value();
+                    range = numberRange(0, kMaxAutoDismissS);
                     step.autoDismissMs = ms.value_or(step.autoDismissMs);
                 } else if (name == QLatin1String("stay")) {
                     step.autoDismissMs = -1;
@@ -128,7 +140,8 @@ struct AdScript {
                     ok = false;
                 }
                 if (!ok)
-                    log::console(QStringLiteral("[SIM] ad script: cannot read \"%1\"").arg(token));
+                    log::console(QStringLiteral("[SIM] ad script: cannot read \"%1\"%2")
+                                     .arg(token, range.isEmpty() ? QString() : QStringLiteral("; its number is ") + range));
             }
             script.steps.push_back(step);
         }
@@ -142,10 +155,7 @@ class SimMobileAds : public QObject, public MobileAdsPlatform {
 public:
     SimMobileAds(QString mode, const HostOptions& o, Host& host) : _mode(std::move(mode)), _window(host.window), _host(&host)
     {
-        bool ok = false;
-        _startDelayMs = o.value(QStringLiteral("ads_start_delay")).toLongLong(&ok);
-        if (!ok || _startDelayMs < 0)
-            _startDelayMs = 200;
+        _startDelayMs = o.whole(QStringLiteral("ads_start_delay"), 0, kNeverMs).value_or(200);
         AdStep base;
         base.fill = _mode != QLatin1String("fail");
         base.hang = _mode == QLatin1String("hang");
@@ -828,10 +838,7 @@ QString choice(const HostOptions& o, const QString& name, const QStringList& all
 
 const bool registered = SimulatedPlatform::registerInstaller("ads", [](SimulatedPlatform& sim, Host& host) {
     const HostOptions& o = sim.options();
-    bool ok = false;
-    qint64 consentDelay = o.value(QStringLiteral("consent_delay")).toLongLong(&ok);
-    if (!ok || consentDelay < 0)
-        consentDelay = 300;
+    const qint64 consentDelay = o.whole(QStringLiteral("consent_delay"), 0, kNeverMs).value_or(300);
     host.provide<MobileAdsPlatform>(sim.keep(
         std::make_unique<SimMobileAds>(choice(o, QStringLiteral("ads"), {QStringLiteral("ok"), QStringLiteral("fail"), QStringLiteral("hang")}), o, host)));
     host.provide<ConsentPlatform>(sim.keep(std::make_unique<SimConsent>(

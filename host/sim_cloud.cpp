@@ -61,6 +61,14 @@ public:
                 if (!_remote.contains(it.key()))
                     _remote.insert(it.key(), it.value().toString());
         }
+        if (_backend.startsWith(QLatin1String("delay:"))) {
+            _backendDelayMs = numbers::parseWhole(_backend.mid(6), 0, kNeverMs);
+            if (!_backendDelayMs) {
+                HostOptions::ignored(QStringLiteral("backend"), _backend,
+                                     QStringLiteral("delay:MS with MS ") + wholeRange(0, kNeverMs));
+                _backend.clear();
+            }
+        }
         if (_backend.isEmpty())
             _backend = QStringLiteral("ok");
         if (_appCheck.isEmpty())
@@ -73,12 +81,8 @@ public:
             return Task<void>::done();
         if (_backend == QLatin1String("hang"))
             return _never.task();
-        if (_backend.startsWith(QLatin1String("delay:"))) {
-            bool ok = false;
-            const qint64 ms = _backend.mid(6).toLongLong(&ok);
-            if (ok && ms >= 0)
-                return delayed(ms);
-        }
+        if (_backendDelayMs)
+            return delayed(*_backendDelayMs);
         return Task<void>::fromError(std::make_exception_ptr(std::runtime_error("backend initialisation failed")));
     }
 
@@ -110,6 +114,7 @@ private:
     static Task<void> delayed(qint64 ms) { co_await delay(ms); }
 
     QString _backend;
+    std::optional<qint64> _backendDelayMs; // backend=delay:MS
     QString _appCheck;
     QString _base;
     QVariantMap _remote;

@@ -67,14 +67,13 @@ std::vector<ScriptPoint> parseScript(const QString& text)
     std::vector<ScriptPoint> points;
     for (const QString& item : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QStringList hm = item.trimmed().split(QLatin1Char('@'));
-        bool ok2 = false;
         const auto h = hm.size() == 2 ? numbers::parseFinite(hm[0]) : std::nullopt;
-        const qint64 t = hm.size() == 2 ? hm[1].toLongLong(&ok2) : -1;
-        if (h && ok2 && t >= 0)
-            points.push_back({t, *h});
+        const auto t = hm.size() == 2 ? numbers::parseWhole(hm[1], 0, kNeverMs) : std::nullopt;
+        if (h && t)
+            points.push_back({*t, *h});
         else
-            log::console(QStringLiteral("heading_script: \"%1\" skipped: each step is DEG@MS, a finite heading "
-                                        "and a time of at least 0 ms").arg(item.trimmed().left(40)));
+            log::console(QStringLiteral("heading_script: \"%1\" skipped: each step is DEG@MS, DEG a finite number "
+                                        "and MS %2").arg(item.trimmed().left(40), wholeRange(0, kNeverMs)));
     }
     std::sort(points.begin(), points.end(), [](const ScriptPoint& a, const ScriptPoint& b) { return a.atMs < b.atMs; });
     return points;
@@ -92,13 +91,11 @@ public:
         if (_profile.isEmpty())
             _profile = QStringLiteral("quiet");
         _startedAt = Clock::instance().monotonicMs();
-        bool ok = false;
-        const int hz = o.value(QStringLiteral("compass_hz")).toInt(&ok);
-        _periodMs = 1000 / (ok && hz > 0 && hz <= 1000 ? hz : kCompassHz);
+        _periodMs = 1000 / o.whole(QStringLiteral("compass_hz"), 1, 1000).value_or(kCompassHz);
 
         const QString errorAt = o.value(QStringLiteral("compass_error"));
         if (!errorAt.isEmpty() && !runAtScriptTime(this, errorAt, [this] { _errorAtMs = _elapsed(); }))
-            log::console(QStringLiteral("compass_error: cannot read \"%1\"").arg(errorAt));
+            log::console(QStringLiteral("compass_error: cannot read \"%1\"; %2").arg(errorAt, scriptTimeForm()));
         _compass.setOnListen([this] {
             _compassTimer.startPeriodic(_periodMs, [this] {
                 if (!_present)

@@ -8,6 +8,7 @@
 #include "lib/platform/connectivity_platform.h"
 #include "runtime/clock.h"
 #include "runtime/log.h"
+#include "runtime/numbers.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -46,22 +47,20 @@ public:
         }
         _lastOnline = isOffline(_current) ? ConnectivityKinds{ConnectivityKind::wifi} : _current;
 
-        bool okDelay = false;
-        const qint64 delay = o.value(QStringLiteral("network_read_delay")).toLongLong(&okDelay);
-        _readDelayMs = okDelay && delay > 0 ? delay : 0;
+        _readDelayMs = o.whole(QStringLiteral("network_read_delay"), 0, kNeverMs).value_or(0);
 
         const QString script = o.value(QStringLiteral("network_script"));
         for (const QString& step : script.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             const QString kindsText = step.section(QLatin1Char('@'), 0, 0);
-            bool okMs = false;
-            const qint64 at = step.section(QLatin1Char('@'), 1).trimmed().toLongLong(&okMs);
+            const auto at = numbers::parseWhole(step.section(QLatin1Char('@'), 1), 0, kNeverMs);
             bool okKinds = false;
             const ConnectivityKinds kinds = parseKinds(kindsText, &okKinds);
-            if (!okMs || !okKinds || at < 0) {
-                log::console(QStringLiteral("zenvoro: bad network_script step %1").arg(step));
+            if (!at || !okKinds) {
+                log::console(QStringLiteral("zenvoro: bad network_script step %1; a step is KIND@MS, MS %2")
+                                 .arg(step, wholeRange(0, kNeverMs)));
                 continue;
             }
-            Clock::instance().singleShot(this, at, [this, kinds] { set(kinds); });
+            Clock::instance().singleShot(this, *at, [this, kinds] { set(kinds); });
         }
     }
 

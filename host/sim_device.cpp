@@ -205,7 +205,7 @@ private:
                     if (self)
                         self->setState(*s);
                 }))
-                log::console(QStringLiteral("[Host] lifecycle script: cannot read \"%1\"").arg(step));
+                log::console(QStringLiteral("[Host] lifecycle script: cannot read \"%1\"; %2").arg(step, scriptTimeForm()));
         }
     }
 

@@ -24,6 +24,7 @@
 #include "lib/platform/web_player_platform.h"
 #include "lib/web_video_player/video_service_hosts.h"
 #include "runtime/log.h"
+#include "runtime/numbers.h"
 
 #include "runtime/clock.h"
 
@@ -130,6 +131,14 @@ void clickFullScreenButton(Host& host)
     }
 }
 
+// "cardN": the Nth card, counted from 1.
+std::optional<qint64> cardNumber(const QString& what)
+{
+    if (!what.startsWith(QLatin1String("card")))
+        return std::nullopt;
+    return numbers::parseWhole(what.mid(4), 1, std::numeric_limits<int>::max());
+}
+
 void tap(Host& host, const QString& what)
 {
     if (what.startsWith(QLatin1String("fullscreen")) || what == QLatin1String("exit_fullscreen")) {
@@ -150,8 +159,8 @@ void tap(Host& host, const QString& what)
         log::console(QStringLiteral("[User] pressed retry"));
         QMetaObject::invokeMethod(button, "clicked");
     }
-    else if (what.startsWith(QLatin1String("card")))
-        QMetaObject::invokeMethod(page, "tapCard", Q_ARG(int, what.mid(4).toInt() - 1));
+    else if (const auto card = cardNumber(what))
+        QMetaObject::invokeMethod(page, "tapCard", Q_ARG(int, int(*card - 1)));
 }
 
 QStringList serviceHostNames()
@@ -168,8 +177,13 @@ const bool registered = SimulatedPlatform::registerInstaller("live", [](Simulate
     for (const QString& t : p.options().value(QStringLiteral("live_taps")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QString what = t.section(QLatin1Char('@'), 0, 0).trimmed();
         Host* h = &host;
+        if (what.startsWith(QLatin1String("card")) && !cardNumber(what)) {
+            log::console(QStringLiteral("[User] live_taps: cannot read \"%1\"; a card is cardN, N %2")
+                             .arg(t, wholeRange(1, std::numeric_limits<int>::max())));
+            continue;
+        }
         if (!runAtScriptTime(&p, t.section(QLatin1Char('@'), 1, 1), [h, what] { tap(*h, what); }))
-            log::console(QStringLiteral("[User] live_taps: cannot read \"%1\"").arg(t));
+            log::console(QStringLiteral("[User] live_taps: cannot read \"%1\"; %2").arg(t, scriptTimeForm()));
     }
     if (p.options().value(QStringLiteral("live")) == QLatin1String("real"))
         return;

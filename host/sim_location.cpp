@@ -25,10 +25,8 @@ class SimLocation : public QObject, public LocationPlatform {
 public:
     SimLocation(const HostOptions& o, SimPermissionState& state) : _state(state)
     {
-        bool delayOk = false;
-        const qint64 fixDelay = o.value(QStringLiteral("fix_delay")).toLongLong(&delayOk);
-        if (delayOk && fixDelay >= 0) {
-            _fixDelayMs = fixDelay;
+        if (const auto fixDelay = o.whole(QStringLiteral("fix_delay"), 0, kNeverMs)) {
+            _fixDelayMs = *fixDelay;
             _lastKnown = false; // a device still finding its position knows none yet
         }
         if (o.latitude && o.longitude)

@@ -62,9 +62,7 @@ public:
             ? QStringLiteral("notificationPermissionNotNow")
             : QStringLiteral("notificationPermissionAllow");
         _calibrationLater = o.value(QStringLiteral("calibration_choice")) == QLatin1String("later");
-        bool ok = false;
-        const qint64 d = o.value(QStringLiteral("tap_delay")).toLongLong(&ok);
-        _tapDelayMs = ok && d >= 0 ? d : 600;
+        _tapDelayMs = o.whole(QStringLiteral("tap_delay"), 0, kNeverMs).value_or(600);
         connect(&NavigationService::instance(), &NavigationService::changed, this, [this] { onRoute(); });
     }
 
@@ -298,7 +296,7 @@ void scheduleTaps(SimulatedPlatform& p, QQuickWindow* window)
         if (target.isEmpty() || !runAtScriptTime(&p, step.section(QLatin1Char('@'), 1), [platform, w, target] {
                 tapWhenShown(*platform, w, target, kTapPatienceMs);
             }))
-            log::console(QStringLiteral("[User] tap: cannot read \"%1\"").arg(step));
+            log::console(QStringLiteral("[User] tap: cannot read \"%1\"; %2").arg(step, scriptTimeForm()));
     }
 }
 

@@ -103,10 +103,7 @@ SimPermissionState::SimPermissionState(SimulatedPlatform& platform, Host& host) 
         _tracking = *t;
     _loadDecisions();
     _afterSettings = o.value(QStringLiteral("after_settings")).split(QLatin1Char(','), Qt::SkipEmptyParts);
-    bool ok = false;
-    const qint64 back = o.value(QStringLiteral("settings_return_ms")).toLongLong(&ok);
-    if (ok && back >= 0)
-        _settingsReturnMs = back;
+    _settingsReturnMs = o.whole(QStringLiteral("settings_return_ms"), 0, kNeverMs).value_or(_settingsReturnMs);
     _scheduleScript(o.value(QStringLiteral("permission_script")));
 }
 
@@ -125,7 +122,7 @@ void SimPermissionState::_scheduleScript(const QString& script)
                 life->driveLifecycle(AppLifecycleState::Resumed);
         });
         if (!scheduled)
-            log::console(QStringLiteral("[Host] permission_script: cannot read \"%1\"").arg(step));
+            log::console(QStringLiteral("[Host] permission_script: cannot read \"%1\"; %2").arg(step, scriptTimeForm()));
     }
 }
 

@@ -134,9 +134,7 @@ public:
             script(notificationPrompt.isEmpty() ? o.value(QStringLiteral("push_permission")).trimmed().toLower() : notificationPrompt,
                    QStringLiteral("allow"));
         _scripts[QStringLiteral("tracking")] = script(o.value(QStringLiteral("tracking_prompt")), QStringLiteral("allow"));
-        bool ok = false;
-        const qint64 d = o.value(QStringLiteral("prompt_delay")).toLongLong(&ok);
-        _promptDelayMs = ok && d >= 0 ? d : kDefaultPromptDelayMs;
+        _promptDelayMs = o.whole(QStringLiteral("prompt_delay"), 0, kNeverMs).value_or(kDefaultPromptDelayMs);
     }
 
     ~SimPermissions() override

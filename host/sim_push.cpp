@@ -25,6 +25,7 @@
 #include "lib/platform/push_platform.h"
 #include "runtime/clock.h"
 #include "runtime/log.h"
+#include "runtime/numbers.h"
 
 #include <QDir>
 #include <QFile>
@@ -204,16 +205,16 @@ private:
             const QString head = step.section(QLatin1Char(':'), 0, 0);
             const QString body = step.section(QLatin1Char(':'), 1);
             const QString mode = head.section(QLatin1Char('@'), 0, 0).trimmed().toLower();
-            bool ok = false;
-            const qint64 at = head.section(QLatin1Char('@'), 1).toLongLong(&ok);
+            const auto at = numbers::parseWhole(head.section(QLatin1Char('@'), 1), 0, kNeverMs);
             const bool known = mode == QLatin1String("warm") || mode == QLatin1String("foreground")
                                || mode == QLatin1String("background") || mode == QLatin1String("rotate");
-            if (!ok || at < 0 || !known) {
-                log::console(QStringLiteral("[Host] push script: cannot read \"%1\"").arg(step));
+            if (!at || !known) {
+                log::console(QStringLiteral("[Host] push script: cannot read \"%1\"; a step is MODE@MS:DATA, MS %2")
+                                 .arg(step, wholeRange(0, kNeverMs)));
                 continue;
             }
             const PushMessage m = parseMessage(body);
-            Clock::instance().singleShot(this, at, [this, mode, m] {
+            Clock::instance().singleShot(this, *at, [this, mode, m] {
                 if (mode == QLatin1String("rotate"))
                     rotate();
                 else

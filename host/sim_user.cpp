@@ -28,16 +28,8 @@ void tapWhenHomeIsUp(QObject* owner, int page, int attemptsLeft)
 }
 
 const bool registered = SimulatedPlatform::registerInstaller("user", [](SimulatedPlatform& platform, Host&) {
-    const QString value = platform.options().value(QStringLiteral("page"));
-    if (value.isEmpty())
-        return;
-    bool ok = false;
-    const int page = value.toInt(&ok);
-    if (!ok || page < 0 || page > 4) {
-        log::console(QStringLiteral("[User] --set page takes 0..4, not %1").arg(value));
-        return;
-    }
-    tapWhenHomeIsUp(&platform, page, 150); // up to 30 s
+    if (const auto page = platform.options().whole(QStringLiteral("page"), 0, 4))
+        tapWhenHomeIsUp(&platform, int(*page), 150); // up to 30 s
 });
 
 } // namespace

@@ -24,6 +24,21 @@ inline std::optional<double> parseFinite(const QString& text)
     return v;
 }
 
+// A decimal number text inside min..max (both included); nothing for NaN,
+// infinities, anything that is not a number and anything outside.
+inline std::optional<double> parseInRange(const QString& text, double min, double max)
+{
+    const auto v = parseFinite(text);
+    if (!v || *v < min || *v > max)
+        return std::nullopt;
+    return v;
+}
+
+// A whole number text inside min..max ("1500", "1.5e3"); nothing for
+// fractions, NaN, infinities and anything outside. Plain digits are read as
+// integers, so the 64-bit limits themselves are exact.
+inline std::optional<qint64> parseWhole(const QString& text, qint64 min, qint64 max);
+
 // A double as a 64-bit integer, truncated towards zero; nothing when it is not
 // finite or lies outside the integer's range (2^63 itself is outside).
 inline std::optional<qint64> toInt64(double v)
@@ -75,6 +90,19 @@ inline std::optional<int> toInt(double v)
     if (!std::isfinite(v) || v >= 2147483648.0 || v <= -2147483649.0)
         return std::nullopt;
     return int(v);
+}
+
+inline std::optional<qint64> parseWhole(const QString& text, qint64 min, qint64 max)
+{
+    bool ok = false;
+    std::optional<qint64> v = text.trimmed().toLongLong(&ok);
+    if (!ok) {
+        const auto d = parseFinite(text);
+        v = d ? wholeInt64(*d) : std::nullopt;
+    }
+    if (!v || *v < min || *v > max)
+        return std::nullopt;
+    return v;
 }
 
 } // namespace zenvoro::numbers

@@ -41,10 +41,9 @@ std::optional<std::pair<double, double>> parseLatLon(const QString& text)
     const QStringList parts = text.split(QLatin1Char(','));
     if (parts.size() != 2)
         return std::nullopt;
-    // NaN would pass the range test below (every comparison with it is false).
-    const auto lat = numbers::parseFinite(parts[0]);
-    const auto lon = numbers::parseFinite(parts[1]);
-    if (!lat || !lon || *lat < -90 || *lat > 90 || *lon < -180 || *lon > 180)
+    const auto lat = numbers::parseInRange(parts[0], -90, 90);
+    const auto lon = numbers::parseInRange(parts[1], -180, 180);
+    if (!lat || !lon)
         return std::nullopt;
     return std::make_pair(*lat, *lon);
 }

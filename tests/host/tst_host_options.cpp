@@ -2,6 +2,7 @@
 #include "host/events_log.h"
 #include "host/host_options.h"
 #include "host/host_runner.h"
+#include "runtime/numbers.h"
 #include "runtime/testing/test_support.h"
 #include "tests/support/host_process.h"
 
@@ -11,6 +12,7 @@
 #include <QTest>
 
 using zenvoro::host::HostOptions;
+namespace numbers = zenvoro::numbers;
 
 class TestHostOptions : public QObject {
     Q_OBJECT
@@ -39,6 +41,12 @@ private slots:
         QTest::newRow("heading inf") << QStringList{"--heading", "inf"};
         QTest::newRow("heading -inf") << QStringList{"--heading", "-inf"};
         QTest::newRow("heading overflows") << QStringList{"--heading", "1e999"};
+        QTest::newRow("after negative") << QStringList{"--after", "-1"};
+        QTest::newRow("after nan") << QStringList{"--after", "nan"};
+        QTest::newRow("exit-after inf") << QStringList{"--exit-after", "inf"};
+        QTest::newRow("exit-after past the limit") << QStringList{"--exit-after", "9223372036854775808"};
+        QTest::newRow("exit-after text") << QStringList{"--exit-after", "abc"};
+        QTest::newRow("exit-linger past the limit") << QStringList{"--exit-linger", "1e19"};
     }
     void badValuesAreRefused()
     {
@@ -50,6 +58,10 @@ private slots:
         QVERIFY(!o.heading && !o.latitude && !o.longitude);
         if (option == QLatin1String("--location") || option == QLatin1String("--heading"))
             QVERIFY2(o.error.contains(option) && o.error.contains(QStringLiteral("finite")), qPrintable(o.error));
+        // A time names the value and the range it takes.
+        if (option.endsWith(QLatin1String("after")) || option.endsWith(QLatin1String("linger")))
+            QVERIFY2(o.error == QStringLiteral("bad value for %1: %2 is not a whole number in 0..9223372036854775807").arg(option, args.last()),
+                     qPrintable(o.error));
     }
 
     // The part of the tour that --set tour_steps= picks.
@@ -142,11 +154,104 @@ private slots:
         zenvoro::testing::LogCapture logs;
         const HostOptions o = HostOptions::parse({"zenvoro", "--set", "ar_lumens=" + text});
         QVERIFY2(o.error.isEmpty(), qPrintable(o.error));
-        const std::optional<double> v = o.number(QStringLiteral("ar_lumens"));
+        const std::optional<double> v = o.number(QStringLiteral("ar_lumens"), 0, 100);
         QCOMPARE(v.has_value(), taken);
         if (taken)
             QCOMPARE(*v, 12.5);
         QCOMPARE(logs.contains(QStringLiteral("ar_lumens=") + text + QStringLiteral(" is not a finite number")), named);
+    }
+
+    // Every number the host is given: a bad one (not finite, not a number,
+    // below or above its range) is named on the console with the value and
+    // the range it takes, and the host runs on; a good one is taken without a
+    // word. One run a kind of value, every numeric setting in it.
+    void everyNumericSettingIsChecked_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"good", "nan", "inf", "abc", "below", "above"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+    void everyNumericSettingIsChecked()
+    {
+        QFETCH(QString, kind);
+        struct Setting {
+            QString set;        // the --set text, %1 the number
+            QString good, below, above;
+            QStringList said;   // what the lines that ignore it say, %1 the number
+            QString saidOfText; // one more, said only when it is no number at all
+            // The text of kind "abc": a script time that starts with a letter
+            // names an event, so there it is "1abc".
+            QString text = QStringLiteral("abc");
+        };
+        const QString max = QString::number(std::numeric_limits<qint64>::max());
+        const QString pastMax = QStringLiteral("9223372036854775808");
+        const QString delayRange = QStringLiteral("a whole number in 0..") + max;
+        const auto plain = [&](const QString& name, const QString& good, const QString& below, const QString& above,
+                               const QString& range) {
+            return Setting{name + QStringLiteral("=%1"), good, below, above,
+                           {QStringLiteral("[Host] ") + name + QStringLiteral("=%1 is not ") + range + QStringLiteral("; ignored")}, {}};
+        };
+        const auto delay = [&](const QString& name) { return plain(name, QStringLiteral("20"), QStringLiteral("-1"), pastMax, delayRange); };
+        const QString scriptTime = QStringLiteral("a time is MS or EVENT[#N][+MS], MS ") + delayRange;
+        const QString later = QStringLiteral("900000"); // a script time after the run
+        const QList<Setting> settings{
+            delay("fix_delay"), delay("prompt_delay"), delay("consent_delay"), delay("ads_start_delay"),
+            delay("map_reply_delay"), delay("settings_return_ms"), delay("ar_plane_ms"), delay("network_read_delay"),
+            delay("tap_delay"),
+            plain("compass_hz", "20", "0", "1001", "a whole number in 1..1000"),
+            plain("camera_stride_pad", "16", "-1", "4097", "a whole number in 0..4096"),
+            plain("page", "0", "-1", "5", "a whole number in 0..4"),
+            plain("ar_lumens", "300", "-1", "100001", "a finite number in 0..100000"),
+            plain("camera_shadow_deg", "45", "-361", "361", "a finite number in -360..360"),
+            plain("map_min_rotatable_zoom", "4", "0.5", "20", "a finite number in 1..19"),
+            {"backend=delay:%1", "20", "-1", pastMax, {"[Host] backend=delay:%1 is not delay:MS with MS " + delayRange}, {}},
+            // A heading has no range: it is taken modulo 360.
+            {"heading_script=10@%1,%1@20", "20", "-1", pastMax, {"heading_script: \"10@%1\" skipped"},
+             "heading_script: \"%1@20\" skipped"},
+            {"compass_error=%1", later, "-1", pastMax, {"compass_error: cannot read \"%1\"; " + scriptTime}, {}, "1abc"},
+            {"lifecycle=pause@%1,pause@app_open_count#%1", later, "-1", pastMax,
+             {"[Host] lifecycle script: cannot read \"pause@%1\"; " + scriptTime,
+              "[Host] lifecycle script: cannot read \"pause@app_open_count#%1\"; " + scriptTime + " and N a whole number in 1..2147483647"},
+             {}, "1abc"},
+            {"tap=nothingNamedSo@%1", later, "-1", pastMax, {"[User] tap: cannot read \"nothingNamedSo@%1\"; " + scriptTime}, {}, "1abc"},
+            {"permission_script=location:granted@%1", later, "-1", pastMax,
+             {"[Host] permission_script: cannot read \"location:granted@%1\"; " + scriptTime}, {}, "1abc"},
+            {"live_taps=retry@%1,card%1@900000", later, "-1", pastMax,
+             {"[User] live_taps: cannot read \"retry@%1\"; " + scriptTime,
+              "[User] live_taps: cannot read \"card%1@900000\"; a card is cardN, N a whole number in 1..2147483647"},
+             {}, "1abc"},
+            {"network_script=none@%1", later, "-1", pastMax, {"zenvoro: bad network_script step none@%1; a step is KIND@MS, MS " + delayRange}, {}},
+            {"push_script=rotate@%1", later, "-1", pastMax,
+             {"[Host] push script: cannot read \"rotate@%1\"; a step is MODE@MS:DATA, MS " + delayRange}, {}},
+            {"ads_banner=fill+latency:%1", "20", "-1", pastMax, {"cannot read \"latency:%1\"; its number is " + delayRange}, {}},
+            {"ads_interstitial=error:%1", "3", "-1", "2147483648",
+             {"cannot read \"error:%1\"; its number is a whole number in 0..2147483647"}, {}},
+            {"ads_app_open=fill+auto_dismiss:%1", "5", "-1", "1e16",
+             {"cannot read \"auto_dismiss:%1\"; its number is a finite number in 0..1e+15"}, {}},
+        };
+        ZENVORO_HOST_CASE(host);
+        QStringList args{"--exit-after", "60000", "--exit-on", "type=trace"};
+        QStringList expected;
+        for (const Setting& s : settings) {
+            const QString v = kind == QLatin1String("good") ? s.good
+                : kind == QLatin1String("below")            ? s.below
+                : kind == QLatin1String("above")            ? s.above
+                : kind == QLatin1String("abc")              ? s.text
+                                                            : kind;
+            args << "--set" << s.set.arg(v);
+            for (const QString& said : s.said)
+                expected << said.arg(v);
+            if (!s.saidOfText.isEmpty() && !numbers::parseFinite(v))
+                expected << s.saidOfText.arg(v);
+        }
+        const zenvoro::testing::HostRun run = host.run(args);
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        for (const QString& said : std::as_const(expected)) {
+            if (kind == QLatin1String("good"))
+                QVERIFY2(!run.output.contains(said.toUtf8()), qPrintable(said));
+            else
+                QVERIFY2(run.output.contains(said.toUtf8()), qPrintable(said));
+        }
     }
 
     // The host given numbers that are not finite or do not fit: it says which

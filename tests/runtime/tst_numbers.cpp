@@ -62,6 +62,34 @@ private slots:
         QCOMPARE(numbers::toInt64(QCborValue()), std::nullopt);
     }
 
+    // A number text inside a range: whole, or any finite number; the limits
+    // themselves are inside, and plain digits are read exactly up to 2^63 - 1.
+    void textsInRanges_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<std::optional<qint64>>("whole");   // in 0..2^63-1
+        QTest::addColumn<std::optional<double>>("number"); // in -1..1000
+        QTest::newRow("small") << "12" << std::optional<qint64>(12) << std::optional<double>(12);
+        QTest::newRow("spaces") << " 7 " << std::optional<qint64>(7) << std::optional<double>(7);
+        QTest::newRow("exponent") << "1.5e3" << std::optional<qint64>(1500) << std::optional<double>();
+        QTest::newRow("fraction") << "2.5" << std::optional<qint64>() << std::optional<double>(2.5);
+        QTest::newRow("lower limits") << "-1" << std::optional<qint64>() << std::optional<double>(-1);
+        QTest::newRow("zero") << "0" << std::optional<qint64>(0) << std::optional<double>(0);
+        QTest::newRow("2^63 - 1") << "9223372036854775807" << std::optional<qint64>(kMax) << std::optional<double>();
+        QTest::newRow("2^63") << "9223372036854775808" << std::optional<qint64>() << std::optional<double>();
+        QTest::newRow("above") << "1000.5" << std::optional<qint64>() << std::optional<double>();
+        for (const char* bad : {"nan", "inf", "-inf", "1e999", "abc", "", "12abc"})
+            QTest::newRow(bad) << QString::fromLatin1(bad) << std::optional<qint64>() << std::optional<double>();
+    }
+    void textsInRanges()
+    {
+        QFETCH(QString, text);
+        QFETCH(std::optional<qint64>, whole);
+        QFETCH(std::optional<double>, number);
+        QCOMPARE(numbers::parseWhole(text, 0, kMax), whole);
+        QCOMPARE(numbers::parseInRange(text, -1, 1000), number);
+    }
+
     // A deadline is now plus a delay: held at the limits, never wrapped.
     void sumsAreHeldAtTheLimits_data()
     {
