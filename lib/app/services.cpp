@@ -31,6 +31,7 @@
 #include "lib/utils/cache_helper.h"
 #include "runtime/clock.h"
 #include "runtime/log.h"
+#include "runtime/numbers.h"
 
 #include <QJsonObject>
 #include <algorithm>
@@ -61,6 +62,9 @@ struct StartupState {
     std::optional<Subscription> retryResumeListener;
     std::optional<Task<std::optional<ConnectivityKinds>>> earlyConnectivity;
     std::optional<Task<void>> analyticsDefaults;
+    // When start-up stops waiting for services (monotonic ms); none outside
+    // start-up.
+    std::optional<qint64> waitsEndAt;
 };
 
 StartupState& state()
@@ -103,6 +107,7 @@ Task<void> Services::init()
 
     // 2. The local store.
     co_await _openStore();
+    state().waitsEndAt = numbers::addSaturating(Clock::instance().monotonicMs(), kStartupWaitsMs);
 
     // 3. Early ad start when consent was settled on an earlier run.
     std::optional<Task<void>> earlyAdStart;
@@ -123,6 +128,7 @@ Task<void> Services::init()
 
     // 7. Consent and ads.
     co_await _consentAndAds(std::move(earlyAdStart), earlySw);
+    state().waitsEndAt.reset();
 
     // 8. Send the held timings.
     _updatePerfAttrs();
@@ -236,10 +242,10 @@ Task<void> Services::_initBackend()
     try {
         if (!cloud)
             throw std::runtime_error("no cloud backend available");
-        const Task<void> backendInit = timeout(cloud->initializeBackend(), kBackendInitTimeoutMs);
+        const Task<void> backendInit = timeout(cloud->initializeBackend(), _startupWaitLeft(kBackendInitTimeoutMs));
         co_await backendInit;
         try {
-            const Task<void> appCheck = timeout(cloud->activateAppCheck(), kAppCheckTimeoutMs);
+            const Task<void> appCheck = timeout(cloud->activateAppCheck(), _startupWaitLeft(kAppCheckTimeoutMs));
             co_await appCheck;
         } catch (...) {
             log::e(QStringLiteral("app attestation failed: ") + why());
@@ -291,7 +297,7 @@ Task<void> Services::_consentAndAds(std::optional<Task<void>> earlyAdStart, Stop
         } else {
             bool answered = true;
             try {
-                const Task<void> bounded = timeout(*earlyAdStart, kEarlyAdsWaitMs);
+                const Task<void> bounded = timeout(*earlyAdStart, _startupWaitLeft(kEarlyAdsWaitMs));
                 co_await bounded;
             } catch (const TimeoutError&) {
                 answered = false;
@@ -347,7 +353,17 @@ Task<void> Services::_initGdpr()
     sw.start();
     _armAttributionWatchdog();
     const std::function<void()> onDone = &Services::_onConsentResolved;
-    const std::optional<PlatformError> error = co_await GdprHelper::instance().init(onDone);
+    Task<std::optional<PlatformError>> asked = GdprHelper::instance().init(onDone);
+    // The helper answers within its own bound; start-up may have less left.
+    const qint64 left = _startupWaitLeft(GdprHelper::kInitTimeoutMs);
+    if (left < GdprHelper::kInitTimeoutMs)
+        asked = timeout(asked, left);
+    std::optional<PlatformError> error;
+    try {
+        error = co_await asked;
+    } catch (const TimeoutError&) {
+        log::console(kTag + QStringLiteral("start-up goes on without waiting longer for the consent information"));
+    }
     if (error) {
         log::e(QStringLiteral("consent information update failed: ") + error->message);
         _startAppsFlyerAfterConsent(QStringLiteral("ump-error"));
@@ -730,6 +746,15 @@ void Services::resetForTests()
     s.retryResumeListener.reset();
     s.earlyConnectivity.reset();
     s.analyticsDefaults.reset();
+    s.waitsEndAt.reset();
+}
+
+qint64 Services::_startupWaitLeft(qint64 boundMs)
+{
+    const std::optional<qint64> end = state().waitsEndAt;
+    if (!end)
+        return boundMs;
+    return std::clamp<qint64>(*end - Clock::instance().monotonicMs(), 0, boundMs);
 }
 
 } // namespace zenvoro

@@ -36,6 +36,13 @@ public:
     // A backend that never answers must not hold start-up for ever.
     static constexpr qint64 kBackendInitTimeoutMs = 10000;
     static constexpr qint64 kAppCheckTimeoutMs = 5000;
+    // Start-up waits for the services it awaits (backend, attestation, the
+    // early ad start, the consent information) at most this long in all,
+    // counted from when the store is open. Each wait keeps its own bound as
+    // well; without one for the whole, services that hang one after another
+    // add their bounds up (a backend and a consent platform that never answer:
+    // 10 s and then 5 s of placeholder).
+    static constexpr qint64 kStartupWaitsMs = 10000;
     // Install attribution starts at the latest this long after the consent
     // flow began without stored consent.
     static constexpr qint64 kAttributionWatchdogMs = 60000;
@@ -82,6 +89,10 @@ public:
 
     // The consent flow of start-up; also rerun by the consent retry.
     static Task<void> _initGdpr();
+    // How long start-up may still wait for a step whose own bound is
+    // boundMs: that bound, cut to what is left of kStartupWaitsMs while
+    // start-up runs.
+    static qint64 _startupWaitLeft(qint64 boundMs);
     // Triggers install attribution; only the first trigger starts it.
     static void _startAppsFlyerAfterConsent(const QString& source);
     // The consent helper's failure callback.

@@ -275,6 +275,27 @@ private slots:
             QVERIFY2(run.output.contains(said), said);
     }
 
+    // Every delay at its longest at once: start-up stops waiting for the
+    // services that never answer when its one bound for them all has passed
+    // (the consent wait is cut short after the backend's), so the first page
+    // comes instead of a placeholder held for the sum of their bounds.
+    void everyDelayAtItsLongestStillReachesTheFirstPage()
+    {
+        ZENVORO_HOST_CASE(host);
+        const QString endOfTime = QString::number(std::numeric_limits<qint64>::max());
+        QStringList args{"--exit-after", "60000", "--exit-on", "type=screen_view,screen_name=/locateme", "--set",
+                         "backend=delay:" + endOfTime};
+        for (const char* delay : {"fix_delay", "prompt_delay", "consent_delay", "ads_start_delay", "map_reply_delay",
+                                  "settings_return_ms", "ar_plane_ms", "network_read_delay", "tap_delay"})
+            args << "--set" << QString::fromLatin1(delay) + "=" + endOfTime;
+        const zenvoro::testing::HostRun run = host.run(args);
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY(run.output.contains("start-up goes on without waiting longer for the consent information"));
+        const QList<QJsonObject> consent = run.ofType("trace", "init_consent");
+        QCOMPARE(consent.size(), 1);
+        QVERIFY2(consent[0].value("duration_ms").toInteger() < 5000, qPrintable(QString::number(consent[0].value("duration_ms").toInteger())));
+    }
+
     // A number too large for a double is no setting: refused, saying why.
     void infiniteNumberInConfigIsRefused()
     {

@@ -168,6 +168,44 @@ private slots:
         QCOMPARE(f.analytics.count(QStringLiteral("app_open_count")), 1);
     }
 
+    // Services that each hang hold start-up for their bounds one after
+    // another only up to one bound for the whole: the root comes when that
+    // has passed, not at the sum.
+    void hangingServicesHoldStartUpOnlyForTheWholeBound_data()
+    {
+        QTest::addColumn<int>("backend");
+        QTest::addColumn<int>("appCheck");
+        QTest::addColumn<qint64>("heldMs");
+        using A = ScriptedCloud::Answer;
+        QTest::newRow("backend and consent") << int(A::hang) << int(A::ok) << Services::kStartupWaitsMs;
+        QTest::newRow("attestation and consent") << int(A::ok) << int(A::hang)
+                                                 << Services::kAppCheckTimeoutMs + GdprHelper::kInitTimeoutMs;
+    }
+    void hangingServicesHoldStartUpOnlyForTheWholeBound()
+    {
+        QFETCH(int, backend);
+        QFETCH(int, appCheck);
+        QFETCH(qint64, heldMs);
+        ServicesFixture f;
+        LogCapture logs;
+        f.configureBackendOptions(true);
+        f.cloud.backend = ScriptedCloud::Answer(backend);
+        f.cloud.appCheck = ScriptedCloud::Answer(appCheck);
+        f.consent.answers.clear(); // the consent information never comes
+        auto t = Services::init();
+        f.clock.clock.advance(heldMs - 1);
+        QVERIFY(!t.isDone());
+        f.clock.clock.advance(1);
+        QVERIFY(t.isDone() && !t.hasError());
+        QCOMPARE(f.perf.find(QStringLiteral("init_firebase"))->durationMs + f.perf.find(QStringLiteral("init_gdpr_ads"))->durationMs,
+                 heldMs);
+        // The consent flow goes on after start-up stopped waiting for it.
+        QCOMPARE(f.consent.updates, 1);
+        QVERIFY(GdprHelper::instance().inProgress());
+        // Waits after start-up keep their own bounds.
+        QCOMPARE(Services::_startupWaitLeft(GdprHelper::kInitTimeoutMs), GdprHelper::kInitTimeoutMs);
+    }
+
     void tasksStartAfterInitHasEndedInTheirOrder()
     {
         ServicesFixture f;
