@@ -7,6 +7,7 @@
 #include <cmath>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QVariant>
 
 namespace zenvoro::host {
 
@@ -166,7 +167,10 @@ void HostOptions::loadConfig(const QByteArray& json)
                 error = QStringLiteral("config file %1: %2 must be a finite number").arg(configFile, it.key());
                 return;
             }
-            text = QString::number(v.toDouble(), 'g', 15);
+            // A whole number is kept as it was written: a delay of 2^63 - 1
+            // ms does not survive a double.
+            const QVariant n = v.toVariant();
+            text = n.typeId() == QMetaType::LongLong ? QString::number(n.toLongLong()) : QString::number(v.toDouble(), 'g', 15);
         } else if (v.isObject())
             text = QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
         else {

@@ -340,6 +340,21 @@ private slots:
         QVERIFY(o.flag("dark"));
     }
 
+    // Numbers in the config file read as they do on the command line: whole
+    // ones exactly, up to the longest delay.
+    void configNumbersReadAsGiven()
+    {
+        HostOptions o;
+        o.loadConfig(R"({"fix_delay": 9223372036854775807, "compass_hz": 20, "ar_lumens": 12.5, "tap_delay": -1})");
+        QVERIFY2(o.error.isEmpty(), qPrintable(o.error));
+        zenvoro::testing::LogCapture logs;
+        QCOMPARE(o.whole("fix_delay", 0, std::numeric_limits<qint64>::max()), std::numeric_limits<qint64>::max());
+        QCOMPARE(o.whole("compass_hz", 1, 1000), 20);
+        QCOMPARE(o.number("ar_lumens", 0, 100000), 12.5);
+        QCOMPARE(o.whole("tap_delay", 0, std::numeric_limits<qint64>::max()), std::nullopt);
+        QVERIFY(logs.contains("tap_delay=-1 is not a whole number in 0..9223372036854775807; ignored"));
+    }
+
     void unreadableOrMalformedConfigIsAnError()
     {
         QTemporaryDir dir;
