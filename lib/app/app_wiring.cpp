@@ -397,7 +397,13 @@ public:
                 };
                 onReading(r);
             },
-            [onError](const StreamError& err) { onError(err.message.isEmpty() ? err.code : err.message); });
+            [onError](const StreamError& err) { onError(errorText(err)); });
+    }
+    std::optional<QString> currentError() override
+    {
+        if (!_l || !_l->compassError())
+            return std::nullopt;
+        return errorText(*_l->compassError());
     }
     double filterHeading(double h) override { return _l ? _l->filterHeading(h) : h; }
     void resetHeadingFilter() override
@@ -423,6 +429,7 @@ public:
     }
 
 private:
+    static QString errorText(const StreamError& err) { return err.message.isEmpty() ? err.code : err.message; }
     QPointer<LocationManager> _l;
 };
 

@@ -17,6 +17,9 @@ public:
     };
     virtual ~CompassFeed() = default;
     virtual Subscription listen(std::function<void(const Reading&)> onReading, std::function<void(const QString& error)> onError) = 0;
+    // The text of the sensor's error when no reading has come since it
+    // (it came before the caller listened).
+    virtual std::optional<QString> currentError() { return std::nullopt; }
     virtual double filterHeading(double heading) = 0;
     virtual void resetHeadingFilter() = 0;
     virtual double declination() = 0;

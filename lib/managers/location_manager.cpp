@@ -69,6 +69,7 @@ LocationManager::LocationManager(QObject* parent) : QObject(parent)
                     // Every consumer hears of it: the compass page shows it
                     // in place of the dial until the next reading.
                     log::d(kTag + QStringLiteral("compass error: ") + err.code);
+                    _compassError = err;
                     _compassController.addError(err);
                 });
     });
@@ -342,6 +343,7 @@ void LocationManager::_relayCompassEvent(const CompassEvent& event)
     if (e.accuracy && *e.accuracy == -1)
         e.accuracy.reset();
     e.serial = _nextCompassSerial++;
+    _compassError.reset();
     _compassController.add(e);
 }
 

@@ -112,6 +112,9 @@ public:
     double filterHeading(double heading);
     Q_INVOKABLE void resetHeadingFilter() { _filteredHeading.reset(); }
     std::optional<double> filteredHeading() const { return _filteredHeading; }
+    // The compass sensor's error when no reading has come since it: a page
+    // that starts listening after the error still shows it.
+    std::optional<StreamError> compassError() const { return _compassError; }
 
     // --- compass health -------------------------------------------------------
     void trackCompassAnomalies(const CompassEvent& event);
@@ -179,6 +182,7 @@ private:
 
     StreamController<CompassEvent> _compassController;
     Subscription _platformCompassSubscription;
+    std::optional<StreamError> _compassError;
     quint64 _nextCompassSerial = 1;
 
     std::optional<CompassEvent> _lastCompassEvent;

@@ -114,18 +114,54 @@ private slots:
         }
     }
 
+    // A failing heading sensor shows on the compass page in place of the
+    // dial, until the next reading: the sensor stays silent for 3 s after
+    // its error, and the run ends within them. It fails while the page
+    // shows, or while the map is shown: the compass page opened afterwards,
+    // for the first time or again, shows the error in place of a dial that
+    // would stand north-up or where it was left, as if read.
+    void sensorErrorShowsOnTheCompassPage_data()
+    {
+        QTest::addColumn<QStringList>("settings");
+        QTest::addColumn<QString>("exitOn");
+        QTest::addColumn<bool>("whileHidden");
+        QTest::newRow("while shown") << QStringList{"page=1", "compass_error=screen_view_compass+500"}
+                                     << "type=sensor_error,sensor=compass" << false;
+        const QString opened = QStringLiteral("type=user_tap,target=menuItem_compass");
+        QTest::newRow("before the first visit") << QStringList{"page=0", "compass_error=screen_view_map+1000",
+                                                               "tap=menuItem_compass@screen_view_map+1500"}
+                                                << opened << true;
+        QTest::newRow("while away") << QStringList{"page=1", "compass_error=screen_view_compass+1500",
+                                                   "tap=menuItem_map@screen_view_compass+1000,menuItem_compass@screen_view_compass+2000"}
+                                    << opened << true;
+    }
     void sensorErrorShowsOnTheCompassPage()
     {
+        QFETCH(QStringList, settings);
+        QFETCH(QString, exitOn);
+        QFETCH(bool, whileHidden);
         ZENVORO_HOST_CASE(host);
-        // The sensor fails once the compass page shows (after the first-run
-        // pages); the run ends on the failure, while the sensor is silent.
-        QStringList args{QStringLiteral("--location"), QStringLiteral("41.0082,28.9784"), QStringLiteral("--exit-on"),
-                         QStringLiteral("type=sensor_error,sensor=compass"), QStringLiteral("--exit-after"), QStringLiteral("60000")};
-        args << setting(QStringLiteral("page=1")) << setting(QStringLiteral("compass_error=screen_view_compass+500")) << decidedBefore()
-             << socketOf(QStringLiteral("err"));
+        QStringList args{QStringLiteral("--location"), QStringLiteral("41.0082,28.9784"), QStringLiteral("--heading"), QStringLiteral("10"),
+                         QStringLiteral("--exit-on"), exitOn, QStringLiteral("--exit-linger"), QStringLiteral("800"),
+                         QStringLiteral("--exit-after"), QStringLiteral("60000")};
+        for (const QString& s : settings)
+            args << setting(s);
+        args << decidedBefore() << setting(QStringLiteral("ads_app_open=nofill")) << setting(QStringLiteral("ads_interstitial=nofill"))
+             << socketOf(QStringLiteral("err-%1").arg(qHash(QString::fromLatin1(QTest::currentDataTag()))));
         const HostRun run = host.run(args, 90000);
-        QCOMPARE(run.ofType(QStringLiteral("sensor_error")).size(), 1);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        const auto errors = run.ofType(QStringLiteral("sensor_error"));
+        QCOMPARE(errors.size(), 1);
+        if (whileHidden) {
+            QList<QJsonObject> opens;
+            for (const QJsonObject& t : run.ofType(QStringLiteral("user_tap")))
+                if (t.value(QStringLiteral("target")).toString() == QLatin1String("menuItem_compass"))
+                    opens << t;
+            QCOMPARE(opens.size(), 1);
+            QVERIFY2(errors[0].value(QStringLiteral("t")).toInteger() < opens[0].value(QStringLiteral("t")).toInteger(),
+                     "the sensor failed after the compass page was opened");
+        }
+        QCOMPARE(run.state.value(QStringLiteral("shell")).toObject().value(QStringLiteral("currentIndex")).toInt(), 1);
         const QJsonObject compass = run.state.value(QStringLiteral("compassPage")).toObject();
         QCOMPARE(compass.value(QStringLiteral("hasError")).toBool(), true);
         QCOMPARE(compass.value(QStringLiteral("errorText")).toString(),

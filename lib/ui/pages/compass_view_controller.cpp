@@ -77,6 +77,9 @@ void CompassViewController::start()
         return;
     _started = true;
     if (_c.compass) {
+        // An error that came before the page was first built stands until
+        // the next reading, as one that comes while it is hidden does.
+        _error = _c.compass->currentError();
         _subscription = _c.compass->listen([this](const HeadingEvent& e) { onEvent(e); },
                                            [this](const QString& error) { onError(error); });
         _positionSubscription = _c.compass->listenPosition([this] {
@@ -144,13 +147,17 @@ bool CompassViewController::pageActive() const { return AppManager::instance().c
 
 void CompassViewController::onEvent(const HeadingEvent& event)
 {
+    // A reading ends the sensor's error, whichever page is shown.
+    const bool hadError = _error.has_value();
+    _error.reset();
     if (!pageActive()) {
         // Hidden: the next heading on return passes the filter unsmoothed.
         if (_c.compass)
             _c.compass->resetHeadingFilter();
+        if (hadError)
+            _notifyHeading();
         return;
     }
-    _error.reset();
     QPointer<CompassViewController> self(this);
     if (event.trackAnomalies)
         FrameScheduler::instance().addPostFrameCallback(event.trackAnomalies, this);
@@ -186,8 +193,8 @@ void CompassViewController::onEvent(const HeadingEvent& event)
 
 void CompassViewController::onError(const QString& error)
 {
-    if (!pageActive())
-        return;
+    // Kept while another page is shown: the dial it replaces would stand
+    // still (or north-up) when the page comes back, as if read.
     _error = error;
     _notifyHeading();
 }

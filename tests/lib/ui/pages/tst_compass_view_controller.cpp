@@ -23,10 +23,12 @@ struct Page : ShellFixture, CompassFeed, FoundState, DialDesigns {
     QiblaFoundGate gate;
     std::unique_ptr<CompassViewController> page;
 
-    Subscription listen(std::function<void(const Reading&)> onReading, std::function<void(const QString&)>) override
+    std::optional<QString> sensorError; // came before the page listened
+    Subscription listen(std::function<void(const Reading&)> onReading, std::function<void(const QString&)> onError) override
     {
-        return events.stream().listen(std::move(onReading));
+        return events.stream().listen(std::move(onReading), [onError](const StreamError& e) { onError(e.message); });
     }
+    std::optional<QString> currentError() override { return sensorError; }
     double filterHeading(double v) override { return v; }
     void resetHeadingFilter() override { ++filterResets; }
     double declination() override { return 0.0; }
@@ -61,10 +63,16 @@ struct Page : ShellFixture, CompassFeed, FoundState, DialDesigns {
     Page()
     {
         AppManager::instance().seedCurrentIndex(1);
+        build();
+    }
+    // The page built (again): its first visit.
+    void build()
+    {
         page = std::make_unique<CompassViewController>();
         page->setCollaborators({this, &gate, this, this});
         page->start();
     }
+    void sensorFails(const QString& text) { events.addError(StreamError{QStringLiteral("sensor_failure"), text}); }
     void heading(std::optional<double> h)
     {
         CompassViewController::HeadingEvent e;
@@ -185,6 +193,33 @@ private slots:
         QCOMPARE(p.page->errorText(), QStringLiteral("Error reading heading: sensor gone"));
         p.heading(10);
         QVERIFY(!p.page->hasError());
+    }
+
+    // The sensor's error stands until its next reading, whichever page was
+    // shown when it came: one that came while another page was shown, or
+    // before the page was first built, shows when the page does.
+    void errorStandsUntilTheNextReadingWhateverPageShows()
+    {
+        Page p;
+        p.heading(10);
+        AppManager::instance().seedCurrentIndex(0);
+        p.sensorFails(QStringLiteral("sensor gone"));
+        AppManager::instance().seedCurrentIndex(1);
+        QVERIFY(p.page->hasError());
+        QCOMPARE(p.page->errorText(), QStringLiteral("Error reading heading: sensor gone"));
+        p.heading(20);
+        QVERIFY(!p.page->hasError());
+
+        AppManager::instance().seedCurrentIndex(0);
+        p.sensorFails(QStringLiteral("sensor gone"));
+        p.heading(30); // read again while hidden: the error is over
+        AppManager::instance().seedCurrentIndex(1);
+        QVERIFY(!p.page->hasError());
+
+        p.sensorError = QStringLiteral("sensor gone");
+        p.build();
+        QVERIFY(p.page->hasError());
+        QCOMPARE(p.page->errorText(), QStringLiteral("Error reading heading: sensor gone"));
     }
 
     // Before a fix or a stored position the position is the Kaaba's own:
