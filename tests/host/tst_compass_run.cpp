@@ -5,6 +5,7 @@
 #include "tests/support/host_process.h"
 
 #include <QJsonArray>
+#include <algorithm>
 #include <QRectF>
 #include <QTest>
 
@@ -166,6 +167,46 @@ private slots:
         QCOMPARE(compass.value(QStringLiteral("hasError")).toBool(), true);
         QCOMPARE(compass.value(QStringLiteral("errorText")).toString(),
                  QStringLiteral("Error reading heading: the heading sensor stopped answering"));
+    }
+
+    // A phone without a compass, where the qibla lies due north (10 N on
+    // the Kaaba's meridian): with no heading the phone faces nothing, so
+    // the fixed arrow stays unlit and nothing is found, on the compass page
+    // and on the map.
+    void noCompassFindsNothing_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::newRow("compass") << 1;
+        QTest::newRow("map") << 0;
+    }
+    void noCompassFindsNothing()
+    {
+        QFETCH(int, page);
+        ZENVORO_HOST_CASE(host);
+        QStringList args{QStringLiteral("--location"), QStringLiteral("10,39.83"), QStringLiteral("--exit-on"),
+                         page == 1 ? QStringLiteral("name=screen_view_compass") : QStringLiteral("name=screen_view_map"),
+                         QStringLiteral("--exit-linger"), QStringLiteral("1500"), QStringLiteral("--exit-after"), QStringLiteral("60000")};
+        args << setting(QStringLiteral("page=%1").arg(page)) << setting(QStringLiteral("compass=none")) << decidedBefore()
+             << setting(QStringLiteral("ads_app_open=nofill")) << setting(QStringLiteral("ads_interstitial=nofill"))
+             << socketOf(QStringLiteral("nocompass-%1").arg(page));
+        const HostRun run = host.run(args, 90000);
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QCOMPARE(run.state.value(QStringLiteral("shell")).toObject().value(QStringLiteral("currentIndex")).toInt(), page);
+        QCOMPARE(run.state.value(QStringLiteral("found")).toBool(true), false);
+        QVERIFY(run.ofType(QStringLiteral("event"), QStringLiteral("qibla_found")).isEmpty());
+        QVERIFY(run.ofType(QStringLiteral("haptic")).isEmpty());
+        if (page == 1) {
+            const QJsonObject compass = run.state.value(QStringLiteral("compassPage")).toObject();
+            // The qibla lies within the arrow's band of north.
+            const QString degrees = compass.value(QStringLiteral("degreeText")).toString();
+            const double bearing = degrees.left(degrees.size() - 1).toDouble();
+            QVERIFY2(std::min(bearing, 360 - bearing) < 2, qPrintable(degrees));
+            QCOMPARE(compass.value(QStringLiteral("arrowActive")).toBool(true), false);
+        } else {
+            const QJsonObject line = run.state.value(QStringLiteral("map")).toObject().value(QStringLiteral("qiblaLine")).toObject();
+            QCOMPARE(line.value(QStringLiteral("found")).toBool(true), false);
+            QCOMPARE(line.value(QStringLiteral("state")).toString(), QStringLiteral("away"));
+        }
     }
 
     // A magnet comes close once the quiet field has been learnt. Before it

@@ -47,6 +47,7 @@ CompassViewController::CompassViewController(QObject* parent) : QObject(parent),
     StateDump::add(QStringLiteral("compassPage"), [this] {
         return QJsonValue(QJsonObject{{QStringLiteral("hasPosition"), hasPosition()},
                                       {QStringLiteral("degreeText"), degreeText()},
+                                      {QStringLiteral("arrowActive"), arrowActive()},
                                       {QStringLiteral("hasError"), hasError()},
                                       {QStringLiteral("errorText"), errorText()}});
     }, this);
@@ -218,10 +219,11 @@ bool CompassViewController::arrowActive() const
 {
     if (found())
         return true;
-    if (!_bearing)
+    // Without a heading (no compass, or a reading without one) the phone
+    // points nowhere: the dial stands at north, but nothing is faced.
+    if (!_bearing || !_lastHeading)
         return false;
-    const double h = _lastHeading.value_or(0.0);
-    return angleDifference(h, *_bearing) * M_PI / 180.0 < kArrowActiveRadians;
+    return angleDifference(*_lastHeading, *_bearing) * M_PI / 180.0 < kArrowActiveRadians;
 }
 
 QString CompassViewController::degreeText() const

@@ -222,6 +222,21 @@ private slots:
         QCOMPARE(p.page->errorText(), QStringLiteral("Error reading heading: sensor gone"));
     }
 
+    // Without a heading (no compass sends any, or a reading comes without
+    // one) the phone faces nothing: the arrow stays unlit, even with the
+    // qibla due north where the dial stands.
+    void withoutHeadingTheArrowIsUnlit()
+    {
+        Page p;
+        p.bearing = 0.5;
+        p.page->rebuild();
+        QVERIFY(!p.page->arrowActive());
+        p.heading(0.2);
+        QVERIFY(p.page->arrowActive());
+        p.heading(std::nullopt);
+        QVERIFY(!p.page->arrowActive());
+    }
+
     // Before a fix or a stored position the position is the Kaaba's own:
     // pointing north must not count as pointing at the qibla.
     void withoutPositionNothingIsFound()
