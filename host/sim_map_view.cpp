@@ -13,7 +13,8 @@
 //   map_fail_animate=1         camera#animate answers an error
 //   map_reply_delay=MS         every reply waits MS milliseconds
 // Events file: {"type":"map_style","style":"dark"|"light"} for forceMapStyle,
-// {"type":"map_tap","id":...} for a marker tap, and
+// {"type":"map_tap","id":...,"latitude":...,"longitude":...} for a marker
+// tap, and
 // {"type":"map_polyline","id":...,"color":"#aarrggbb"} when a line is added
 // or takes another colour (a run can end on the colour a line eases to).
 #include "host/sim_map_view.h"
@@ -29,10 +30,12 @@
 #include "runtime/codec.h"
 #include "runtime/log.h"
 #include "runtime/numbers.h"
+#include "runtime/state_dump.h"
 
 #include <QBuffer>
 #include <QCborArray>
 #include <QCborMap>
+#include <QJsonObject>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -152,12 +155,24 @@ public:
     }
 
     QStringList markerIds() const { return _scene.annotations.keys(); }
+    const SimCamera& camera() const { return _scene.camera; }
+    // A tap where the marker shows: the first spot of its icon, from the
+    // centre out, that no marker drawn above it covers.
     bool tapMarker(const QString& id)
     {
         if (!_scene.annotations.contains(id) || !_scene.annotations[id].visible)
             return false;
-        tapAt(SimMapPainter::iconRect(_scene.camera, size(), _scene.annotations[id]).center());
-        return true;
+        const QRectF r = SimMapPainter::iconRect(_scene.camera, size(), _scene.annotations[id]);
+        for (const double fy : {0.5, 0.3, 0.7, 0.1, 0.9})
+            for (const double fx : {0.5, 0.3, 0.7, 0.1, 0.9}) {
+                const QPointF at(r.left() + fx * r.width(), r.top() + fy * r.height());
+                const SimAnnotation* top = topmostAt(at);
+                if (top && top->id == id) {
+                    tapAt(at);
+                    return true;
+                }
+            }
+        return false;
     }
 
     QImage renderImage() const
@@ -415,18 +430,27 @@ private:
         });
     }
 
+    // The marker drawn on top at that point, if any.
+    const SimAnnotation* topmostAt(QPointF at) const
+    {
+        const SimAnnotation* top = nullptr;
+        for (const SimAnnotation& a : _scene.annotations)
+            if (a.visible && !a.icon.isNull() && SimMapPainter::iconRect(_scene.camera, size(), a).contains(at) &&
+                (!top || SimMapPainter::drawnBelow(*top, a)))
+                top = &a;
+        return top;
+    }
+
     void tapAt(QPointF at)
     {
-        QList<const SimAnnotation*> hits;
-        for (const SimAnnotation& a : _scene.annotations)
-            if (a.visible && !a.icon.isNull() && SimMapPainter::iconRect(_scene.camera, size(), a).contains(at))
-                hits.append(&a);
-        if (hits.isEmpty())
+        const SimAnnotation* hit = topmostAt(at);
+        if (!hit)
             return;
-        std::sort(hits.begin(), hits.end(), [](const SimAnnotation* a, const SimAnnotation* b) { return SimMapPainter::drawnBelow(*b, *a); });
-        EventsLog::instance().write(QStringLiteral("map_tap"), {{QStringLiteral("id"), hits.first()->id}});
+        EventsLog::instance().write(QStringLiteral("map_tap"), {{QStringLiteral("id"), hit->id},
+                                                               {QStringLiteral("latitude"), hit->latitude},
+                                                               {QStringLiteral("longitude"), hit->longitude}});
         QCborMap args;
-        args.insert(QStringLiteral("annotationId"), hits.first()->id);
+        args.insert(QStringLiteral("annotationId"), hit->id);
         send(QStringLiteral("annotation#onTap"), args);
     }
 
@@ -548,6 +572,14 @@ public:
             view->applyCreationParams(params->toMap());
         _views.insert(id, view);
         g_newestView = view;
+        // What the native map shows, beside the app's own record of it.
+        StateDump::add(QStringLiteral("nativeMap"), [v = QPointer<SimMapView>(view)]() -> QJsonValue {
+            if (!v)
+                return QJsonValue();
+            const SimCamera& c = v->camera();
+            return QJsonObject{{QStringLiteral("latitude"), c.latitude}, {QStringLiteral("longitude"), c.longitude},
+                               {QStringLiteral("zoom"), c.zoom}, {QStringLiteral("heading"), c.heading}};
+        }, view);
         return id;
     }
 

@@ -12,13 +12,15 @@
 //   --set tap=NAME@MS,...               taps the visible item of that object
 //         name MS after start (any mode), e.g. tap=noPermissionCard/cardButton0@6000,
 //         or after an analytics event: NAME@EVENT[#N][+MS] (script_time.h);
-//         "A/B" is the item B inside the item A
+//         "A/B" is the item B inside the item A; "marker:PREFIX" is the map's
+//         first marker whose id starts with PREFIX (e.g. marker:mosque:)
 // With --tour DIR (or --set shots=DIR) the walk saves a picture of each
 // first-run page as it is seen (DIR/first-NN-<page>.png), the system prompt
 // and a calibrated page included.
 #include "host/events_log.h"
 #include "host/host_runner.h"
 #include "host/script_time.h"
+#include "host/sim_map_view.h"
 #include "host/simulated_platform.h"
 #include "lib/app/app_providers.h"
 #include "lib/managers/app_manager.h"
@@ -273,9 +275,23 @@ private:
 constexpr qint64 kTapPatienceMs = 5000;
 constexpr qint64 kTapRetryMs = 100;
 
+// A tap on the map's first marker (by id) whose id starts with `prefix`.
+bool tapMapMarker(const QString& prefix)
+{
+    QStringList ids;
+    for (const QString& id : simMapMarkerIds())
+        if (id.startsWith(prefix))
+            ids << id;
+    ids.sort();
+    if (ids.isEmpty() || !simMapTapMarker(ids.first()))
+        return false;
+    EventsLog::instance().write(QStringLiteral("user_tap"), {{QStringLiteral("target"), QStringLiteral("marker:") + ids.first()}});
+    return true;
+}
+
 void tapWhenShown(SimulatedPlatform& p, QPointer<QQuickWindow> w, const QString& target, qint64 patience)
 {
-    if (Walker::tapIn(w, target))
+    if (target.startsWith(QLatin1String("marker:")) ? tapMapMarker(target.mid(7)) : Walker::tapIn(w, target))
         return;
     if (patience <= 0) {
         log::console(QStringLiteral("[User] nothing to tap named %1").arg(target));

@@ -417,6 +417,7 @@ void AppProviders::firstBuild()
         return QJsonObject{
             {QStringLiteral("displayMode"), p->displayModeName()},
             {QStringLiteral("interactionMode"), p->interactionModeText()},
+            {QStringLiteral("heading"), p->heading()},
             {QStringLiteral("hasNativeView"), p->hasController()},
             {QStringLiteral("camera"), QJsonObject{{QStringLiteral("latitude"), lat},
                                                     {QStringLiteral("longitude"), lng},

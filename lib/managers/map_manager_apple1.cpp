@@ -1037,10 +1037,11 @@ Task<void> MapManagerApple::onMosqueTapped(AnnotationPtr marker)
     co_await bindTo(this);
     if (!marker)
         co_return;
+    // The camera turns to the phone's heading on its way to the mosque and
+    // goes on following the phone: the bearing it shows comes back with its
+    // moves, and the heading stays the compass's.
     const Task<void> anim = animateCamera(marker->position, std::nullopt, std::nullopt, 14.0);
     co_await anim;
-    _cameraBearing = 0;
-    _heading = 0;
     notifyListeners();
 }
 

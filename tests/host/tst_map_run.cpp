@@ -4,6 +4,7 @@
 #include "tests/support/host_process.h"
 
 #include <QImage>
+#include <QJsonDocument>
 #include <QRectF>
 #include <cmath>
 #include <QTest>
@@ -62,6 +63,72 @@ private slots:
         // No turn was taken, so none is recorded as applied.
         QCOMPARE(map.value(QStringLiteral("camera")).toObject().value(QStringLiteral("bearing")).toDouble(), 0.0);
         QVERIFY(map.value(QStringLiteral("qiblaLine")).toObject().value(QStringLiteral("state")).toString() != QLatin1String("found"));
+    }
+
+    // The user taps the mosque button, then a mosque's pin: the camera flies
+    // to the mosque at zoom 14, turned to the phone's heading, and stays the
+    // phone's. What comes next brings it back to the user without turning
+    // it north-up: the my-location button (keeping zoom 14), and the return
+    // to the app (which re-centres a following map, zoom kept). The native
+    // map's own camera is read, beside the app's record of it.
+    void mosqueTapKeepsTheMapFollowingThePhone_data()
+    {
+        QTest::addColumn<QString>("then");   // after the mosque tap: a tap, lifecycle=..., or nothing
+        QTest::addColumn<QString>("exitOn"); // the line the run ends 2.5 s after
+        QTest::addColumn<bool>("atMosque");  // the camera is still at the mosque
+        QTest::newRow("mosque tap") << "" << "name=mosque_tap" << true;
+        QTest::newRow("then my location") << "tap=setCameraLocationButton@mosque_tap+2500"
+                                          << "type=user_tap,target=setCameraLocationButton" << false;
+        QTest::newRow("then back to the app") << "lifecycle=pause@mosque_tap#1+2500,resume@mosque_tap#1+3000"
+                                              << "type=lifecycle,state=resumed" << false;
+    }
+    void mosqueTapKeepsTheMapFollowingThePhone()
+    {
+        QFETCH(QString, then);
+        QFETCH(QString, exitOn);
+        QFETCH(bool, atMosque);
+        ZENVORO_HOST_CASE(host);
+        QString taps = QStringLiteral("tap=mosqueButton@screen_view_map+1000,marker:mosque:@mosques_icon+1500");
+        QStringList extra;
+        if (then.startsWith(QLatin1String("tap=")))
+            taps += QLatin1Char(',') + then.mid(4);
+        else if (!then.isEmpty())
+            extra << QStringLiteral("--set") << then;
+        const HostRun run = host.run(QStringList{QStringLiteral("--location"), QStringLiteral("41.0082,28.9784"), QStringLiteral("--heading"),
+                                                 QStringLiteral("90"), QStringLiteral("--set"), QStringLiteral("page=0"), QStringLiteral("--set"),
+                                                 QStringLiteral("mosques=demo"), QStringLiteral("--set"), taps, QStringLiteral("--set"),
+                                                 QStringLiteral("watch_socket=zenvoro-test-mapmosque-%1-%2")
+                                                     .arg(qHash(QString::fromLatin1(QTest::currentDataTag())))
+                                                     .arg(QCoreApplication::applicationPid()),
+                                                 QStringLiteral("--exit-on"), exitOn, QStringLiteral("--exit-linger"), QStringLiteral("2500"),
+                                                 QStringLiteral("--exit-after"), QStringLiteral("60000"), QStringLiteral("--set"),
+                                                 QStringLiteral("tap_delay=150"), QStringLiteral("--set"), QStringLiteral("calibration_choice=later"),
+                                                 QStringLiteral("--set"), QStringLiteral("ads_app_open=nofill"), QStringLiteral("--set"),
+                                                 QStringLiteral("ads_interstitial=nofill")} +
+                                         extra,
+                                     90000);
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("mosque_tap")).size(), 1);
+        const auto pins = run.ofType(QStringLiteral("map_tap"));
+        QCOMPARE(pins.size(), 1);
+        QVERIFY(pins[0].value(QStringLiteral("id")).toString().startsWith(QStringLiteral("mosque:")));
+        const double lat = atMosque ? pins[0].value(QStringLiteral("latitude")).toDouble() : 41.0082;
+        const double lng = atMosque ? pins[0].value(QStringLiteral("longitude")).toDouble() : 28.9784;
+        // What the map shows: centred there at zoom 14, the phone's heading up.
+        const QJsonObject native = run.state.value(QStringLiteral("nativeMap")).toObject();
+        const QString shows = QString::fromUtf8(QJsonDocument(native).toJson(QJsonDocument::Compact));
+        QVERIFY2(qAbs(native.value(QStringLiteral("latitude")).toDouble() - lat) < 1e-4 &&
+                     qAbs(native.value(QStringLiteral("longitude")).toDouble() - lng) < 1e-4,
+                 qPrintable(shows));
+        QVERIFY2(qAbs(native.value(QStringLiteral("zoom")).toDouble() - 14) < 0.01, qPrintable(shows));
+        QVERIFY2(qAbs(native.value(QStringLiteral("heading")).toDouble() - 90) < 1, qPrintable(shows));
+        // The app knows it so, still following the phone.
+        const QJsonObject map = run.state.value(QStringLiteral("map")).toObject();
+        QCOMPARE(map.value(QStringLiteral("interactionMode")).toString(), QStringLiteral("MapModes.compassMode"));
+        const QJsonObject camera = map.value(QStringLiteral("camera")).toObject();
+        QVERIFY2(qAbs(camera.value(QStringLiteral("bearing")).toDouble() - 90) < 1, qPrintable(QString::fromUtf8(QJsonDocument(map).toJson())));
+        QCOMPARE(camera.value(QStringLiteral("zoom")).toDouble(), 14.0);
+        QVERIFY2(qAbs(map.value(QStringLiteral("heading")).toDouble() - 90) < 1, qPrintable(QString::fromUtf8(QJsonDocument(map).toJson())));
     }
 
     // The zoom button zooms out: the map then counts as zoomed out (its face
