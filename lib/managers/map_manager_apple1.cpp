@@ -334,6 +334,7 @@ Task<void> MapManagerApple::handleCompassEvent(CompassEvent event)
         co_return;
     if ((!_lastAppliedAt || now - *_lastAppliedAt <= kSkipWindowMs) && std::abs(w - _lastAppliedHeading) < _skipThreshold)
         co_return;
+    const double headingBefore = _heading;
     _heading = w;
     _smoothedHeading = lowPassHeading(_smoothedHeading, h, kLowPassWeight);
     _evaluateFound(_lastCommandedBearing ? *_lastCommandedBearing : *_smoothedHeading);
@@ -349,9 +350,13 @@ Task<void> MapManagerApple::handleCompassEvent(CompassEvent event)
         if (outcome == TurnOutcome::paced)
             _scheduleTrailingTurn(h, w);
         // Only a turn the map took (or a zoom lift that ran) counts as
-        // applied: a refused or dropped one is tried again by the next event.
+        // applied: a refused, held back or dropped one is tried again by a
+        // later event.
         if (outcome != TurnOutcome::turned && outcome != TurnOutcome::lifted) {
-            notifyListeners();
+            // A turn held back while the map refuses turns shows nothing
+            // new unless this event moved the heading.
+            if (outcome != TurnOutcome::heldBack || _heading != headingBefore)
+                notifyListeners();
             co_return;
         }
         // The camera now shows this heading: judge the qibla from it, so a
@@ -422,6 +427,9 @@ Task<MapManagerApple::TurnOutcome> MapManagerApple::_rotateCameraSmooth(double h
         _liftingZoom = false;
         co_return TurnOutcome::lifted;
     }
+    if (_refusedTurn && now - _refusedTurn->at < _refusedTurn->waitMs &&
+        std::abs(signedAngleDifference(_refusedTurn->bearing, h)) < kRefusedRetryTurnDeg)
+        co_return TurnOutcome::heldBack;
     std::optional<LatLng> target;
     const bool centreFresh = _actualCentre && _actualCentreAt && now - *_actualCentreAt <= kCentreFreshMs;
     const std::optional<LatLng> centre = centreFresh ? _actualCentre : _cameraTarget;
@@ -442,8 +450,12 @@ Task<MapManagerApple::TurnOutcome> MapManagerApple::_rotateCameraSmooth(double h
         co_return TurnOutcome::refused;
     const Task<bool> call = _controller->setHeading(target, h, animated);
     const bool ok = co_await call;
-    if (!ok)
+    if (!ok) {
+        const qint64 wait = _refusedTurn ? std::min(2 * _refusedTurn->waitMs, kRefusedRetryMaxMs) : kRefusedRetryFirstMs;
+        _refusedTurn = RefusedTurn{h, nowMs(), wait};
         co_return TurnOutcome::refused;
+    }
+    _refusedTurn.reset();
     if (animated)
         _animateNextTurn = false;
     _lastCommandedBearing = h;
@@ -476,6 +488,7 @@ Task<void> MapManagerApple::moveCamera(double bearing)
         p.zoom = _commandedZoom;
         const Task<void> move = _controller->moveCamera(CameraUpdate::newCameraPosition(p));
         co_await move;
+        _refusedTurn.reset();
     }
     _cameraBearing = b;
     _lastCommandedBearing = b;
@@ -656,6 +669,10 @@ Task<void> MapManagerApple::animateCamera(std::optional<LatLng> target, std::opt
         _unlockCompass(token);
         throw;
     }
+    // The camera moved at the app's word (its zoom may have changed): a map
+    // that refused turns before is asked again at the next heading.
+    if (_controller)
+        _refusedTurn.reset();
     _unlockCompass(token);
 }
 

@@ -84,6 +84,14 @@ public:
     static constexpr double kLowPassWeight = 0.5;
     static constexpr double kPillHoldDeg = 2;
     static constexpr qint64 kTurnPacingMs = 16;
+    // While the native map refuses turns, a turn is sent again only after a
+    // wait that starts at 250 ms and doubles with each refusal in a row up
+    // to 4 s, or at once when the heading has moved 10 degrees from the
+    // refused one: a phone at rest under a map that will not turn sends a
+    // few turns, not one per compass event.
+    static constexpr qint64 kRefusedRetryFirstMs = 250;
+    static constexpr qint64 kRefusedRetryMaxMs = 4000;
+    static constexpr double kRefusedRetryTurnDeg = 10;
     static constexpr double kFallbackRotatableZoom = 8;
     static constexpr double kLiftBelowZoom = 8;
     static constexpr qint64 kCentreFreshMs = 1200;
@@ -215,7 +223,13 @@ signals:
 
 private:
     void _followZoomFlag(double zoom);
-    enum class TurnOutcome { turned, refused, paced, lifted, liftBusy };
+    // heldBack: not sent, the map refused a turn a moment ago.
+    enum class TurnOutcome { turned, refused, heldBack, paced, lifted, liftBusy };
+    struct RefusedTurn {
+        double bearing;
+        qint64 at;
+        qint64 waitMs;
+    };
     struct IdleWaiter {
         Completer<void> completer;
         bool moveStarted = false;
@@ -273,6 +287,8 @@ private:
     std::optional<qint64> _lastEventAt;
     bool _animateNextTurn = false;
     std::optional<qint64> _lastRotateAt;
+    // The last turn the map refused, while it keeps refusing.
+    std::optional<RefusedTurn> _refusedTurn;
     bool _liftingZoom = false;
     std::optional<LatLng> _actualCentre;
     std::optional<qint64> _actualCentreAt;

@@ -65,6 +65,50 @@ private slots:
         QVERIFY(map.value(QStringLiteral("qiblaLine")).toObject().value(QStringLiteral("state")).toString() != QLatin1String("found"));
     }
 
+    // While the native map refuses every turn the app backs off instead of
+    // sending the turn again with each compass event (50 a second): a few
+    // retries over 10 s with the phone at rest, and not one per event while
+    // it turns (30 degrees a second). The run counts the refusals from the
+    // map page's first view on.
+    void refusedTurnsBackOff_data()
+    {
+        QTest::addColumn<QString>("heading"); // --set heading_script
+        QTest::addColumn<int>("atLeast");
+        QTest::addColumn<int>("atMost");
+        QTest::newRow("at rest") << "90@0" << 3 << 12;
+        QString turning;
+        for (int i = 0; i <= 24; ++i)
+            turning += QStringLiteral("%1%2@%3").arg(i ? QStringLiteral(",") : QString()).arg((i * 120) % 360).arg(i * 4000);
+        QTest::newRow("turning") << turning << 10 << 80;
+    }
+    void refusedTurnsBackOff()
+    {
+        QFETCH(QString, heading);
+        QFETCH(int, atLeast);
+        QFETCH(int, atMost);
+        ZENVORO_HOST_CASE(host);
+        const HostRun run = host.run({QStringLiteral("--location"), QStringLiteral("41.0082,28.9784"), QStringLiteral("--set"),
+                                      QStringLiteral("heading_script=") + heading, QStringLiteral("--set"), QStringLiteral("map_refuse_heading=1"),
+                                      QStringLiteral("--set"), QStringLiteral("page=0"), QStringLiteral("--set"),
+                                      QStringLiteral("watch_socket=zenvoro-test-mapback-%1-%2")
+                                          .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')))
+                                          .arg(QCoreApplication::applicationPid()),
+                                      QStringLiteral("--exit-on"), QStringLiteral("name=screen_view_map"), QStringLiteral("--exit-linger"),
+                                      QStringLiteral("10000"), QStringLiteral("--exit-after"), QStringLiteral("60000"), QStringLiteral("--set"),
+                                      QStringLiteral("tap_delay=150"), QStringLiteral("--set"), QStringLiteral("calibration_choice=later"),
+                                      QStringLiteral("--set"), QStringLiteral("ads_app_open=nofill"), QStringLiteral("--set"),
+                                      QStringLiteral("ads_interstitial=nofill")},
+                                     90000);
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        const auto shown = run.ofType(QStringLiteral("event"), QStringLiteral("screen_view_map"));
+        QVERIFY(!shown.isEmpty());
+        const qint64 from = shown.first().value(QStringLiteral("t")).toInteger();
+        int refused = 0;
+        for (const QJsonObject& e : run.ofType(QStringLiteral("map_heading_refused")))
+            refused += e.value(QStringLiteral("t")).toInteger() >= from;
+        QVERIFY2(refused >= atLeast && refused <= atMost, qPrintable(QStringLiteral("%1 refused turns in 10 s").arg(refused)));
+    }
+
     // The user taps the mosque button, then a mosque's pin: the camera flies
     // to the mosque at zoom 14, turned to the phone's heading, and stays the
     // phone's. What comes next brings it back to the user without turning

@@ -158,11 +158,61 @@ private slots:
         f.event(40.2);
         QCOMPARE(f.map->lastAppliedHeading(), 0);
         QVERIFY(!f.map->lastCommandedBearing());
-        f.event(40.3); // the phone held still: the same degree is turned now
+        f.event(40.3); // the phone held still: held back for 250 ms
+        QCOMPARE(f.turns(), (QList<int>{40}));
+        f.event(40.3, 200); // then the same degree is turned
         QCOMPARE(f.turns(), (QList<int>{40, 40}));
         QCOMPARE(f.map->lastAppliedHeading(), 40);
         QCOMPARE(*f.map->lastCommandedBearing(), 40.3);
         QCOMPARE(f.map->cameraBearing(), 40.3);
+    }
+
+    // While the map refuses turns, events come every 50 ms: a turn is sent
+    // again after a wait that doubles with each refusal (250 ms, 500 ms,
+    // 1 s, ... at most 4 s), or at once for a heading 10 degrees on; a turn
+    // taken or a camera move of the app's ends the wait.
+    void refusedTurnsBackOff_data()
+    {
+        QTest::addColumn<QList<double>>("headings"); // one per 50 ms
+        QTest::addColumn<int>("refusals");           // the map refuses the first ones
+        QTest::addColumn<QList<int>>("sentAt");      // the events whose turn went out
+        QTest::addColumn<bool>("animateBetween");    // an animated move after the first refusal
+        const QList<double> still(200, 40.3);        // 10 s at rest
+        QTest::newRow("at rest, refused for good") << still << 1000 << QList<int>{0, 5, 15, 35, 75, 155} << false;
+        QTest::newRow("at rest, taken at the third try") << still << 2 << QList<int>{0, 5, 15} << false;
+        QList<double> turning;
+        for (int i = 0; i < 20; ++i)
+            turning << 40.3 + 3 * i; // 60 degrees a second: 12 degrees on each fourth event
+        QTest::newRow("turning, refused for good") << turning << 1000 << QList<int>{0, 4, 8, 12, 16} << false;
+        QTest::newRow("a camera move ends the wait") << still.mid(0, 20) << 1 << QList<int>{0, 1} << true;
+    }
+    void refusedTurnsBackOff()
+    {
+        QFETCH(QList<double>, headings);
+        QFETCH(int, refusals);
+        QFETCH(QList<int>, sentAt);
+        QFETCH(bool, animateBetween);
+        MapFixture f;
+        f.native.answer = [&](const MethodCall& c) {
+            if (c.method == QLatin1String("camera#setHeading") && refusals-- > 0)
+                return MethodResult::success(false);
+            return f.native.defaultAnswer(c);
+        };
+        QList<int> sent;
+        std::optional<Task<void>> move;
+        for (int i = 0; i < headings.size(); ++i) {
+            const int before = f.turns().size();
+            f.event(headings[i]);
+            if (f.turns().size() > before)
+                sent << i;
+            if (i == 0 && animateBetween) {
+                move = f.map->animateCamera(LatLng(41.0082, 28.9784));
+                f.cameraIdle();
+                f.advance(1);
+                QVERIFY(move->isDone() && !f.map->compassLocked());
+            }
+        }
+        QCOMPARE(sent, sentAt);
     }
 
     void gapResetAnimatesTheNextTurn_data()
