@@ -144,6 +144,16 @@ private slots:
                                                           QStringLiteral("--exit-after"), QStringLiteral("60000")},
                                      90000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        // A view's session ends before the next view's starts: the camera
+        // view's, the scene's, then the camera view's again, each in turn.
+        QStringList sessions;
+        for (const QString& name : arEvents(run))
+            if (name == QLatin1String("ar_session_start") || name == QLatin1String("ar_view_end"))
+                sessions << name;
+        QVERIFY2(sessions.size() >= 4, qPrintable(sessions.join(QLatin1Char(' '))));
+        for (int i = 0; i < sessions.size(); ++i)
+            QVERIFY2(sessions[i] == (i % 2 ? QLatin1String("ar_view_end") : QLatin1String("ar_session_start")),
+                     qPrintable(sessions.join(QLatin1Char(' '))));
         // The n-th view's end measures from the n-th session start (the
         // events file's clock, within a margin), not from the newer view's.
         const auto starts = run.ofType(QStringLiteral("event"), QStringLiteral("ar_session_start"));

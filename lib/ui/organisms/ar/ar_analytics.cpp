@@ -66,6 +66,7 @@ void ArAnalytics::sessionStart(const void* view)
 {
     _sessionStartMs = _nowMs();
     std::erase_if(_viewStarts, [view](const auto& s) { return s.first == view; });
+    std::erase(_endedViews, view);
     _viewStarts.emplace_back(view, *_sessionStartMs);
     _fire(QStringLiteral("ar_session_start"));
 }
@@ -84,6 +85,8 @@ void ArAnalytics::aligned(bool istiwa)
 
 void ArAnalytics::viewEnd(const void* view)
 {
+    if (std::erase(_endedViews, view) > 0)
+        return;
     std::optional<qint64> start = _sessionStartMs;
     for (auto it = _viewStarts.begin(); it != _viewStarts.end(); ++it)
         if (it->first == view) {
@@ -93,6 +96,15 @@ void ArAnalytics::viewEnd(const void* view)
         }
     const qint64 duration = start ? _nowMs() - *start : 0;
     _fire(QStringLiteral("ar_view_end"), {{QStringLiteral("duration_ms"), duration}, {QStringLiteral("aligned"), _alignedSent}});
+}
+
+void ArAnalytics::endOpenViews()
+{
+    while (!_viewStarts.empty()) {
+        const void* view = _viewStarts.front().first;
+        viewEnd(view);
+        _endedViews.push_back(view);
+    }
 }
 
 void ArAnalytics::error(const QString& errorType)

@@ -33,14 +33,18 @@ public:
     void permissionResult(bool camera, bool location);
     // from: "unsupported", "permission_denied" or "istiwa_help_button".
     void fallback(const QString& from);
-    // view: the AR view whose session this is. When the page switches views
-    // the new one may start before the old one has ended; each view's
-    // ar_view_end measures from its own start, while the time to align counts
-    // from the newest start.
+    // view: the AR view whose session this is. Each view's ar_view_end
+    // measures from its own start, while the time to align counts from the
+    // newest start.
     void sessionStart(const void* view = nullptr);
     // At most once per object.
     void aligned(bool istiwa = false);
+    // Nothing for a view that endOpenViews ended already.
     void viewEnd(const void* view = nullptr);
+    // The page switches to its other view: the sessions still open end now,
+    // before the next view can start its own (the old view is destroyed
+    // only later).
+    void endOpenViews();
     // errorType: "camera_unavailable", "tracking_lost" or "arkit_error".
     void error(const QString& errorType);
     void customizeOpen();
@@ -57,6 +61,7 @@ private:
     ArTier _tier;
     std::optional<qint64> _sessionStartMs;
     std::vector<std::pair<const void*, qint64>> _viewStarts;
+    std::vector<const void*> _endedViews;
     bool _alignedSent = false;
     bool _verifiedSent = false;
 };

@@ -272,6 +272,8 @@ void ArQiblaPageController::enterFullAr()
 {
     if (_tier != ArTier::fullAr || _arkitActive)
         return;
+    if (_analytics)
+        _analytics->endOpenViews();
     _arkitActive = true;
     emit changed();
 }
@@ -280,6 +282,8 @@ void ArQiblaPageController::exitFullAr()
 {
     if (!_arkitActive)
         return;
+    if (_analytics)
+        _analytics->endOpenViews();
     _arkitActive = false;
     emit changed();
 }

@@ -88,6 +88,32 @@ private slots:
         QCOMPARE(end[0].params.value(QStringLiteral("aligned")).toBool(), false);
     }
 
+    // The page switches from the camera view to the scene: the camera
+    // view's session ends at the switch, before the scene's starts, and its
+    // own end when it is destroyed later sends nothing more.
+    void switchEndsTheOpenViewBeforeTheNextStarts()
+    {
+        ArFixture f;
+        ArAnalytics a(QStringLiteral("s6"), ArTier::fullAr);
+        const int camera = 0, scene = 0;
+        a.sessionStart(&camera);
+        f.advance(1000);
+        a.endOpenViews();
+        a.sessionStart(&scene);
+        f.advance(300);
+        a.viewEnd(&camera);
+        f.advance(700);
+        a.viewEnd(&scene);
+        QStringList names;
+        for (const auto& e : f.analytics.events)
+            names << e.name;
+        QCOMPARE(names, (QStringList{QStringLiteral("ar_session_start"), QStringLiteral("ar_view_end"), QStringLiteral("ar_session_start"),
+                                     QStringLiteral("ar_view_end")}));
+        const auto ends = f.analytics.named(QStringLiteral("ar_view_end"));
+        QCOMPARE(ends[0].params.value(QStringLiteral("duration_ms")).toLongLong(), 1000);
+        QCOMPARE(ends[1].params.value(QStringLiteral("duration_ms")).toLongLong(), 1000);
+    }
+
     void viewEndWithoutSessionIsZeroAndVerifiedOnce()
     {
         ArFixture f;
