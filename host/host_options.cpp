@@ -37,7 +37,9 @@ QString HostOptions::usage()
         "  --config FILE           simulation settings as a JSON object (names as --set)\n"
         "  --location LAT,LON      simulated position\n"
         "  --heading DEG           simulated compass heading\n"
-        "  --set NAME=VALUE        simulation option (repeatable)\n");
+        "  --set NAME=VALUE        simulation option (repeatable; README.md lists them), e.g.\n"
+        "                          tap_delay=MS: how long a first-run page is looked at\n"
+        "                          before it is tapped through (default 600)\n");
 }
 
 HostOptions HostOptions::parse(const QStringList& args)

@@ -7,9 +7,9 @@
 // progress colour and binds the rest.
 //
 // Quality q: 0 before the first heading; (45 - accuracy) / 30 clamped to
-// 0..1; an unknown accuracy gives 0.9: progress shows but the device is never
-// declared calibrated on an accuracy nobody has reported ("unverified"; Later
-// stays the way on). Progress p = min(q, time since the first heading / 2.2 s).
+// 0..1; a phone that never reports an accuracy gets 1, so it is judged by
+// time alone: calibrated once its headings have come for 2.2 s undisturbed.
+// Progress p = min(q, time since the first heading / 2.2 s).
 // Every 500 ms: calibrated once p >= 0.999 without a disturbance, lost below
 // 0.9 or with a disturbance. The disturbance is the magnetometer's anomaly
 // while it runs, else the page's own estimate from the accuracy (on at 45 or
