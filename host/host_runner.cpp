@@ -217,8 +217,12 @@ void HostRunner::_reportItems()
             if (!item)
                 continue; // not shown
             const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-            items.insert(name, QJsonObject{{QStringLiteral("rect"), QJsonArray{r.x(), r.y(), r.width(), r.height()}},
-                                           {QStringLiteral("animating"), animating(item)}});
+            QJsonObject entry{{QStringLiteral("rect"), QJsonArray{r.x(), r.y(), r.width(), r.height()}},
+                              {QStringLiteral("animating"), animating(item)}};
+            // A text tells whether it is cut (elided or past its line count).
+            if (const QVariant cut = item->property("truncated"); cut.isValid())
+                entry.insert(QStringLiteral("truncated"), cut.toBool());
+            items.insert(name, entry);
         }
         return items;
     }, this);

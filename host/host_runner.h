@@ -55,8 +55,9 @@ private:
     void _watchEvents();
     // --set items=NAME,...: the state dump's "items" tells where each shown
     // item of that object name lies on the window ("rect": x, y, width,
-    // height) and whether an animation of it runs ("animating"); "window" is
-    // the window's size. An item not shown is left out.
+    // height), whether an animation of it runs ("animating") and, for a
+    // text, whether it is cut ("truncated"); "window" is the window's size.
+    // An item not shown is left out.
     void _reportItems();
     HostOptions _options;
     Host _host;

@@ -45,6 +45,11 @@ QRectF HostRun::item(const QString& name) const
     return r.size() == 4 ? QRectF(r.at(0).toDouble(), r.at(1).toDouble(), r.at(2).toDouble(), r.at(3).toDouble()) : QRectF();
 }
 
+bool HostRun::truncated(const QString& name) const
+{
+    return state.value(QStringLiteral("items")).toObject().value(name).toObject().value(QStringLiteral("truncated")).toBool();
+}
+
 double HostRun::windowWidth() const
 {
     return state.value(QStringLiteral("items")).toObject().value(QStringLiteral("window")).toArray().at(0).toDouble();

@@ -39,6 +39,8 @@ struct HostRun {
     // With --set items=NAME,...: where the shown item of that name lay on the
     // window at the end (empty: not shown), and the window's width.
     QRectF item(const QString& name) const;
+    // With --set items=NAME,...: whether the shown text of that name is cut.
+    bool truncated(const QString& name) const;
     double windowWidth() const;
 };
 
