@@ -4,6 +4,7 @@
 // mode sees it, holds two seconds, verifies and opens the share-success page.
 #include "tests/support/host_process.h"
 
+#include <QImage>
 #include <QTest>
 
 using namespace zenvoro::testing;
@@ -60,6 +61,50 @@ private slots:
         const HostRun run = runOnTheDay(QStringLiteral("300"), QStringLiteral("b"), 9000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QVERIFY(!names(run).contains(QStringLiteral("istiwa_qibla_verified")));
+    }
+
+    // The guide page in a right-to-left language is mirrored as a whole:
+    // each step's icon circle at the card's right, its texts beside it
+    // inside the card, and the back arrow at the right, pointing right.
+    void guidePageMirroredInRightToLeft_data() { rightToLeftLanguageRows(); }
+    void guidePageMirroredInRightToLeft()
+    {
+        QFETCH(QString, language);
+        ZENVORO_HOST_CASE(host);
+        const QString shot = host.filePath(QStringLiteral("guide.png"));
+        const HostRun run = host.run(
+            {QStringLiteral("--set"), QStringLiteral("route=/istiwa_guide"), QStringLiteral("--set"), QStringLiteral("languages=") + language,
+             QStringLiteral("--set"), QStringLiteral("items=istiwaStepCard,istiwaStepIcon,istiwaStepTexts,istiwaGuideBack,istiwaGuideBackArrow"),
+             QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-test-guide-%1-%2").arg(language).arg(QCoreApplication::applicationPid()),
+             QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"), QStringLiteral("calibration_choice=later"),
+             QStringLiteral("--set"), QStringLiteral("ads_app_open=nofill"), QStringLiteral("--set"), QStringLiteral("ads_interstitial=nofill"),
+             // once the page has slid in
+             QStringLiteral("--screenshot"), shot, QStringLiteral("--screenshot-on"), QStringLiteral("name=istiwa_guide_view"),
+             QStringLiteral("--screenshot-linger"), QStringLiteral("1000"), QStringLiteral("--exit-on"), QStringLiteral("name=istiwa_guide_view"),
+             QStringLiteral("--exit-linger"), QStringLiteral("1200"), QStringLiteral("--exit-after"), QStringLiteral("60000")},
+            90000);
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        const double width = run.windowWidth();
+        const QRectF card = run.item(QStringLiteral("istiwaStepCard")), icon = run.item(QStringLiteral("istiwaStepIcon")),
+                     texts = run.item(QStringLiteral("istiwaStepTexts")), back = run.item(QStringLiteral("istiwaGuideBack"));
+        const auto where = [](const QRectF& r) { return QStringLiteral("%1..%2").arg(r.left()).arg(r.right()); };
+        QVERIFY2(!card.isEmpty() && card.left() >= 0 && card.right() <= width, qPrintable(where(card)));
+        QVERIFY2(icon.right() <= card.right() && icon.center().x() > card.center().x(), qPrintable(where(icon) + " in " + where(card)));
+        QVERIFY2(texts.left() >= card.left() && texts.right() <= icon.left(), qPrintable(where(texts) + " beside " + where(icon)));
+        QVERIFY2(back.center().x() > width / 2 && back.right() <= width, qPrintable(where(back)));
+        // The arrow's head (its strokes above the shaft) is on its right.
+        const QImage picture(shot);
+        QVERIFY(!picture.isNull());
+        const QRectF arrow = run.item(QStringLiteral("istiwaGuideBackArrow"));
+        const QColor ground = picture.pixelColor(int(back.left() + 2), int(back.top() + 2));
+        int left = 0, right = 0;
+        for (int y = int(arrow.top()); y < int(arrow.center().y() - arrow.height() / 8); ++y)
+            for (int x = int(arrow.left()); x < int(arrow.right()); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                if (std::abs(c.lightness() - ground.lightness()) > 60)
+                    (x < arrow.center().x() ? left : right) += 1;
+            }
+        QVERIFY2(right > 2 * left, qPrintable(QStringLiteral("arrow head ink: %1 left, %2 right").arg(left).arg(right)));
     }
 };
 

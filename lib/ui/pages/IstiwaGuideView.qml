@@ -91,7 +91,10 @@ Rectangle {
                         border.color: page.th ? page.th.istiwaGuideCardBorder : "transparent"
                         Rectangle {
                             id: circle
-                            x: screenUtil.sw * 36.09
+                            objectName: "istiwaStepIcon"
+                            // At the card's reading start: mirrored with the page.
+                            anchors.left: parent.left
+                            anchors.leftMargin: screenUtil.sw * 36.09
                             anchors.verticalCenter: parent.verticalCenter
                             width: screenUtil.sw * 84.92; height: width; radius: width / 2
                             color: card.compass ? (page.th ? page.th.istiwaGuideBrandGreen : "#4A9D75")
@@ -105,6 +108,7 @@ Rectangle {
                         }
                         Column {
                             id: texts
+                            objectName: "istiwaStepTexts"
                             anchors.left: circle.right
                             anchors.leftMargin: screenUtil.sw * 33.97
                             anchors.right: parent.right
@@ -147,11 +151,16 @@ Rectangle {
         Item {
             id: backButton
             objectName: "istiwaGuideBack"
+            // At the reading start, pointing back against the reading
+            // direction: the right edge, pointing right, when mirrored.
+            anchors.left: parent.left
             width: screenUtil.sw * 84.92
             height: parent.height
             IstiwaIcon {
+                objectName: "istiwaGuideBackArrow"
                 anchors.centerIn: parent
                 width: screenUtil.sp * 44; height: width
+                rotation: LayoutMirroring.enabled ? 180 : 0
                 name: "back"
                 color: page.th ? page.th.istiwaGuideText : "white"
             }
