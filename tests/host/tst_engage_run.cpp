@@ -208,6 +208,45 @@ private slots:
         QVERIFY2(std::abs(header.height() - 360 * height / 1792) < 1, qPrintable(QString::number(header.height())));
         QVERIFY2(std::abs(card.width() - std::min(width - 40, 760 * width / 828)) < 1, qPrintable(QString::number(card.width())));
     }
+
+    // The event modal's countdown band in a right-to-left language runs
+    // from the right (days) to the left (seconds), and its three dividers
+    // stand between the segments, none at the band's edge.
+    void countdownDividersBetweenSegmentsInRightToLeft_data() { rightToLeftLanguageRows(); }
+    void countdownDividersBetweenSegmentsInRightToLeft()
+    {
+        QFETCH(QString, language);
+        ZENVORO_HOST_CASE(host);
+        const QString remote = QStringLiteral(
+            "{\"in_app_event_meta\":{\"event_id\":\"countdown_check\",\"revision\":1,\"enabled\":true,"
+            "\"schedule\":{\"countdown_start\":\"2026-07-15T00:00:00Z\",\"live_start\":\"2026-07-16T09:27:00Z\","
+            "\"end\":\"2026-07-16T21:00:00Z\"}},"
+            "\"in_app_event_content\":{\"countdown\":{\"title\":\"Check\"}}}");
+        const HostRun run = host.run(
+            {QStringLiteral("--set"), QStringLiteral("remote_values=") + remote, QStringLiteral("--set"),
+             QStringLiteral("time=2026-07-15T12:00:00Z"), QStringLiteral("--set"), QStringLiteral("languages=") + language,
+             QStringLiteral("--set"),
+             QStringLiteral("items=inAppEventCountdown,inAppEventCountdownSep1,inAppEventCountdownSep2,inAppEventCountdownSep3"),
+             QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-ecd-%1-%2").arg(language).arg(QCoreApplication::applicationPid()),
+             QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"), QStringLiteral("prompt_delay=150"),
+             QStringLiteral("--set"), QStringLiteral("calibration_choice=later"), QStringLiteral("--set"), QStringLiteral("tracking=denied"),
+             // once the modal has grown in
+             QStringLiteral("--exit-on"), QStringLiteral("name=iae_impression"), QStringLiteral("--exit-linger"), QStringLiteral("1000"),
+             QStringLiteral("--exit-after"), QStringLiteral("60000")},
+            90000);
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        const QRectF band = run.item(QStringLiteral("inAppEventCountdown"));
+        QVERIFY2(!band.isEmpty(), "no countdown shown");
+        QList<double> at; // each divider's place across the band, in quarters
+        for (int i = 1; i <= 3; ++i) {
+            const QRectF sep = run.item(QStringLiteral("inAppEventCountdownSep%1").arg(i));
+            QVERIFY2(!sep.isEmpty(), qPrintable(QStringLiteral("divider %1 not shown").arg(i)));
+            at << (sep.center().x() - band.left()) / (band.width() / 4);
+        }
+        std::sort(at.begin(), at.end());
+        for (int k = 0; k < 3; ++k)
+            QVERIFY2(std::abs(at[k] - (k + 1)) < 0.05, qPrintable(QStringLiteral("dividers at %1, %2, %3 quarters").arg(at[0]).arg(at[1]).arg(at[2])));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestEngageRun)

@@ -195,7 +195,16 @@ Item {
                                     model: 4
                                     Item {
                                         width: parent.width / 4; height: parent.height
-                                        Rectangle { visible: index > 0; width: 1; height: parent.height * 0.5; anchors.verticalCenter: parent.verticalCenter; color: Qt.rgba(1, 1, 1, 0.35) }
+                                        // On the side of the segment before it: the row and
+                                        // this anchor are mirrored together.
+                                        Rectangle {
+                                            objectName: "inAppEventCountdownSep" + index
+                                            visible: index > 0
+                                            anchors.left: parent.left
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            width: 1; height: parent.height * 0.5
+                                            color: Qt.rgba(1, 1, 1, 0.35)
+                                        }
                                         Column {
                                             anchors.centerIn: parent
                                             Text {
