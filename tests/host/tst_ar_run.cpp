@@ -171,6 +171,48 @@ private slots:
         }
     }
 
+    // The AR scene's overlays in the languages with the longest low-light
+    // text (French, Indonesian) and right to left: the banner keeps its bulb
+    // and its text inside its box (the text wraps where one line would not
+    // fit), and the back button stands at the reading start.
+    void sceneOverlaysFitAndFollowTheReadingSide_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("rtl");
+        QTest::newRow("fr") << QStringLiteral("fr") << false;
+        QTest::newRow("id") << QStringLiteral("id") << false;
+        QTest::newRow("ar") << QStringLiteral("ar") << true;
+        QTest::newRow("fa") << QStringLiteral("fa") << true;
+    }
+    void sceneOverlaysFitAndFollowTheReadingSide()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, rtl);
+        const HostRun run = runAr({QStringLiteral("--set"), QStringLiteral("languages=") + language, QStringLiteral("--set"),
+                                   QStringLiteral("ar_scene=on"), QStringLiteral("--set"), QStringLiteral("ar_lumens=40"), QStringLiteral("--set"),
+                                   QStringLiteral("ads_app_open=nofill"), QStringLiteral("--set"),
+                                   QStringLiteral("tap=arIntroButton@ar_session_start+1500,arEnterFullArButton@ar_session_start+3000"),
+                                   QStringLiteral("--set"), QStringLiteral("items=arLowLight,arLowLightIcon,arLowLightText,arSceneBack"),
+                                   // the light is measured every 2 s once the scene is made
+                                   QStringLiteral("--exit-linger"), QStringLiteral("3000")},
+                                  QStringLiteral("type=ar_scene,state=created"));
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        const double width = run.windowWidth();
+        const QRectF box = run.item(QStringLiteral("arLowLight"));
+        QVERIFY2(!box.isEmpty(), "no low-light banner shown");
+        QVERIFY(box.left() >= 0 && box.right() <= width);
+        for (const char* name : {"arLowLightIcon", "arLowLightText"}) {
+            const QRectF r = run.item(QLatin1String(name));
+            QVERIFY2(!r.isEmpty() && box.contains(r),
+                     qPrintable(QStringLiteral("%1 at %2..%3, its box %4..%5").arg(QLatin1String(name)).arg(r.left()).arg(r.right())
+                                    .arg(box.left()).arg(box.right())));
+        }
+        QVERIFY(!run.truncated(QStringLiteral("arLowLightText")));
+        const QRectF back = run.item(QStringLiteral("arSceneBack"));
+        QVERIFY2(!back.isEmpty() && back.left() >= 0 && back.right() <= width && (back.center().x() > width / 2) == rtl,
+                 qPrintable(QStringLiteral("back button at %1..%2 of %3").arg(back.left()).arg(back.right()).arg(width)));
+    }
+
     void noCompassShowsUnsupported()
     {
         ZENVORO_REQUIRE_HOST();

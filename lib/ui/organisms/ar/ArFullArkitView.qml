@@ -88,9 +88,14 @@ Rectangle {
             id: lowRow
             anchors.centerIn: parent
             spacing: 8
-            ArGlyph { width: 22; height: 22; name: "bulb"; color: view.dark ? "#FFC107" : "#B26A00" }
+            ArGlyph { objectName: "arLowLightIcon"; anchors.verticalCenter: parent.verticalCenter; width: 22; height: 22; name: "bulb"; color: view.dark ? "#FFC107" : "#B26A00" }
             Text {
+                objectName: "arLowLightText"
                 anchors.verticalCenter: parent.verticalCenter
+                // Beside the bulb inside the box's padding; a longer text wraps.
+                width: Math.min(implicitWidth, lowRow.parent.width - 2 * 16 - 22 - lowRow.spacing)
+                wrapMode: Text.WordWrap
+                horizontalAlignment: Text.AlignHCenter
                 text: Tr.t("arLowLight", Tr.revision)
                 color: view.dark ? "#FFC107" : "#B26A00"
                 font.pixelSize: 15
@@ -162,10 +167,19 @@ Rectangle {
     // 6. Back to the camera view.
     Rectangle {
         objectName: "arSceneBack"
-        x: 12; y: 8
+        // At the reading start, pointing against the reading direction.
+        anchors.left: parent.left
+        anchors.leftMargin: 12
+        y: 8
         width: 44; height: 44; radius: 22
         color: view.hudSurface
-        ArGlyph { anchors.centerIn: parent; width: 24; height: 24; name: "back"; color: view.dark ? "white" : "#222222" }
+        ArGlyph {
+            anchors.centerIn: parent
+            width: 24; height: 24
+            name: "back"
+            rotation: LayoutMirroring.enabled ? 180 : 0
+            color: view.dark ? "white" : "#222222"
+        }
         MouseArea { anchors.fill: parent; onClicked: view.exit() }
     }
 }
