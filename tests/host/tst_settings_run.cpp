@@ -125,6 +125,44 @@ private slots:
         const QColor track = picture.pixelColor(int(dark.left() + 0.2 * dark.height()), int(dark.center().y()));
         QVERIFY2(track.green() > track.red() + 40 && track.green() > track.blue() + 20, qPrintable(track.name()));
     }
+
+    // With a newer version in the store the update row ends in the update
+    // pill, kept off the screen's edge as far as the switches above it, and
+    // its title is shown whole (on two lines where one does not hold it):
+    // in the language with the longest title and right to left.
+    void updateRowKeepsItsMargin_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const char* language : {"fr", "ar", "fa"})
+            QTest::newRow(language) << QString::fromLatin1(language);
+    }
+    void updateRowKeepsItsMargin()
+    {
+        QFETCH(QString, language);
+        ZENVORO_HOST_CASE(host);
+        const HostRun run = host.run({QStringLiteral("--set"), QStringLiteral("store_version=99.0.0"), QStringLiteral("--set"),
+                                      QStringLiteral("languages=") + language, QStringLiteral("--set"),
+                                      QStringLiteral("tap=menuItem_settings@screen_view_map+1000"), QStringLiteral("--set"),
+                                      QStringLiteral("items=updateAppButton,settingsRow_updateTitle,darkModeSwitch"), QStringLiteral("--set"),
+                                      QStringLiteral("watch_socket=zenvoro-test-settingsu-%1-%2").arg(language).arg(QCoreApplication::applicationPid()),
+                                      QStringLiteral("--exit-on"), QStringLiteral("name=screen_view_settings"), QStringLiteral("--exit-linger"),
+                                      QStringLiteral("1500"), QStringLiteral("--exit-after"), QStringLiteral("60000"), QStringLiteral("--set"),
+                                      QStringLiteral("tap_delay=150"), QStringLiteral("--set"), QStringLiteral("calibration_choice=later"),
+                                      QStringLiteral("--set"), QStringLiteral("ads_app_open=nofill"), QStringLiteral("--set"),
+                                      QStringLiteral("ads_interstitial=nofill")});
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        const double width = run.windowWidth();
+        const QRectF pill = run.item(QStringLiteral("updateAppButton")), title = run.item(QStringLiteral("settingsRow_updateTitle")),
+                     toggle = run.item(QStringLiteral("darkModeSwitch"));
+        QVERIFY2(!pill.isEmpty() && !title.isEmpty() && !toggle.isEmpty(), "the update row or the dark-mode switch is not shown");
+        const bool rtl = language != QLatin1String("fr");
+        // Space between each trailing item and the screen's edge on its side.
+        const auto edge = [&](const QRectF& r) { return rtl ? r.left() : width - r.right(); };
+        QVERIFY2(std::abs(edge(pill) - edge(toggle)) < 1,
+                 qPrintable(QStringLiteral("the pill keeps %1 px from the edge, the switch %2").arg(edge(pill)).arg(edge(toggle))));
+        QVERIFY2(rtl ? title.left() >= pill.right() : title.right() <= pill.left(), "the title runs under the pill");
+        QVERIFY2(!run.truncated(QStringLiteral("settingsRow_updateTitle")), "the update title is cut");
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSettingsRun)

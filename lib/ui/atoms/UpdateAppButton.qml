@@ -12,7 +12,7 @@ Rectangle {
         id: label
         anchors.centerIn: parent
         textFormat: Text.PlainText
-        text: Tr.t("Update", Tr.revision).toUpperCase()
+        text: Tr.t("Update", Tr.revision).toLocaleUpperCase(Qt.locale(Tr.language))
         font.bold: true
         font.pixelSize: screenUtil.fs(28)
         color: "#4E9F75"

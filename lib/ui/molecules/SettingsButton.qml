@@ -28,6 +28,7 @@ Item {
         }
         Text {
             id: titleText
+            objectName: row.objectName + "Title"
             anchors.left: icon.right
             anchors.leftMargin: screenUtil.w(30)
             anchors.right: trailingHolder.left
@@ -36,6 +37,9 @@ Item {
             font.pixelSize: screenUtil.fs(32)
             font.weight: Font.DemiBold
             color: themeViewModel ? themeViewModel.textColor : "black"
+            // A long title takes a second line beside its trailing view.
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
             elide: Text.ElideRight
         }
         Loader {

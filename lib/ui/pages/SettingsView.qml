@@ -110,13 +110,12 @@ Rectangle {
         id: darkSwitch
         RowSwitch { name: "darkModeSwitch"; checked: themeViewModel ? themeViewModel.isDarkMode : false; onToggled: settings.toggleDarkMode() }
     }
+    // The store's update pill, kept off the row's end as far as the switches.
     Component {
         id: updatePill
-        Rectangle {
-            width: label.implicitWidth + screenUtil.w(40); height: label.implicitHeight + screenUtil.h(16)
-            radius: height / 2
-            color: "#EEEEEE"
-            Text { id: label; anchors.centerIn: parent; text: Tr.t("Update", Tr.revision).toLocaleUpperCase(Qt.locale(Tr.language)); font.weight: Font.Bold; color: "#4E9F75"; font.pixelSize: screenUtil.fs(26) }
+        Item {
+            width: pill.implicitWidth + screenUtil.w(24); height: pill.implicitHeight
+            UpdateAppButton { id: pill; anchors.left: parent.left }
         }
     }
 
