@@ -297,6 +297,55 @@ private slots:
         QVERIFY2(dark >= kSamples / 2 && dark < kSamples * 0.95, qPrintable(QStringLiteral("%1 of %2 ring samples dark").arg(dark).arg(kSamples)));
     }
 
+    // With the nearby mosques shown the mosque button takes its active look:
+    // filled with the theme's mosque colour (the one of the header's "Open
+    // with Map" link), a white ring, a white icon.
+    void mosqueButtonActiveLook_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("fill");
+        QTest::newRow("light") << false << QColor(0x4C, 0xAF, 0x50);
+        QTest::newRow("dark") << true << QColor(0x4E, 0x9F, 0x75);
+    }
+    void mosqueButtonActiveLook()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QColor, fill);
+        ZENVORO_HOST_CASE(host);
+        const QString shot = host.filePath(QStringLiteral("active.png"));
+        const HostRun run = host.run({QStringLiteral("--set"), QStringLiteral("page=0"), QStringLiteral("--set"), QStringLiteral("mosques=demo"),
+                                      QStringLiteral("--set"), dark ? QStringLiteral("dark=1") : QStringLiteral("dark=0"),
+                                      QStringLiteral("--set"), QStringLiteral("tap=mosqueButton@screen_view_map+1000"), QStringLiteral("--set"),
+                                      QStringLiteral("items=mosqueButton"), QStringLiteral("--set"),
+                                      QStringLiteral("watch_socket=zenvoro-test-mapactive-%1-%2").arg(dark).arg(QCoreApplication::applicationPid()),
+                                      // once the mosques have come and the map has zoomed to the user
+                                      QStringLiteral("--screenshot"), shot, QStringLiteral("--screenshot-on"),
+                                      QStringLiteral("type=user_tap,target=mosqueButton"), QStringLiteral("--screenshot-linger"), QStringLiteral("2500"),
+                                      QStringLiteral("--exit-on"), QStringLiteral("type=user_tap,target=mosqueButton"), QStringLiteral("--exit-linger"),
+                                      QStringLiteral("3000"), QStringLiteral("--exit-after"), QStringLiteral("60000"), QStringLiteral("--set"),
+                                      QStringLiteral("tap_delay=150"), QStringLiteral("--set"), QStringLiteral("calibration_choice=later"),
+                                      QStringLiteral("--set"), QStringLiteral("ads_app_open=nofill"), QStringLiteral("--set"),
+                                      QStringLiteral("ads_interstitial=nofill")},
+                                     90000);
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("mosques_icon")).size(), 1);
+        const QImage picture(shot);
+        QVERIFY(!picture.isNull());
+        const QRectF box = run.item(QStringLiteral("mosqueButton"));
+        QVERIFY2(!box.isEmpty(), "no mosque button shown");
+        const auto near = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 24;
+        };
+        // Between the icon and the ring: the fill; just inside the edge: the ring.
+        const QPointF c = box.center();
+        for (const QPointF& dir : {QPointF(1, 0), QPointF(-1, 0), QPointF(0, 1)}) {
+            const QColor inner = picture.pixelColor((c + dir * 0.36 * box.width()).toPoint());
+            QVERIFY2(near(inner, fill), qPrintable(QStringLiteral("fill %1, not %2").arg(inner.name(), fill.name())));
+            const QColor ring = picture.pixelColor((c + dir * (box.width() / 2 - 1.5)).toPoint());
+            QVERIFY2(ring.lightness() > 235, qPrintable(QStringLiteral("ring %1").arg(ring.name())));
+        }
+    }
+
     // The tour in parts side by side, each from a fresh install: the map's
     // screens and buttons, and every page and sheet in light, dark and right
     // to left, where each control a person sees lies in the window and takes

@@ -144,10 +144,18 @@ Item {
             Rectangle {
                 objectName: "mosqueButton"
                 visible: mapManager && mapManager.mosqueButtonAvailable
+                readonly property bool active: mapManager ? mapManager.mosquesShown : false
                 width: 100 * page.sw
                 height: width
                 radius: width / 2
-                color: mapManager && mapManager.mosquesShown ? "#4E9F75" : (themeViewModel ? themeViewModel.bottomNavBarColor : "white")
+                // Shown mosques: the theme's mosque colour in a white ring;
+                // hidden ones: fill and ring in the bar's colour.
+                color: active ? (themeViewModel ? themeViewModel.mosqueButtoncolor : "#4E9F75")
+                              : (themeViewModel ? themeViewModel.bottomNavBarColor : "white")
+                border.width: Math.max(2, 6 * page.sw)
+                border.color: active ? "white" : color
+                // A soft shadow under the button.
+                Rectangle { z: -1; anchors.fill: parent; anchors.topMargin: 2; anchors.bottomMargin: -2; radius: parent.radius; color: "#22000000" }
                 ShellIcon {
                     anchors.centerIn: parent
                     width: 56 * page.sr; height: width
