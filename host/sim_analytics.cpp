@@ -1,6 +1,8 @@
 // Simulated analytics service and session-replay service: every call is a JSON
-// line in the events file. `--set analytics=fail` makes every call fail, as an
-// unreachable service would.
+// line in the events file, and every logged event is also counted in the
+// service's queue on the device (host/analytics_queue.h). `--set
+// analytics=fail` makes every call fail, as an unreachable service would.
+#include "host/analytics_queue.h"
 #include "host/events_log.h"
 #include "host/simulated_platform.h"
 #include "lib/platform/analytics_platform.h"
@@ -16,12 +18,16 @@ namespace {
 
 class SimAnalytics : public AnalyticsPlatform {
 public:
-    SimAnalytics(bool fail, QString instanceId) : _fail(fail), _instanceId(std::move(instanceId)) {}
+    SimAnalytics(bool fail, QString instanceId, AnalyticsQueue* queue)
+        : _fail(fail), _instanceId(std::move(instanceId)), _queue(queue)
+    {
+    }
 
     Task<void> logEvent(const QString& name, const QVariantMap& params) override
     {
         if (_fail)
             return failed<void>();
+        count(name);
         EventsLog::instance().write(QStringLiteral("event"), QJsonObject{{QStringLiteral("name"), name},
                                                                          {QStringLiteral("params"), QJsonObject::fromVariantMap(params)}});
         return Task<void>::done();
@@ -31,6 +37,7 @@ public:
     {
         if (_fail)
             return failed<void>();
+        count(name);
         QVariantMap map;
         QJsonArray order;
         for (const auto& [key, value] : params) {
@@ -73,12 +80,18 @@ public:
     }
 
 private:
+    void count(const QString& name)
+    {
+        if (_queue)
+            _queue->append(name);
+    }
     template <typename T> static Task<T> failed()
     {
         return Task<T>::fromError(std::make_exception_ptr(std::runtime_error("analytics service unavailable")));
     }
     bool _fail;
     QString _instanceId;
+    AnalyticsQueue* _queue;
 };
 
 class SimSessionReplay : public SessionReplayPlatform {
@@ -116,7 +129,11 @@ QString instanceIdFor(const QString& dataDir)
 
 const bool registered = SimulatedPlatform::registerInstaller("analytics", [](SimulatedPlatform& sim, Host& host) {
     const bool fail = sim.options().value(QStringLiteral("analytics")) == QLatin1String("fail");
-    host.provide<AnalyticsPlatform>(sim.keep(std::make_unique<SimAnalytics>(fail, instanceIdFor(sim.options().dataDir))));
+    const QString dataDir = sim.options().dataDir;
+    AnalyticsQueue* queue =
+        dataDir.isEmpty() ? nullptr : sim.keep(std::make_unique<AnalyticsQueue>(dataDir + QLatin1Char('/') + AnalyticsQueue::kFileName));
+    host.provide<AnalyticsQueue>(queue);
+    host.provide<AnalyticsPlatform>(sim.keep(std::make_unique<SimAnalytics>(fail, instanceIdFor(dataDir), queue)));
     host.provide<SessionReplayPlatform>(sim.keep(std::make_unique<SimSessionReplay>(fail)));
 });
 

@@ -1,6 +1,7 @@
 // The compass channel's native side on the desktop: the watch relay, serving
 // the watch session on the socket named by --set watch_socket=NAME (default
 // "zenvoro-watch-session").
+#include "host/analytics_queue.h"
 #include "host/simulated_platform.h"
 #include "host/watch_relay.h"
 #include "runtime/log.h"
@@ -13,7 +14,10 @@ namespace {
 // host on the socket, the listening socket) waits until after that frame.
 const bool registered = SimulatedPlatform::registerInstaller("compass_channel", [](SimulatedPlatform& platform, Host& host) {
     const QString socket = platform.options().value(QStringLiteral("watch_socket"));
-    auto relay = std::make_unique<WatchRelay>(platform.messenger(), host.messenger, host.dataDir, socket);
+    // The app counts what it is handed in the analytics queue: the relay
+    // reads it after a crash to tell what reached the app.
+    auto relay = std::make_unique<WatchRelay>(platform.messenger(), host.messenger, host.dataDir, socket,
+                                              host.get<AnalyticsQueue>());
     if (!relay->start())
         log::console(QStringLiteral("[WatchRelay] the watch session is not available"));
     platform.keep(std::move(relay));

@@ -45,4 +45,13 @@ void SimulatedPlatform::installAfterFirstFrame(Host& host)
             registered.installer(*this, host);
 }
 
+bool SimulatedPlatform::installOne(const char* name, Host& host)
+{
+    const auto it = installers().find(name);
+    if (it == installers().end())
+        return false;
+    it->second.installer(*this, host);
+    return true;
+}
+
 } // namespace zenvoro::host

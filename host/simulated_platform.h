@@ -24,6 +24,9 @@ public:
     // Installs the ones left for after the app's first frame. The host calls
     // it once, before the app's services start.
     void installAfterFirstFrame(Host& host);
+    // Installs one simulation by the name it registered under (a test that
+    // composes a part of the host); false when none has that name.
+    bool installOne(const char* name, Host& host);
     const HostOptions& options() const { return _options; }
     BinaryMessenger* messenger() const { return _messenger; }
 

@@ -1,4 +1,5 @@
 #include "host/watch_relay.h"
+#include "host/analytics_queue.h"
 #include "host/sim_map_view.h"
 #include "host/events_log.h"
 #include "runtime/log.h"
@@ -15,6 +16,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <algorithm>
+#include <unistd.h>
+#include <utility>
 
 namespace zenvoro::host {
 
@@ -24,14 +27,25 @@ const QString kRequest = QStringLiteral("request");
 const QString kWatchEvent = QStringLiteral("watchEvent");
 const QString kAllWatchEvents = QStringLiteral("allWatchEvents");
 const QString kSelectedCompass = QStringLiteral("selectedCompass");
+// Journal records: one JSON object a line, the first {"gen": n} naming the
+// store file it follows.
+const QString kGen = QStringLiteral("gen");
+const QString kDesign = QStringLiteral("design");
+const QString kPending = QStringLiteral("pending");     // names now waiting
+const QString kHanded = QStringLiteral("handed");       // names being handed over, with "at" and "queue"
+const QString kReturned = QStringLiteral("returned");   // names the app refused: waiting again
+const QString kDelivered = QStringLiteral("delivered"); // names delivered once more, with "at"
+const QString kAt = QStringLiteral("at");
+const QString kQueue = QStringLiteral("queue");
 
 bool isDesign(qint64 v) { return v >= 0 && v <= 8; }
 } // namespace
 
 WatchRelay::WatchRelay(BinaryMessenger* hostMessenger, BinaryMessenger* appMessenger, QString dataDir, QString socketName,
-                       QObject* parent)
+                       const AnalyticsQueue* appQueue, QObject* parent)
     : QObject(parent), _hostMessenger(hostMessenger), _appMessenger(appMessenger), _channel(hostMessenger, kChannel),
-      _dataDir(std::move(dataDir)), _server(socketName.isEmpty() ? watchsession::kDefaultSocketName : socketName)
+      _dataDir(std::move(dataDir)), _server(socketName.isEmpty() ? watchsession::kDefaultSocketName : socketName),
+      _appQueue(appQueue)
 {
     load();
     _server.endpoint().setMessageHandler(
@@ -46,7 +60,10 @@ WatchRelay::WatchRelay(BinaryMessenger* hostMessenger, BinaryMessenger* appMesse
 
 WatchRelay::~WatchRelay()
 {
-    flush();
+    // The app's queue may be gone by now (the platform drops its simulations
+    // in the order it made them): the app has counted what it was handed.
+    if (_journalRecords > 0)
+        compact(false);
     if (_hostMessenger)
         _channel.setMethodCallHandler(nullptr);
 }
@@ -95,7 +112,7 @@ Task<MethodResult> WatchRelay::handleCall(MethodCall call)
         _appRunning = true;
         _appCheck.cancel();
         _designIndex = int(call.arguments.toInteger());
-        scheduleSave();
+        append(QJsonObject{{kDesign, *_designIndex}});
         auto& ep = _server.endpoint();
         if (ep.isConnected()) {
             sendReachable();
@@ -159,8 +176,9 @@ Task<QStringList> WatchRelay::takeEventsForApp()
         markDelivered(n);
     _pending.clear();
     _pendingSet.clear();
-    // On disk before the library has them (see deliverWatchEvent).
-    save();
+    // On disk before the library has them: the library counts them as the
+    // reply reaches it.
+    recordHandOver(out);
     co_return out;
 }
 
@@ -181,11 +199,24 @@ void WatchRelay::handleWatchMessage(const QCborMap& body, watchsession::SessionE
             _refusedLog.write(kTag + QStringLiteral("refused an event name from the watch"));
             return;
         }
-        // Answered once the name is handed over and recorded: what the watch
-        // sees acknowledged is saved.
-        detach(deliverWatchEvent(name, std::move(reply)), QStringLiteral("watch relay event"));
+        // Answered once the name is recorded and handed over: what the watch
+        // sees acknowledged is saved. The names that arrive together (one
+        // read from the socket) are recorded together.
+        _arrived.append({name, std::move(reply)});
+        if (!_deliveryPosted) {
+            _deliveryPosted = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    _deliveryPosted = false;
+                    deliverArrived();
+                },
+                Qt::QueuedConnection);
+        }
         return;
     }
+    // Whatever came before this message is taken first, in the order it came.
+    deliverArrived();
     const QCborValue all = body.value(kAllWatchEvents);
     if (all.isArray()) {
         reply(QCborMap());
@@ -223,43 +254,62 @@ Task<void> WatchRelay::answerCurrentCompass(watchsession::SessionEndpoint::Reply
     reply(answer);
 }
 
-Task<void> WatchRelay::deliverWatchEvent(QString name, watchsession::SessionEndpoint::ReplyHandler reply)
+void WatchRelay::deliverArrived()
 {
-    co_await bindTo(this);
-    EventsLog::instance().write(QStringLiteral("watch_event"), {{QStringLiteral("name"), name}});
-    // A name is recorded as delivered, on disk, right before it is handed
-    // over, never a moment after: a host killed after the hand-over would
-    // otherwise meet the name again in the watch's re-sent list and deliver
-    // it twice.
-    const bool isNew = !_delivered.contains(name);
-    if (isNew) {
-        markDelivered(name);
-        if (_pendingSet.remove(name))
-            _pending.removeAll(name);
-        save();
-    }
-    const QString method = QStringLiteral("watchEventReceived");
-    const QCborValue argument(name);
-    const Task<MethodResult> delivering = _channel.invokeMethod(method, argument);
-    const MethodResult r = co_await delivering;
-    if (r.isSuccess()) {
-        if (!isNew) {
-            markDelivered(name); // delivered again: remembered from now
-            scheduleSave();
-        }
-    } else {
-        // Kept for the next pull by the app library.
-        if (isNew)
-            _delivered.remove(name);
-        storeNames({name});
-        save();
-    }
-    reply(QCborMap());
+    if (!_arrived.isEmpty())
+        detach(deliverWatchEvents(std::exchange(_arrived, {})), QStringLiteral("watch relay events"));
 }
 
-void WatchRelay::storeNames(const QStringList& names)
+Task<void> WatchRelay::deliverWatchEvents(QList<Arrived> arrived)
 {
-    bool changedStore = false;
+    co_await bindTo(this);
+    // New names are recorded, on disk, right before they are handed over,
+    // with where the app's queue stands: after a crash that queue tells
+    // whether the app counted them. A name delivered before (the watch
+    // logged it again) is handed over again but never taken from the
+    // watch's list again: a kill can neither lose it nor count it twice.
+    QStringList fresh;
+    QList<bool> isNew;
+    for (const Arrived& a : arrived) {
+        EventsLog::instance().write(QStringLiteral("watch_event"), {{QStringLiteral("name"), a.name}});
+        isNew << (!_delivered.contains(a.name) && !fresh.contains(a.name));
+        if (isNew.last()) {
+            fresh << a.name;
+            markDelivered(a.name);
+            if (_pendingSet.remove(a.name))
+                _pending.removeAll(a.name);
+        }
+    }
+    if (!fresh.isEmpty())
+        recordHandOver(fresh);
+    for (qsizetype i = 0; i < arrived.size(); ++i) {
+        const QString& name = arrived[i].name;
+        const QString method = QStringLiteral("watchEventReceived");
+        const QCborValue argument(name);
+        const Task<MethodResult> delivering = _channel.invokeMethod(method, argument);
+        const MethodResult r = co_await delivering;
+        if (r.isSuccess()) {
+            if (!isNew[i]) {
+                markDelivered(name); // delivered again: remembered from now
+                append(QJsonObject{{kDelivered, QJsonArray{name}}, {kAt, double(_delivered.value(name).atMs)}});
+            }
+        } else {
+            // Kept for the next pull by the app library.
+            if (isNew[i]) {
+                _delivered.remove(name);
+                for (HandOver& h : _unconfirmed)
+                    h.names.removeAll(name);
+                append(QJsonObject{{kReturned, QJsonArray{name}}});
+            }
+            storeNames({name});
+        }
+        arrived[i].reply(QCborMap());
+    }
+}
+
+void WatchRelay::storeNames(const QStringList& names, Record record)
+{
+    QStringList added;
     for (const QString& n : names) {
         if (_delivered.contains(n) || _pendingSet.contains(n))
             continue;
@@ -269,15 +319,15 @@ void WatchRelay::storeNames(const QStringList& names)
         }
         _pending.append(n);
         _pendingSet.insert(n);
-        changedStore = true;
+        added << n;
     }
-    if (changedStore)
-        scheduleSave();
+    if (record == Record::yes && !added.isEmpty())
+        append(QJsonObject{{kPending, QJsonArray::fromStringList(added)}});
 }
 
-void WatchRelay::markDelivered(const QString& name)
+void WatchRelay::markDelivered(const QString& name, std::optional<qint64> atMs)
 {
-    _delivered.insert(name, Delivered{Clock::instance().nowUtc().toMSecsSinceEpoch(), ++_deliveredSeq});
+    _delivered.insert(name, Delivered{atMs.value_or(Clock::instance().nowUtc().toMSecsSinceEpoch()), ++_deliveredSeq});
     trimDelivered();
 }
 
@@ -297,24 +347,61 @@ void WatchRelay::trimDelivered()
         _delivered.remove(byAge[i].second);
 }
 
-void WatchRelay::scheduleSave()
+void WatchRelay::recordHandOver(const QStringList& names)
 {
-    if (_dataDir.isEmpty() || _saveTimer.isActive())
-        return;
-    _saveTimer.start(kSaveDelayMs, [this] { save(); });
+    // Folded first, never between this record and the hand-over it guards.
+    compactIfLarge();
+    HandOver h{names, _appQueue ? std::optional<qint64>(_appQueue->end()) : std::nullopt,
+               Clock::instance().nowUtc().toMSecsSinceEpoch()};
+    append(handOverRecord(h), true);
+    if (_appQueue)
+        _unconfirmed.append(std::move(h));
+}
+
+QJsonObject WatchRelay::handOverRecord(const HandOver& h) const
+{
+    QJsonObject record{{kHanded, QJsonArray::fromStringList(h.names)}, {kAt, double(h.atMs)}};
+    if (h.queue)
+        record.insert(kQueue, double(*h.queue));
+    return record;
+}
+
+QList<WatchRelay::HandOver> WatchRelay::uncounted(const QList<HandOver>& handOvers) const
+{
+    QList<HandOver> out;
+    if (!_appQueue)
+        return out;
+    std::optional<qint64> from;
+    for (const HandOver& h : handOvers)
+        if (h.queue)
+            from = std::min(*h.queue, from.value_or(*h.queue));
+    const std::optional<QStringList> counted = from ? _appQueue->namesFrom(*from) : std::nullopt;
+    if (!counted)
+        return out;
+    for (const HandOver& h : handOvers) {
+        if (!h.queue)
+            continue;
+        const QStringList after = counted->mid(qsizetype(*h.queue - *from));
+        HandOver missing{{}, h.queue, h.atMs};
+        for (const QString& n : h.names)
+            if (!after.contains(n))
+                missing.names << n;
+        if (!missing.names.isEmpty())
+            out.append(std::move(missing));
+    }
+    return out;
 }
 
 void WatchRelay::flush()
 {
-    if (!_saveTimer.isActive())
-        return;
-    _saveTimer.cancel();
-    save();
+    if (_journalRecords > 0)
+        compact();
 }
 
 // --- the store --------------------------------------------------------------
 
 QString WatchRelay::storePath() const { return _dataDir + QStringLiteral("/watch_relay.json"); }
+QString WatchRelay::journalPath() const { return _dataDir + QStringLiteral("/watch_relay.journal"); }
 
 void WatchRelay::load()
 {
@@ -323,10 +410,13 @@ void WatchRelay::load()
     const QString path = storePath();
     privatefiles::restrictFile(path);
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly)) {
+        loadJournal(false);
         return;
+    }
     const QByteArray bytes = f.readAll();
     f.close();
+    _storeBytes = bytes.size();
     const qint64 now = Clock::instance().nowUtc().toMSecsSinceEpoch();
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
@@ -349,7 +439,7 @@ void WatchRelay::load()
             else
                 markDelivered(n);
         }
-        storeNames(pending);
+        storeNames(pending, Record::no);
         const QString aside = path + QStringLiteral(".corrupt-") + QString::number(now);
         const bool moved = QFile::rename(path, aside);
         log::console(kTag + QStringLiteral("the watch event store could not be read (%1); %2; %3 names in it count as "
@@ -359,11 +449,12 @@ void WatchRelay::load()
                                            : QStringLiteral("it could not be moved aside"))
                                 .arg(_delivered.size())
                                 .arg(_pending.size()));
-        if (!_delivered.isEmpty())
-            scheduleSave();
+        loadJournal(true);
         return;
     }
     const QJsonObject o = doc.object();
+    // Absent in files written before the journal: none follows them.
+    _generation = numbers::toInt64(o.value(QStringLiteral("journal")).toDouble(0)).value_or(0);
     const QJsonValue design = o.value(QStringLiteral("designIndex"));
     if (design.isDouble() && isDesign(design.toInt(-1)))
         _designIndex = design.toInt();
@@ -383,15 +474,154 @@ void WatchRelay::load()
     for (const QJsonValue& v : o.value(QStringLiteral("pendingEvents")).toArray())
         if (isValidEventName(v.toString()))
             pending << v.toString();
-    storeNames(pending);
+    storeNames(pending, Record::no);
+    loadJournal(false);
 }
 
-void WatchRelay::save()
+// Replays the journal that follows the store file (one left from before the
+// file was last rewritten is already in it). Names handed over without the
+// app's queue showing them afterwards were never counted: they wait again.
+void WatchRelay::loadJournal(bool storeUnreadable)
 {
-    _saveTimer.cancel();
+    QFile f(journalPath());
+    QByteArray bytes;
+    if (f.open(QIODevice::ReadOnly)) {
+        privatefiles::restrictFile(journalPath());
+        bytes = f.readAll();
+        f.close();
+    }
+    const QList<QByteArray> lines = bytes.split('\n');
+    const QJsonObject first = QJsonDocument::fromJson(lines.first()).object();
+    const bool follows = first.value(kGen).isDouble() && (storeUnreadable || qint64(first.value(kGen).toDouble()) == _generation);
+    QList<HandOver> handOvers;
+    qint64 records = 0;
+    const qint64 now = Clock::instance().nowUtc().toMSecsSinceEpoch();
+    auto validNames = [](const QJsonValue& v) {
+        QStringList out;
+        for (const QJsonValue& n : v.toArray())
+            if (isValidEventName(n.toString()))
+                out << n.toString();
+        return out;
+    };
+    auto atOf = [now](const QJsonObject& r) {
+        return std::min(numbers::toInt64(r.value(kAt).toDouble(double(now))).value_or(now), now);
+    };
+    for (qsizetype i = 1; follows && i < lines.size(); ++i) {
+        // A line cut short by a kill reads as nothing.
+        const QJsonObject r = QJsonDocument::fromJson(lines[i]).object();
+        if (r.isEmpty())
+            continue;
+        ++records;
+        if (r.contains(kDesign) && isDesign(r.value(kDesign).toInt(-1))) {
+            _designIndex = r.value(kDesign).toInt();
+        } else if (r.contains(kPending)) {
+            storeNames(validNames(r.value(kPending)), Record::no);
+        } else if (r.contains(kHanded)) {
+            const QStringList names = validNames(r.value(kHanded));
+            for (const QString& n : names) {
+                markDelivered(n, atOf(r));
+                if (_pendingSet.remove(n))
+                    _pending.removeAll(n);
+            }
+            const QJsonValue queue = r.value(kQueue);
+            handOvers.append({names, queue.isDouble() ? numbers::toInt64(queue.toDouble()) : std::nullopt, atOf(r)});
+        } else if (r.contains(kReturned)) {
+            const QStringList names = validNames(r.value(kReturned));
+            for (const QString& n : names)
+                _delivered.remove(n);
+            storeNames(names, Record::no);
+        } else if (r.contains(kDelivered)) {
+            for (const QString& n : validNames(r.value(kDelivered)))
+                markDelivered(n, atOf(r));
+        }
+    }
+
+    QStringList notCounted;
+    for (const HandOver& h : uncounted(handOvers))
+        for (const QString& n : h.names)
+            if (_delivered.remove(n))
+                notCounted << n;
+    storeNames(notCounted, Record::no);
+    if (!notCounted.isEmpty())
+        log::console(kTag + QStringLiteral("%1 names handed to the app when the host stopped had not reached it; they "
+                                           "wait to be handed over again")
+                                .arg(notCounted.size()));
+
+    _journalFollows = follows;
+    _journalRecords = follows ? records : 0;
+    _journalBytes = follows ? bytes.size() : 0;
+    _journalNeedsNewline = follows && !bytes.isEmpty() && !bytes.endsWith('\n');
+    // A fresh start from what was found: a journal left over, a damaged
+    // file or names that wait again are written down before anything else.
+    const bool stale = !bytes.isEmpty() && !follows;
+    if (stale || !notCounted.isEmpty() || (storeUnreadable && (!bytes.isEmpty() || !_delivered.isEmpty() || !_pending.isEmpty())))
+        compact();
+}
+
+bool WatchRelay::openJournal()
+{
+    if (_journal.isOpen())
+        return true;
+    privatefiles::ensurePrivateDir(_dataDir);
+    _journal.setFileName(journalPath());
+    // A journal that does not follow the store file is started afresh.
+    if (!_journal.open(QIODevice::WriteOnly | (_journalFollows ? QIODevice::Append : QIODevice::Truncate)))
+        return false;
+    privatefiles::restrictFile(journalPath());
+    if (!_journalFollows || _journal.size() == 0) {
+        const QByteArray head = QJsonDocument(QJsonObject{{kGen, double(_generation)}}).toJson(QJsonDocument::Compact) + '\n';
+        if (_journal.write(head) != head.size() || !_journal.flush()) {
+            _journal.close();
+            return false;
+        }
+        _journalBytes = head.size();
+        _journalRecords = 0;
+        _bytesWritten += head.size();
+        _journalNeedsNewline = false;
+        _journalFollows = true;
+    }
+    return true;
+}
+
+void WatchRelay::append(const QJsonObject& record, bool synced)
+{
+    if (_dataDir.isEmpty())
+        return;
+    if (!openJournal()) {
+        log::console(kTag + QStringLiteral("cannot write the watch event store"));
+        return;
+    }
+    const QByteArray line = (_journalNeedsNewline ? QByteArray("\n") : QByteArray())
+                            + QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
+    // One write: a kill leaves the line whole or cut short, never half of
+    // one and half of another.
+    if (_journal.write(line) != line.size() || !_journal.flush() || (synced && ::fdatasync(_journal.handle()) != 0)) {
+        log::console(kTag + QStringLiteral("cannot write the watch event store"));
+        return;
+    }
+    _journalNeedsNewline = false;
+    _journalBytes += line.size();
+    _bytesWritten += line.size();
+    ++_journalRecords;
+    if (!synced)
+        compactIfLarge();
+}
+
+void WatchRelay::compactIfLarge()
+{
+    if (_journalBytes > std::max(kMinJournalBytes, _storeBytes))
+        compact();
+}
+
+void WatchRelay::compact(bool checkQueue)
+{
     if (_dataDir.isEmpty())
         return;
     privatefiles::ensurePrivateDir(_dataDir);
+    // Hand-overs the app has not counted yet (it may count them a moment
+    // later) are carried over into the next journal, once: what it has still
+    // not counted by the next fold it never will (its analytics failing).
+    const QList<HandOver> open = checkQueue ? uncounted(_unconfirmed) : QList<HandOver>();
     // Names delivered longer ago than the keep time are let go here too.
     const qint64 oldest = Clock::instance().nowUtc().toMSecsSinceEpoch() - qint64(kDeliveredKeepDays) * 24 * 3600 * 1000;
     QList<std::pair<Delivered, QString>> byAge;
@@ -413,12 +643,30 @@ void WatchRelay::save()
     for (const auto& [d, name] : byAge)
         delivered.append(QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("at"), double(d.atMs)}});
     o.insert(QStringLiteral("deliveredEvents"), delivered);
+    o.insert(QStringLiteral("journal"), double(_generation + 1));
+    const QByteArray bytes = QJsonDocument(o).toJson(QJsonDocument::Compact);
     const QString path = storePath();
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(o).toJson(QJsonDocument::Compact)) < 0 || !f.commit())
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) < 0 || !f.commit()) {
+        // The journal goes on growing; the next fold tries again.
         log::console(kTag + QStringLiteral("cannot write the watch event store"));
-    else
-        privatefiles::restrictFile(path);
+        return;
+    }
+    privatefiles::restrictFile(path);
+    _bytesWritten += bytes.size();
+    _storeBytes = bytes.size();
+    // The file now holds what the journal said: a journal of the new
+    // generation starts. Killed before it does, the old one reads as stale.
+    ++_generation;
+    _journal.close();
+    _journalFollows = false;
+    QFile::remove(journalPath());
+    _journalBytes = 0;
+    _journalRecords = 0;
+    _journalNeedsNewline = false;
+    _unconfirmed.clear();
+    for (const HandOver& h : open)
+        append(handOverRecord(h), true);
 }
 
 } // namespace zenvoro::host

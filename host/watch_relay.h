@@ -8,14 +8,20 @@
 // - The watch's `watchEvent` becomes an events-file line and a
 //   `watchEventReceived` call; `allWatchEvents` (the watch's whole list, sent
 //   when asked with "getAllEvents") fills a store that `getAllEventsFromAppGroup`
-//   hands over once. Names already handed over or delivered are remembered, so
-//   neither a restart nor the watch re-sending its list delivers them again:
-//   a name is written to the store before it is handed over (a batch of them
-//   at once), and a `watchEvent` is answered only after that, so even a host
-//   killed at any moment delivers no name twice. A name delivered before is
-//   not written again; the rest (the design, pending names, delivery times)
-//   is written in batches, at most once per kSaveDelayMs. What is remembered
-//   is bounded (the newest kMaxDeliveredNames names, none older than
+//   hands over once. Names already handed over are remembered, so neither a
+//   restart nor the watch re-sending its list delivers them again.
+// - Exactly once across a kill: before names are handed over, a record of
+//   them goes to disk (synced) with the position the app's analytics queue
+//   (host/analytics_queue.h) has reached. The app counts what it is handed
+//   in that queue, in the same call. After a crash the relay reads the queue
+//   from that position: a name found there was counted, one not found was
+//   not and waits to be handed over again (the watch still holds it and
+//   re-sends it). A `watchEvent` is answered only after its hand-over.
+// - The store is the file watch_relay.json and a journal beside it: each
+//   change is one line appended to the journal, and the journal is folded
+//   into the file (rewritten whole) only once it has grown past the file's
+//   size, so what is written grows with what is new. What is remembered is
+//   bounded (the newest kMaxDeliveredNames names, none older than
 //   kDeliveredKeepDays), so a busy watch costs little memory.
 //   A store file that cannot be read is logged and moved aside; the names it
 //   still shows in its pending list stay pending (at most kMaxStoredNames, as
@@ -28,6 +34,8 @@
 #include "runtime/watch_session/session_server.h"
 
 #include <QCborMap>
+#include <QFile>
+#include <QJsonObject>
 #include <QObject>
 #include <QHash>
 #include <QSet>
@@ -35,6 +43,8 @@
 #include <optional>
 
 namespace zenvoro::host {
+
+class AnalyticsQueue;
 
 class WatchRelay : public QObject {
     Q_OBJECT
@@ -46,13 +56,16 @@ public:
     static constexpr qint64 kAppCheckMs = 500;
     static constexpr int kMaxDeliveredNames = 2000;
     static constexpr int kDeliveredKeepDays = 90;
-    static constexpr qint64 kSaveDelayMs = 1000;
+    // The journal is folded into the store file once it is larger than the
+    // file and than this.
+    static constexpr qint64 kMinJournalBytes = 64 * 1024;
 
     // hostMessenger: the host's end of the app library's channels;
     // appMessenger: the library's end (only asked whether its handler is in
-    // place). dataDir holds the relay's store.
+    // place). dataDir holds the relay's store. appQueue: where the app counts
+    // the names it is handed (none: a name handed over counts as delivered).
     WatchRelay(BinaryMessenger* hostMessenger, BinaryMessenger* appMessenger, QString dataDir, QString socketName,
-               QObject* parent = nullptr);
+               const AnalyticsQueue* appQueue = nullptr, QObject* parent = nullptr);
     ~WatchRelay() override;
 
     bool start();
@@ -64,8 +77,10 @@ public:
     std::optional<int> designIndex() const { return _designIndex; }
     bool wasDelivered(const QString& name) const { return _delivered.contains(name); }
     int deliveredCount() const { return int(_delivered.size()); }
-    // Writes a batched change now (also done on destruction).
+    // Folds the journal into the store file now (also done on destruction).
     void flush();
+    // Bytes written to the store file and the journal since construction.
+    qint64 bytesWritten() const { return _bytesWritten; }
     QStringList pendingEvents() const { return _pending; }
     bool appRunning() const { return _appRunning; }
     // Pulls the watch's list ("getAllEvents"); finishes when the watch answered
@@ -79,16 +94,40 @@ private:
     Task<MethodResult> handleCall(MethodCall call);
     void handleWatchMessage(const QCborMap& body, watchsession::SessionEndpoint::ReplyHandler reply);
     Task<void> answerCurrentCompass(watchsession::SessionEndpoint::ReplyHandler reply);
-    Task<void> deliverWatchEvent(QString name, watchsession::SessionEndpoint::ReplyHandler reply);
-    void storeNames(const QStringList& names);
-    void markDelivered(const QString& name);
+    struct Arrived {
+        QString name;
+        watchsession::SessionEndpoint::ReplyHandler reply;
+    };
+    void deliverArrived();
+    Task<void> deliverWatchEvents(QList<Arrived> arrived);
+    enum class Record { yes, no };
+    void storeNames(const QStringList& names, Record record = Record::yes);
+    void markDelivered(const QString& name, std::optional<qint64> atMs = std::nullopt);
     void trimDelivered();
-    void scheduleSave();
+    void recordHandOver(const QStringList& names);
     void checkAppRunning();
     void sendReachable();
     void load();
-    void save();
+    void loadJournal(bool storeUnreadable);
+    // A line in the journal; `synced` when it must be on disk before what
+    // follows happens.
+    void append(const QJsonObject& record, bool synced = false);
+    bool openJournal();
+    void compactIfLarge();
+    void compact(bool checkQueue = true);
+    // A record of names handed to the app, with where its queue stood.
+    struct HandOver {
+        QStringList names;
+        std::optional<qint64> queue;
+        qint64 atMs = 0;
+    };
+    // Of these hand-overs, the names the app's queue does not show after
+    // their position: never counted. None without a queue, or with one that
+    // no longer reaches back that far (they count as delivered).
+    QList<HandOver> uncounted(const QList<HandOver>& handOvers) const;
+    QJsonObject handOverRecord(const HandOver& h) const;
     QString storePath() const;
+    QString journalPath() const;
 
     BinaryMessenger* _hostMessenger;
     BinaryMessenger* _appMessenger;
@@ -107,7 +146,18 @@ private:
     };
     QHash<QString, Delivered> _delivered; // already reached the app library
     quint64 _deliveredSeq = 0;
-    Timer _saveTimer;
+    const AnalyticsQueue* _appQueue;
+    QList<HandOver> _unconfirmed; // since the journal began: checked when it is folded
+    QList<Arrived> _arrived;      // watchEvent names not yet recorded
+    bool _deliveryPosted = false;
+    QFile _journal;
+    qint64 _generation = 0;    // of the store file, which the journal follows
+    qint64 _storeBytes = 0;    // size of the store file last written or read
+    qint64 _journalBytes = 0;  // size of the journal
+    qint64 _journalRecords = 0; // records in it past its first line
+    bool _journalNeedsNewline = false; // its last line was cut short by a kill
+    bool _journalFollows = false;      // the journal on disk follows the store file
+    qint64 _bytesWritten = 0;
     log::RepeatedLine _refusedLog{log::Level::Console}; // a broken watch may send nothing else
 };
 

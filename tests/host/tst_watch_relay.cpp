@@ -1,5 +1,6 @@
 // The host's watch relay: the compass channel on one side, the watch session
 // on the other; and one run against the real watch program.
+#include "host/analytics_queue.h"
 #include "host/events_log.h"
 #include "host/watch_relay.h"
 #include "runtime/channel.h"
@@ -39,6 +40,7 @@ struct FakeApp {
     int design = 4;
     QStringList received;
     bool acceptEvents = true;
+    AnalyticsQueue* counting = nullptr; // where the app counts what it receives, as its analytics does
     void install()
     {
         channel.setMethodCallHandler([this](const MethodCall& call) -> Task<MethodResult> {
@@ -46,6 +48,8 @@ struct FakeApp {
                 return Task<MethodResult>::fromValue(MethodResult::success(design));
             if (call.method == QLatin1String("watchEventReceived") && acceptEvents) {
                 received << call.arguments.toString();
+                if (counting)
+                    counting->append(received.last());
                 return Task<MethodResult>::fromValue(MethodResult::success());
             }
             return Task<MethodResult>::fromValue(MethodResult::error(QStringLiteral("Unimplemented")));
@@ -81,9 +85,9 @@ struct Fixture {
             reply(QCborMap());
         });
     }
-    void makeRelay()
+    void makeRelay(const AnalyticsQueue* appQueue = nullptr)
     {
-        relay = std::make_unique<WatchRelay>(&hostMessenger, &app.messenger, dir.path(), name);
+        relay = std::make_unique<WatchRelay>(&hostMessenger, &app.messenger, dir.path(), name, appQueue);
         QVERIFY(relay->start());
     }
     bool connectWatch()
@@ -249,11 +253,12 @@ private slots:
         QCOMPARE(f.takeFromApp(), QStringList{QStringLiteral("watch_d")});
     }
 
-    // What the relay remembers of delivered names is bounded, and the store
-    // is written in batches, not once per name.
+    // What the relay remembers of delivered names is bounded, and what it
+    // writes grows with what is new: a batch of names is one line in its
+    // journal, and the store file is rewritten only once the journal
+    // outgrows it.
     void deliveredNamesAreBoundedAndWrittenInBatches()
     {
-        FakeClockScope clock; // the batch delay runs on it
         Fixture f;
         f.app.acceptEvents = false;
         QVERIFY(f.connectWatch());
@@ -269,14 +274,87 @@ private slots:
                 f.watchList << QStringLiteral("watch_app_count%1").arg(i);
             QCOMPARE(f.takeFromApp().size(), 1000);
         }
-        QVERIFY(!stored().contains("watch_app_count0")); // not written name by name
         QVERIFY(f.relay->deliveredCount() <= WatchRelay::kMaxDeliveredNames);
         QVERIFY(f.relay->wasDelivered(QStringLiteral("watch_app_count%1").arg(total - 1)));
-        clock.clock.advance(WatchRelay::kSaveDelayMs);
+        // Each name is written as it arrives (pending) and as it is handed
+        // over, the store file now and then: a few times its size in all.
+        const qsizetype perName = QByteArray("\"watch_app_count1000\",").size();
+        QVERIFY2(f.relay->bytesWritten() < 6 * total * perName, qPrintable(QString::number(f.relay->bytesWritten())));
+        f.relay->flush();
         QVERIFY(stored().contains(QStringLiteral("watch_app_count%1").arg(total - 1).toUtf8()));
         const QJsonArray kept = QJsonDocument::fromJson(stored()).object().value(QStringLiteral("deliveredEvents")).toArray();
         QVERIFY(!kept.isEmpty());
         QVERIFY(kept.size() <= WatchRelay::kMaxDeliveredNames);
+        // What was written is read back.
+        f.relay.reset();
+        f.makeRelay();
+        QVERIFY(f.relay->wasDelivered(QStringLiteral("watch_app_count%1").arg(total - 1)));
+        QVERIFY(f.relay->deliveredCount() <= WatchRelay::kMaxDeliveredNames);
+    }
+
+    // A watch that sends one new name at a time, with the relay remembering
+    // all it may: each name costs a line's worth of writing, not the whole
+    // store (the whole process's writes are counted).
+    void aNewNameWritesWhatIsNew()
+    {
+        Fixture f;
+        QVERIFY(f.connectWatch());
+        f.watchList.clear();
+        for (int i = 0; i < WatchRelay::kMaxDeliveredNames; ++i)
+            f.watchList << QStringLiteral("watch_app_count%1").arg(i);
+        QCOMPARE(f.takeFromApp().size(), WatchRelay::kMaxDeliveredNames);
+        f.relay->flush(); // the store file now holds them all
+        auto written = [] {
+            QFile io(QStringLiteral("/proc/self/io"));
+            if (io.open(QIODevice::ReadOnly))
+                for (const QByteArray& line : io.readAll().split('\n'))
+                    if (line.startsWith("wchar:"))
+                        return line.mid(6).trimmed().toLongLong();
+            return -1LL;
+        };
+        const qint64 before = written();
+        if (before < 0)
+            QSKIP("no /proc/self/io");
+        constexpr int kNames = 200;
+        for (int i = 0; i < kNames; ++i)
+            f.ask(map(QStringLiteral("watchEvent"), QStringLiteral("watch_live%1").arg(i)));
+        QCOMPARE(f.app.received.size(), kNames);
+        const qint64 perName = (written() - before) / kNames;
+        QVERIFY2(perName < 1024, qPrintable(QStringLiteral("%1 bytes written per name").arg(perName)));
+    }
+
+    // A kill between the record of a hand-over and the app counting it: the
+    // name was never counted, so it waits to be handed over again; one the
+    // app did count is not. The files are taken as a kill leaves them.
+    void aHandOverTheAppNeverCountedIsMadeAgain()
+    {
+        Fixture f;
+        const QString queuePath = f.dir.filePath(AnalyticsQueue::kFileName);
+        auto queue = std::make_unique<AnalyticsQueue>(queuePath);
+        f.app.counting = queue.get();
+        f.relay.reset();
+        f.makeRelay(queue.get());
+        f.watchList = {QStringLiteral("watch_listed")};
+        QVERIFY(f.connectWatch());
+        f.ask(map(QStringLiteral("watchEvent"), QStringLiteral("watch_counted")));
+        f.app.counting = nullptr; // killed as the app was handed these
+        f.ask(map(QStringLiteral("watchEvent"), QStringLiteral("watch_cut_off")));
+        QCOMPARE(f.takeFromApp(), QStringList{QStringLiteral("watch_listed")});
+        QVERIFY(f.relay->wasDelivered(QStringLiteral("watch_cut_off")));
+
+        QTemporaryDir after;
+        for (const QString& file : QDir(f.dir.path()).entryList(QDir::Files))
+            QVERIFY(QFile::copy(f.dir.filePath(file), after.filePath(file)));
+        const AnalyticsQueue afterQueue(after.filePath(AnalyticsQueue::kFileName));
+        testing::LogCapture logs;
+        WatchRelay restarted(&f.hostMessenger, &f.app.messenger, after.path(), uniqueName(), &afterQueue);
+        QCOMPARE(restarted.pendingEvents(), (QStringList{QStringLiteral("watch_cut_off"), QStringLiteral("watch_listed")}));
+        QVERIFY(restarted.wasDelivered(QStringLiteral("watch_counted")));
+        QVERIFY(logs.contains(QStringLiteral("had not reached it")));
+        // Written down at once: a second kill finds them waiting still.
+        WatchRelay again(&f.hostMessenger, &f.app.messenger, after.path(), uniqueName(), &afterQueue);
+        QCOMPARE(again.pendingEvents(), restarted.pendingEvents());
+        f.relay.reset();
     }
 
     // Names delivered longer ago than the keep time are let go; names of an

@@ -1,20 +1,30 @@
-// The watch relay under SIGKILL: a relay process (this binary, started again
-// as a child) is killed over and over while a watch streams new event names
-// to it, as the store's durability test does with the store. Every name the
-// watch logged reaches the app's side exactly once: none lost (the watch's
-// re-sent list brings back what a killed host never handed over) and none
-// twice (what was handed over is not taken from that list again).
+// The watch relay under SIGKILL: a host (this binary, started again as a
+// child) is killed over and over while a watch streams new event names to it,
+// a name every few milliseconds, without waiting for answers. Every name the
+// watch logged is counted by the app exactly once: none lost (the watch's
+// re-sent list brings back what a killed host never handed over, and what it
+// handed over without the app counting it) and none twice (what the app
+// counted is not taken from that list again).
+#include "host/analytics_queue.h"
+#include "host/host_options.h"
+#include "host/simulated_platform.h"
 #include "host/watch_relay.h"
+#include "lib/managers/compass_manager.h"
+#include "lib/managers/watch_manager.h"
+#include "lib/platform/host.h"
 #include "runtime/channel.h"
 #include "runtime/watch_session/session_client.h"
 
 #include <QCborArray>
 #include <QFile>
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUuid>
 #include <cstdio>
 
@@ -25,38 +35,29 @@ using namespace zenvoro::watchsession;
 namespace {
 const QString kChildFlag = QStringLiteral("--relay-child");
 
-// The child: the relay with the app library's end of the compass channel as
-// a stand-in that writes each name it is given to `deliveredPath` (as the
-// app's analytics writes it to the events file), line by line. The app takes
-// the stored names when a watch connects, as it does after its first screen.
-int runRelayChild(const QString& dataDir, const QString& socketName, const QString& deliveredPath)
+// The child: the host's part that a watch name passes through, as the host
+// composes it: the relay, the app library's own handler of the compass
+// channel and its pull of the stored names (taken when a watch connects, as
+// the app does after its first screen), and the simulated analytics service,
+// which counts each event in its queue in the data dir.
+int runRelayChild(const QString& dataDir, const QString& socketName)
 {
-    QFile delivered(deliveredPath);
-    if (!delivered.open(QIODevice::WriteOnly | QIODevice::Append))
-        return 2;
-    auto deliver = [&delivered](const QString& name) {
-        delivered.write(name.toUtf8() + '\n');
-        delivered.flush();
-    };
     BinaryMessenger appMessenger;
     BinaryMessenger hostMessenger;
     BinaryMessenger::pair(appMessenger, hostMessenger);
-    MethodChannel app(&appMessenger, WatchRelay::kChannel);
-    app.setMethodCallHandler([&deliver](const MethodCall& call) {
-        if (call.method == QLatin1String("watchEventReceived"))
-            deliver(call.arguments.toString());
-        return Task<MethodResult>::fromValue(MethodResult::success());
-    });
-    WatchRelay relay(&hostMessenger, &appMessenger, dataDir, socketName);
-    QObject::connect(&relay.server(), &SessionServer::peerConnected, &relay, [&] {
-        auto take = [](MethodChannel channel, std::function<void(const QString&)> deliverName) -> Task<void> {
-            const Task<MethodResult> taking = channel.invokeMethod(QStringLiteral("getAllEventsFromAppGroup"), QCborValue());
-            const MethodResult r = co_await taking;
-            for (const QCborValue& v : r.value.toArray())
-                deliverName(v.toString());
-        };
-        detach(take(app, deliver), QStringLiteral("app pull"));
-    });
+    HostOptions options;
+    options.dataDir = dataDir;
+    SimulatedPlatform platform(options, &hostMessenger);
+    Host host;
+    host.messenger = &appMessenger;
+    host.dataDir = dataDir;
+    if (!platform.installOne("analytics", host))
+        return 2;
+    Host::setCurrent(&host);
+    installCompassChannelStartupHandler(&appMessenger);
+    WatchRelay relay(&hostMessenger, &appMessenger, dataDir, socketName, host.get<AnalyticsQueue>());
+    QObject::connect(&relay.server(), &SessionServer::peerConnected, &relay,
+                     [&] { detach(WatchManager::instance().sendWatchEvent(&appMessenger), QStringLiteral("app pull")); });
     if (!relay.start())
         return 3;
     std::puts("listening");
@@ -70,38 +71,46 @@ QCborMap map(const QString& k, const QCborValue& v)
     m.insert(k, v);
     return m;
 }
+
+// How often the app's analytics counted each name.
+QHash<QString, int> counted(const QString& dataDir)
+{
+    QHash<QString, int> counts;
+    QFile f(dataDir + QLatin1Char('/') + AnalyticsQueue::kFileName);
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            const QString name = QJsonDocument::fromJson(line).object().value(QStringLiteral("name")).toString();
+            if (name.startsWith(QLatin1String("watch_k")))
+                ++counts[name];
+        }
+    return counts;
+}
 } // namespace
 
 class TstWatchRelayKills : public QObject {
     Q_OBJECT
 private slots:
-    void noNameLostOrDeliveredTwiceAcrossKills()
+    void noNameLostOrCountedTwiceAcrossKills()
     {
         QTemporaryDir dir;
         const QString data = dir.filePath(QStringLiteral("data"));
-        const QString deliveredPath = dir.filePath(QStringLiteral("delivered.txt"));
         const QString socket = QStringLiteral("zw-kills-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
         QRandomGenerator rng(20261216);
 
-        // The watch: it keeps every name it logs (its list, re-sent when the
-        // host asks) and sends each one as it is logged, the next one as soon
-        // as the last is answered.
+        // The watch: it logs a new name every few milliseconds, keeps every
+        // name (its list, re-sent when the host asks) and sends each as it is
+        // logged, whether the host answers or not (a send that fails leaves
+        // the name in the list).
         SessionClient watch(socket);
         QStringList logged;
-        int acknowledged = 0;
-        bool streaming = false;
-        std::function<void()> sendNext = [&] {
-            if (!streaming || !watch.endpoint().isConnected())
-                return;
+        QTimer logging;
+        logging.setInterval(3);
+        QObject::connect(&logging, &QTimer::timeout, [&] {
             const QString name = QStringLiteral("watch_k%1").arg(logged.size());
             logged << name;
-            watch.endpoint().sendMessage(map(QStringLiteral("watchEvent"), name),
-                                         [&](const QCborMap&) {
-                                             ++acknowledged;
-                                             sendNext();
-                                         },
-                                         [](const QString&) {});
-        };
+            if (watch.endpoint().isConnected())
+                watch.endpoint().sendMessage(map(QStringLiteral("watchEvent"), name), nullptr, [](const QString&) {});
+        });
         watch.endpoint().setMessageHandler([&](const QCborMap& body, SessionEndpoint::ReplyHandler reply) {
             if (body.value(QStringLiteral("request")).toString() != QLatin1String("getAllEvents")) {
                 reply(QCborMap());
@@ -117,7 +126,7 @@ private slots:
 
         auto startRelay = [&](QProcess& relay) {
             relay.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            relay.start(QCoreApplication::applicationFilePath(), {kChildFlag, data, socket, deliveredPath});
+            relay.start(QCoreApplication::applicationFilePath(), {kChildFlag, data, socket});
             QVERIFY(relay.waitForStarted(10000));
             QVERIFY2(QTest::qWaitFor([&] { return relay.canReadLine() || relay.state() != QProcess::Running; }, 30000),
                      "the relay did not start listening");
@@ -128,45 +137,37 @@ private slots:
             QVERIFY(QTest::qWaitFor([&] { return watch.endpoint().isConnected(); }, 10000));
         };
 
-        constexpr int kKills = 8;
+        logging.start();
+        constexpr int kKills = 12;
         for (int round = 0; round < kKills; ++round) {
             QProcess relay;
             startRelay(relay);
             if (QTest::currentTestFailed())
                 return;
-            // Killed after a random number of answered names, with the next
-            // one already on its way.
-            const int killAt = acknowledged + 5 + int(rng.bounded(60));
-            streaming = true;
-            sendNext();
-            QVERIFY2(QTest::qWaitFor([&] { return acknowledged >= killAt; }, 30000), "the relay stopped answering");
+            // Killed after a random number of new names, wherever that finds
+            // the names before it: on the wire, being recorded, handed over,
+            // counted, or in the list the host pulled at connect.
+            const qsizetype killAt = logged.size() + 10 + qsizetype(rng.bounded(90));
+            QVERIFY2(QTest::qWaitFor([&] { return logged.size() >= killAt; }, 30000), "the watch stopped logging");
             relay.kill();
             relay.waitForFinished(10000);
-            streaming = false;
             QCOMPARE(relay.exitStatus(), QProcess::CrashExit);
         }
+        logging.stop();
 
         // A last, undisturbed run takes the watch's list: then every logged
-        // name has arrived once.
-        auto deliveries = [&] {
-            QHash<QString, int> counts;
-            QFile f(deliveredPath);
-            if (f.open(QIODevice::ReadOnly))
-                for (const QByteArray& line : f.readAll().split('\n'))
-                    if (!line.isEmpty())
-                        ++counts[QString::fromUtf8(line)];
-            return counts;
-        };
+        // name has been counted once.
         QProcess relay;
         startRelay(relay);
         if (QTest::currentTestFailed())
             return;
         // The counts below say what a wait that ran out missed.
-        (void)QTest::qWaitFor([&] { return deliveries().size() >= logged.size(); }, 10000);
+        (void)QTest::qWaitFor([&] { return counted(data).size() >= logged.size(); }, 15000);
         relay.kill();
         relay.waitForFinished(10000);
 
-        const QHash<QString, int> counts = deliveries();
+        const QHash<QString, int> counts = counted(data);
+        qInfo("%lld names logged, the host killed %d times", qint64(logged.size()), kKills);
         QStringList lost, twice;
         for (const QString& name : logged) {
             if (counts.value(name) == 0)
@@ -176,9 +177,9 @@ private slots:
         }
         QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("%1 of %2 names lost: ").arg(lost.size()).arg(logged.size())
                                             + lost.join(QLatin1Char(' '))));
-        QVERIFY2(twice.isEmpty(), qPrintable(QStringLiteral("%1 of %2 names delivered twice: ").arg(twice.size()).arg(logged.size())
+        QVERIFY2(twice.isEmpty(), qPrintable(QStringLiteral("%1 of %2 names counted twice: ").arg(twice.size()).arg(logged.size())
                                              + twice.join(QLatin1Char(' '))));
-        QVERIFY(acknowledged > kKills * 5);
+        QVERIFY(logged.size() > kKills * 10);
     }
 };
 
@@ -186,8 +187,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 5 && args.at(1) == kChildFlag)
-        return runRelayChild(args.at(2), args.at(3), args.at(4));
+    if (args.size() == 4 && args.at(1) == kChildFlag)
+        return runRelayChild(args.at(2), args.at(3));
     TstWatchRelayKills test;
     return QTest::qExec(&test, argc, argv);
 }
