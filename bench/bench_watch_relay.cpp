@@ -5,13 +5,7 @@
 // most of the run.
 //
 // Prints "bench: <figure> | <value> | <unit>".
-#include "host/analytics_queue.h"
-#include "host/host_options.h"
-#include "host/simulated_platform.h"
-#include "host/watch_relay.h"
-#include "lib/managers/compass_manager.h"
-#include "lib/platform/host.h"
-#include "runtime/channel.h"
+#include "host/watch_name_path.h"
 #include "runtime/watch_session/session_client.h"
 
 #include <QCoreApplication>
@@ -42,20 +36,9 @@ int main(int argc, char** argv)
     const QString data = dir.filePath(QStringLiteral("data"));
     const QString socket = QStringLiteral("zw-bench-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
 
-    BinaryMessenger appMessenger;
-    BinaryMessenger hostMessenger;
-    BinaryMessenger::pair(appMessenger, hostMessenger);
-    HostOptions options;
-    options.dataDir = data;
-    SimulatedPlatform platform(options, &hostMessenger);
-    Host host;
-    host.messenger = &appMessenger;
-    host.dataDir = data;
-    platform.installOne("analytics", host);
-    Host::setCurrent(&host);
-    installCompassChannelStartupHandler(&appMessenger);
-    WatchRelay relay(&hostMessenger, &appMessenger, data, socket, host.get<AnalyticsQueue>());
-    if (!relay.start()) {
+    WatchNamePath path(data, socket);
+    WatchRelay& relay = path.relay();
+    if (!path.listening()) {
         std::puts("bench: watch relay | n/a (no session socket) |");
         return 0;
     }

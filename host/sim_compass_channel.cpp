@@ -20,7 +20,8 @@ const bool registered = SimulatedPlatform::registerInstaller("compass_channel", 
                                               host.get<AnalyticsQueue>());
     if (!relay->start())
         log::console(QStringLiteral("[WatchRelay] the watch session is not available"));
-    platform.keep(std::move(relay));
+    // For a program that composes this part of the host (host/watch_name_path.h).
+    host.provide<WatchRelay>(platform.keep(std::move(relay)));
 }, SimulatedPlatform::Stage::afterFirstFrame);
 } // namespace
 

@@ -6,13 +6,8 @@
 // handed over without the app counting it) and none twice (what the app
 // counted is not taken from that list again).
 #include "host/analytics_queue.h"
-#include "host/host_options.h"
-#include "host/simulated_platform.h"
-#include "host/watch_relay.h"
-#include "lib/managers/compass_manager.h"
+#include "host/watch_name_path.h"
 #include "lib/managers/watch_manager.h"
-#include "lib/platform/host.h"
-#include "runtime/channel.h"
 #include "runtime/watch_session/session_client.h"
 
 #include <QCborArray>
@@ -35,30 +30,15 @@ using namespace zenvoro::watchsession;
 namespace {
 const QString kChildFlag = QStringLiteral("--relay-child");
 
-// The child: the host's part that a watch name passes through, as the host
-// composes it: the relay, the app library's own handler of the compass
-// channel and its pull of the stored names (taken when a watch connects, as
-// the app does after its first screen), and the simulated analytics service,
-// which counts each event in its queue in the data dir.
+// The child: the part of the host a watch name passes through, installed as
+// the host installs it, with the app's pull of the stored names taken when a watch
+// connects (as the app takes them after its first screen).
 int runRelayChild(const QString& dataDir, const QString& socketName)
 {
-    BinaryMessenger appMessenger;
-    BinaryMessenger hostMessenger;
-    BinaryMessenger::pair(appMessenger, hostMessenger);
-    HostOptions options;
-    options.dataDir = dataDir;
-    SimulatedPlatform platform(options, &hostMessenger);
-    Host host;
-    host.messenger = &appMessenger;
-    host.dataDir = dataDir;
-    if (!platform.installOne("analytics", host))
-        return 2;
-    Host::setCurrent(&host);
-    installCompassChannelStartupHandler(&appMessenger);
-    WatchRelay relay(&hostMessenger, &appMessenger, dataDir, socketName, host.get<AnalyticsQueue>());
-    QObject::connect(&relay.server(), &SessionServer::peerConnected, &relay,
-                     [&] { detach(WatchManager::instance().sendWatchEvent(&appMessenger), QStringLiteral("app pull")); });
-    if (!relay.start())
+    WatchNamePath path(dataDir, socketName);
+    QObject::connect(&path.relay().server(), &SessionServer::peerConnected, &path.relay(),
+                     [&] { detach(WatchManager::instance().sendWatchEvent(path.appMessenger()), QStringLiteral("app pull")); });
+    if (!path.listening())
         return 3;
     std::puts("listening");
     std::fflush(stdout);
