@@ -16,7 +16,8 @@
 //   in that queue, in the same call. After a crash the relay reads the queue
 //   from that position: a name found there was counted, one not found was
 //   not and waits to be handed over again (the watch still holds it and
-//   re-sends it). A `watchEvent` is answered only after its hand-over.
+//   re-sends it). A `watchEvent` is answered only after its hand-over; the
+//   names that arrive together share one record.
 // - The store is the file watch_relay.json and a journal beside it: each
 //   change is one line appended to the journal, and the journal is folded
 //   into the file (rewritten whole) only once it has grown past the file's
