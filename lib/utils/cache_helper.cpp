@@ -148,9 +148,40 @@ struct CacheHelper::Impl {
 
     QSqlDatabase db() const { return QSqlDatabase::database(connection, false); }
 
+    // The full check, not the quick one: only it compares the key index with
+    // the table. A store cut short by a byte or with a damaged index passes
+    // the quick check, and every later write of a key the index no longer
+    // finds adds a second row for it. On a full store (40 KiB) it takes a
+    // quarter of a millisecond with its connection, hardly more than the
+    // quick one (bench_store_open).
+    //
+    // It runs on a read-only connection of its own: one that may write would,
+    // as it closes, fold the journal into a damaged file and delete it, and
+    // what is moved aside would no longer be what was found.
+    static bool isSound(const QString& path)
+    {
+        const QString name = QStringLiteral("zenvoro-store-check-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        bool sound = false;
+        {
+            QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            d.setDatabaseName(path);
+            d.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            if (d.open()) {
+                QSqlQuery q(d);
+                sound = q.exec(QStringLiteral("PRAGMA integrity_check(1)")) && q.next() &&
+                        q.value(0).toString() == QLatin1String("ok");
+            }
+            d.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return sound;
+    }
+
     bool openDatabase(const QString& path)
     {
         waitForDriver();
+        if (QFileInfo::exists(path) && !isSound(path))
+            return false;
         connection = QStringLiteral("zenvoro-store-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         d.setDatabaseName(path);
@@ -159,8 +190,6 @@ struct CacheHelper::Impl {
         // SQLite gives its journal files the database file's mode.
         privatefiles::restrictFile(path);
         QSqlQuery q(d);
-        if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next() || q.value(0).toString() != QLatin1String("ok"))
-            return false;
         q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
         if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS entries (box TEXT NOT NULL, key TEXT NOT NULL, "

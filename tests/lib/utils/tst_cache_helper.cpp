@@ -41,6 +41,92 @@ struct StoreFixture {
     }
     CacheHelper& store() { return CacheHelper::instance(); }
 };
+
+// Damage a store file can take on disk (a failed copy, a full disk, a bad
+// sector).
+enum class Damage { CutBy1, CutBy100, CutByAPage, CutToTheHeader, TableKeyFlipped, IndexKeyFlipped, MagicFlipped, PageSizeBroken };
+
+const QByteArray kProbeKey = QByteArrayLiteral("damageProbe");
+
+// The last byte of the probe key on a b-tree page of the given type
+// (0x0D a table leaf, 0x0A an index leaf); -1 when there is none.
+qsizetype probeOnPage(const QByteArray& file, char pageType)
+{
+    const int raw = (quint8(file[16]) << 8) | quint8(file[17]);
+    const qsizetype pageSize = raw == 1 ? 65536 : raw;
+    for (qsizetype at = file.indexOf(kProbeKey); at >= 0; at = file.indexOf(kProbeKey, at + 1)) {
+        const qsizetype page = at / pageSize;
+        if (file[page * pageSize + (page == 0 ? 100 : 0)] == pageType)
+            return at + kProbeKey.size() - 1;
+    }
+    return -1;
+}
+
+bool damage(const QString& path, Damage kind)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = f.readAll();
+    auto flip = [&](qsizetype at) {
+        if (at < 0)
+            return false;
+        bytes[at] = char(bytes[at] ^ 0x01);
+        return true;
+    };
+    bool done = true;
+    switch (kind) {
+    case Damage::CutBy1:
+        bytes.chop(1);
+        break;
+    case Damage::CutBy100:
+        bytes.chop(100);
+        break;
+    case Damage::CutByAPage:
+        bytes.chop(4096);
+        break;
+    case Damage::CutToTheHeader:
+        bytes.truncate(100);
+        break;
+    case Damage::TableKeyFlipped:
+        done = flip(probeOnPage(bytes, 0x0D));
+        break;
+    case Damage::IndexKeyFlipped:
+        done = flip(probeOnPage(bytes, 0x0A));
+        break;
+    case Damage::MagicFlipped:
+        done = flip(0);
+        break;
+    case Damage::PageSizeBroken:
+        bytes[16] = char(0x03); // 768: not a power of two
+        bytes[17] = char(0x00);
+        break;
+    }
+    return done && f.resize(0) && f.write(bytes) == bytes.size();
+}
+
+// What a check says of a store's files, run on a copy (a connection to the
+// file itself would fold its journal into it).
+QString checkSays(const QString& dir, const QString& pragma)
+{
+    QTemporaryDir copy;
+    for (const QString& suffix : {QString(), QStringLiteral("-wal")})
+        if (QFile::exists(dir + QStringLiteral("/store.sqlite") + suffix))
+            QFile::copy(dir + QStringLiteral("/store.sqlite") + suffix, copy.filePath(QStringLiteral("store.sqlite") + suffix));
+    QString said;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(copy.filePath(QStringLiteral("store.sqlite")));
+        if (db.open()) {
+            QSqlQuery q(db);
+            said = q.exec(pragma) && q.next() ? q.value(0).toString() : QStringLiteral("fails");
+        } else {
+            said = QStringLiteral("fails");
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    return said;
+}
 } // namespace
 
 class TestCacheHelper : public QObject {
@@ -249,6 +335,88 @@ private slots:
         QStringList aside = QDir(dir.path()).entryList({QStringLiteral("store.sqlite.corrupt-*")});
         QCOMPARE(aside.size(), 1);
         CacheHelper::resetForTests();
+    }
+
+    // Each kind of damage is found at open, however little of the file it
+    // touches: the files go aside, the journal with them, and a fresh store
+    // is used. A store cut by one byte or with one key byte changed passes
+    // the quick check; left in use, every write of a key its index no longer
+    // finds would add a second row for that key.
+    void damagedStoreIsMovedAside_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("withJournal");
+        QTest::addColumn<bool>("passesQuickCheck");
+        QTest::newRow("cut by one byte") << int(Damage::CutBy1) << false << true;
+        QTest::newRow("cut by 100 bytes") << int(Damage::CutBy100) << false << false;
+        QTest::newRow("cut by a page") << int(Damage::CutByAPage) << false << false;
+        QTest::newRow("cut to the header") << int(Damage::CutToTheHeader) << false << false;
+        QTest::newRow("key byte flipped in a table page") << int(Damage::TableKeyFlipped) << false << true;
+        QTest::newRow("key byte flipped in an index page") << int(Damage::IndexKeyFlipped) << false << true;
+        QTest::newRow("header: magic flipped") << int(Damage::MagicFlipped) << false << false;
+        QTest::newRow("header: page size broken") << int(Damage::PageSizeBroken) << false << false;
+        QTest::newRow("index page flipped, with a journal") << int(Damage::IndexKeyFlipped) << true << true;
+        QTest::newRow("magic flipped, with a journal") << int(Damage::MagicFlipped) << true << false;
+    }
+    void damagedStoreIsMovedAside()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, withJournal);
+        QFETCH(bool, passesQuickCheck);
+        QTemporaryDir dir;
+        {
+            StoreFixture made;
+            made.store().write(QString::fromLatin1(kProbeKey), QStringLiteral("probe"));
+            made.store().setSelectedCompass(4);
+            // With a journal: many more keys, folded into the file, then one
+            // more write that stays in the journal, as a killed run leaves it.
+            for (int i = 0; withJournal && i < 300; ++i)
+                made.store().write(QStringLiteral("k%1").arg(i, 3, 10, QLatin1Char('0')), qint64(i));
+            made.open().write(QStringLiteral("zzz"), 1);
+            for (const QString& suffix : {QString(), QStringLiteral("-wal")})
+                if (withJournal || suffix.isEmpty())
+                    QVERIFY(QFile::copy(made.dir.filePath(QStringLiteral("store.sqlite") + suffix),
+                                        dir.filePath(QStringLiteral("store.sqlite") + suffix)));
+        }
+        QCOMPARE(QFile::exists(dir.filePath(QStringLiteral("store.sqlite-wal"))), withJournal);
+        QVERIFY(damage(dir.filePath(QStringLiteral("store.sqlite")), Damage(kind)));
+        // The damage is real (the journal does not cover it), and of the kind
+        // the quick check misses where the row says so.
+        QVERIFY(checkSays(dir.path(), QStringLiteral("PRAGMA integrity_check(1)")) != QLatin1String("ok"));
+        QCOMPARE(checkSays(dir.path(), QStringLiteral("PRAGMA quick_check")) == QLatin1String("ok"), passesQuickCheck);
+        auto bytes = [&](const QString& name) {
+            QFile f(dir.filePath(name));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray found = bytes(QStringLiteral("store.sqlite"));
+        const QByteArray foundJournal = bytes(QStringLiteral("store.sqlite-wal"));
+
+        FakeClockScope clock;
+        testing::LogCapture logs;
+        CacheHelper::resetForTests();
+        CacheHelper::setDataDirectory(dir.path());
+        auto t = CacheHelper::instance().initializeHive();
+        QVERIFY(t.isDone() && !t.hasError());
+        QVERIFY(CacheHelper::instance().isOpen());
+        QVERIFY(logs.errors.join(QLatin1Char('\n')).contains(QStringLiteral("moved aside")));
+        // What was found is kept as it was, its journal beside it.
+        const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("store.sqlite.corrupt-*[0-9]")});
+        QCOMPARE(aside.size(), 1);
+        QVERIFY(bytes(aside.first()) == found);
+        if (withJournal)
+            QVERIFY(bytes(aside.first() + QStringLiteral("-wal")) == foundJournal);
+        // A fresh store: nothing of the old one, not even from its journal.
+        QVERIFY(!CacheHelper::instance().read(QString::fromLatin1(kProbeKey)).isValid());
+        QVERIFY(!CacheHelper::instance().read(QStringLiteral("zzz")).isValid());
+        QCOMPARE(CacheHelper::instance().getSelectedCompass(), 1);
+        CacheHelper::instance().setSelectedCompass(6);
+        // It is sound: it opens again with what was written, and stays.
+        CacheHelper::resetForTests();
+        (void)CacheHelper::instance().initializeHive();
+        QCOMPARE(CacheHelper::instance().getSelectedCompass(), 6);
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("store.sqlite.corrupt-*[0-9]")}).size(), 1);
+        CacheHelper::resetForTests();
+        QCOMPARE(checkSays(dir.path(), QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
     }
 
     // Before the store has opened nothing is known of what is on disk: a read
