@@ -14,7 +14,6 @@ namespace zenvoro {
 namespace {
 const QString kTag = QStringLiteral("[TimeManager] ");
 constexpr quint64 kEpochDeltaSecs = 2208988800ULL; // 1900-01-01 to 1970-01-01
-constexpr quint16 kNtpPort = 123;
 
 quint64 readStamp(const QByteArray& b, int at) { return qFromBigEndian<quint64>(b.constData() + at); }
 
@@ -71,15 +70,68 @@ std::optional<qint64> SntpClient::offsetMs(const QByteArray& reply, quint64 sent
     return ((t2 - t1) + (t3 - t4)) / 2;
 }
 
+std::optional<QString> SntpClient::kissCode(const QByteArray& reply, quint64 sentTransmit)
+{
+    // A server answer, unsynchronised, to our own request: a forged
+    // datagram cannot silence the server for us.
+    if (reply.size() < 48 || (reply[0] & 0x07) != 4 || quint8(reply[1]) != 0 || readStamp(reply, 24) != sentTransmit)
+        return std::nullopt;
+    const QString code = QString::fromLatin1(reply.constData() + 12, 4);
+    for (const char* kiss : {"RATE", "DENY", "RSTR"})
+        if (code == QLatin1String(kiss))
+            return code;
+    return std::nullopt;
+}
+
+std::optional<SntpClient::Server> SntpClient::parseServer(const QString& text)
+{
+    const QString t = text.trimmed();
+    Server server;
+    std::optional<QString> port;
+    if (t.startsWith(QLatin1Char('['))) {
+        // An IPv6 address in brackets, maybe with a port after them.
+        const int close = t.indexOf(QLatin1Char(']'));
+        if (close < 0)
+            return std::nullopt;
+        server.host = t.mid(1, close - 1);
+        const QString rest = t.mid(close + 1);
+        if (!rest.isEmpty()) {
+            if (!rest.startsWith(QLatin1Char(':')))
+                return std::nullopt;
+            port = rest.mid(1);
+        }
+        if (QHostAddress(server.host).protocol() != QAbstractSocket::IPv6Protocol)
+            return std::nullopt;
+    } else if (t.count(QLatin1Char(':')) == 1) {
+        const int colon = t.indexOf(QLatin1Char(':'));
+        server.host = t.left(colon);
+        port = t.mid(colon + 1);
+    } else {
+        server.host = t; // a name, an IPv4 address or a bare IPv6 address
+    }
+    if (server.host.isEmpty())
+        return std::nullopt;
+    if (port) {
+        bool ok = false;
+        const uint n = port->toUInt(&ok);
+        if (!ok || n == 0 || n > 65535)
+            return std::nullopt;
+        server.port = quint16(n);
+    }
+    return server;
+}
+
 Task<std::optional<QDateTime>> SntpClient::query()
 {
-    QString host = _server;
-    quint16 port = kNtpPort;
-    const int colon = host.lastIndexOf(QLatin1Char(':'));
-    if (colon > 0 && !host.contains(QLatin1Char(']')) && host.count(QLatin1Char(':')) == 1) {
-        port = quint16(host.mid(colon + 1).toUInt());
-        host = host.left(colon);
+    const std::optional<Server> server = parseServer(_server);
+    if (!server) {
+        log::d(kTag + QStringLiteral("the time server's address is not understood"));
+        co_return std::nullopt;
     }
+    if (*_quietUntilMs && Clock::instance().monotonicMs() < **_quietUntilMs)
+        co_return std::nullopt;
+    const QString host = server->host;
+    const quint16 port = server->port;
     Completer<std::optional<QDateTime>> done;
     // Freed later, never here: the answer completes this query from inside
     // the socket's own signal.
@@ -90,18 +142,28 @@ Task<std::optional<QDateTime>> SntpClient::query()
     // The lambdas hold the socket only by its pointer, with the socket as
     // their context: they die with it when this query ends.
     QUdpSocket* sock = socket.data();
-    auto send = [done, sock, state, t1, port](const QHostAddress& address) mutable {
+    auto send = [done, sock, state, t1, port, quiet = _quietUntilMs](const QHostAddress& address) mutable {
         if (address.isNull()) {
             done.complete(std::nullopt);
             return;
         }
-        QObject::connect(sock, &QUdpSocket::readyRead, sock, [done, sock, state, t1]() mutable {
+        QObject::connect(sock, &QUdpSocket::readyRead, sock, [done, sock, state, t1, quiet]() mutable {
             while (sock->hasPendingDatagrams()) {
                 QByteArray datagram(int(std::max<qint64>(0, sock->pendingDatagramSize())), '\0');
                 sock->readDatagram(datagram.data(), datagram.size());
                 const qint64 t4 = Clock::instance().nowUtc().toMSecsSinceEpoch();
                 if (const auto offset = SntpClient::offsetMs(datagram, *state, *t1, t4)) {
                     done.complete(QDateTime::fromMSecsSinceEpoch(t4 + *offset, QTimeZone::utc()));
+                    return;
+                }
+                if (const auto code = SntpClient::kissCode(datagram, *state)) {
+                    const qint64 backoff = *code == QLatin1String("RATE") ? kRateBackoffMs : kDenyBackoffMs;
+                    *quiet = Clock::instance().monotonicMs() + backoff;
+                    log::console(kTag + QStringLiteral("the time server sent a kiss-o'-death (%1): not asking it again for "
+                                                       "%2 h; the device clock is used meanwhile")
+                                            .arg(*code)
+                                            .arg(backoff / 3600000));
+                    done.complete(std::nullopt);
                     return;
                 }
             }

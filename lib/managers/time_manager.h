@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QHostAddress>
 #include <QObject>
+#include <memory>
 #include <optional>
 
 namespace zenvoro {
@@ -23,11 +24,27 @@ public:
 };
 
 // SNTP (RFC 4330) client over QUdpSocket. The server is configuration
-// (ZENVORO_NTP_SERVER, "host" or "host:port"), else a public pool.
+// (ZENVORO_NTP_SERVER: "host", "host:port", an IPv6 address, or one in
+// brackets with a port, "[::1]:123"), else a public pool.
+//
+// A server that answers with a kiss-o'-death is left alone for a while: for
+// RATE (we ask too often) as long as an answer would have been reused, for
+// DENY and RSTR (we may not ask) a day. Meanwhile queries fail at once,
+// without a datagram, and the caller keeps to the device clock.
 class SntpClient final : public NetworkTime {
 public:
     static constexpr qint64 kTimeoutMs = 3000;
+    static constexpr qint64 kRateBackoffMs = 3600 * 1000;
+    static constexpr qint64 kDenyBackoffMs = 24 * 3600 * 1000;
     static QString configuredServer();
+
+    struct Server {
+        QString host;
+        quint16 port = 123;
+        bool operator==(const Server&) const = default;
+    };
+    // Nothing when the text names no server or a port out of range.
+    static std::optional<Server> parseServer(const QString& text);
 
     explicit SntpClient(QString server = configuredServer()) : _server(std::move(server)) {}
     Task<std::optional<QDateTime>> query() override;
@@ -38,11 +55,17 @@ public:
     // t4 (device clock, ms since the epoch); nothing when the reply is not a
     // server answer to that request.
     static std::optional<qint64> offsetMs(const QByteArray& reply, quint64 sentTransmit, qint64 t1, qint64 t4);
+    // The code of a kiss-o'-death the server sent in answer to our request
+    // ("RATE", "DENY", "RSTR"); nothing for any other reply.
+    static std::optional<QString> kissCode(const QByteArray& reply, quint64 sentTransmit);
     static quint64 toNtp(qint64 msSinceEpoch);
     static qint64 fromNtp(quint64 ntp);
 
 private:
     QString _server;
+    // Monotonic time until which the server is left alone; shared with the
+    // query's socket, which may hear the kiss-o'-death.
+    std::shared_ptr<std::optional<qint64>> _quietUntilMs = std::make_shared<std::optional<qint64>>();
 };
 
 class TimeManager : public QObject {

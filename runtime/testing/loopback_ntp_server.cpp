@@ -19,9 +19,14 @@ LoopbackNtpServer::LoopbackNtpServer(QObject* parent) : QObject(parent)
     connect(&_socket, &QUdpSocket::readyRead, this, &LoopbackNtpServer::onReadyRead);
 }
 
-bool LoopbackNtpServer::start() { return _socket.bind(QHostAddress::LocalHost, 0); }
+bool LoopbackNtpServer::start(const QHostAddress& loopback) { return loopback.isLoopback() && _socket.bind(loopback, 0); }
 
-QString LoopbackNtpServer::address() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
+QString LoopbackNtpServer::address() const
+{
+    const QHostAddress a = _socket.localAddress();
+    const QString host = a.protocol() == QAbstractSocket::IPv6Protocol ? QLatin1Char('[') + a.toString() + QLatin1Char(']') : a.toString();
+    return host + QStringLiteral(":%1").arg(port());
+}
 
 void LoopbackNtpServer::onReadyRead()
 {
@@ -32,8 +37,10 @@ void LoopbackNtpServer::onReadyRead()
         if (_mode == Mode::silent || req.size() < 48)
             continue;
         QByteArray out(48, '\0');
-        out[0] = char(0x24); // no leap warning, version 4, server
-        out[1] = char(_mode == Mode::unsynchronised ? 0 : 2);
+        out[0] = char(_mode == Mode::kiss ? 0xE4 : 0x24); // leap: alarm for a kiss, else none; version 4, server
+        out[1] = char(_mode == Mode::unsynchronised || _mode == Mode::kiss ? 0 : 2);
+        if (_mode == Mode::kiss)
+            out.replace(12, 4, _kissCode);
         const quint64 now = ntpStamp(Clock::instance().nowUtc().toMSecsSinceEpoch() + _offsetMs);
         const quint64 origin = qFromBigEndian<quint64>(req.constData() + 40);
         qToBigEndian<quint64>(_mode == Mode::wrongOrigin ? origin + 1 : origin, out.data() + 24);

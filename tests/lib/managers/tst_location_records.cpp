@@ -44,6 +44,14 @@ public:
     Task<std::optional<QDateTime>> query() override { return Task<std::optional<QDateTime>>::fromValue(std::nullopt); }
 };
 
+// The time manager's answer now, waited for on the real event loop (the
+// time server answers over real UDP); invalid when none came.
+QDateTime realUtcTime()
+{
+    Task<QDateTime> t = TimeManager::instance().getRealUtcTime();
+    return waitFor(t) ? t.result() : QDateTime();
+}
+
 struct RecordsFixture {
     QTemporaryDir dir;
     FakeClockScope clock;
@@ -368,11 +376,7 @@ private slots:
         SntpClient client(ntp.address());
         TimeManager::resetForTests(&client);
         const QDateTime device = clock.clock.nowUtc();
-        auto utc = [&] {
-            Task<QDateTime> t = TimeManager::instance().getRealUtcTime();
-            const bool done = waitFor(t);
-            return done ? t.result() : QDateTime();
-        };
+        auto utc = realUtcTime;
         QCOMPARE(utc(), device.addMSecs(90000));
         QCOMPARE(ntp.requests(), 1);
         clock.clock.advance(TimeManager::kReuseMs - 1000);
@@ -419,6 +423,92 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return ntp.requests() == 2; }, 5000));
         clock.clock.advance(SntpClient::kTimeoutMs);
         QVERIFY(waitFor(again));
+        TimeManager::resetForTests();
+    }
+
+    // The server as configuration gives it: an address or a name with a
+    // port, an IPv6 address in brackets before its port.
+    void networkTimeServerForms_data()
+    {
+        QTest::addColumn<QString>("loopback");
+        QTest::addColumn<QString>("form"); // %1: the port
+        QTest::newRow("IPv4 address and port") << QStringLiteral("127.0.0.1") << QStringLiteral("127.0.0.1:%1");
+        QTest::newRow("IPv6 address in brackets and port") << QStringLiteral("::1") << QStringLiteral("[::1]:%1");
+        QTest::newRow("name and port") << QStringLiteral("127.0.0.1") << QStringLiteral("localhost:%1");
+    }
+    void networkTimeServerForms()
+    {
+        QFETCH(QString, loopback);
+        QFETCH(QString, form);
+        FakeClockScope clock;
+        LoopbackNtpServer ntp;
+        QVERIFY(ntp.start(QHostAddress(loopback)));
+        ntp.setOffsetMs(90000);
+        SntpClient client(form.arg(ntp.port()));
+        TimeManager::resetForTests(&client);
+        QCOMPARE(realUtcTime(), clock.clock.nowUtc().addMSecs(90000));
+        QCOMPARE(ntp.requests(), 1);
+        TimeManager::resetForTests();
+    }
+
+    void serverAddressParsing()
+    {
+        using S = SntpClient::Server;
+        const QList<std::pair<QString, std::optional<S>>> cases{
+            {QStringLiteral("pool.ntp.org"), S{QStringLiteral("pool.ntp.org"), 123}},
+            {QStringLiteral(" time.example:1123 "), S{QStringLiteral("time.example"), 1123}},
+            {QStringLiteral("::1"), S{QStringLiteral("::1"), 123}}, // bare IPv6: no port
+            {QStringLiteral("[2001:db8::7]"), S{QStringLiteral("2001:db8::7"), 123}},
+            {QStringLiteral("[2001:db8::7]:4123"), S{QStringLiteral("2001:db8::7"), 4123}},
+            {QStringLiteral("[::1]:"), std::nullopt},
+            {QStringLiteral("[::1]123"), std::nullopt},
+            {QStringLiteral("[::1"), std::nullopt},
+            {QStringLiteral("[pool.ntp.org]:123"), std::nullopt},
+            {QStringLiteral("host:0"), std::nullopt},
+            {QStringLiteral("host:65536"), std::nullopt},
+            {QStringLiteral("host:12a"), std::nullopt},
+            {QStringLiteral(":123"), std::nullopt},
+            {QString(), std::nullopt},
+        };
+        for (const auto& [text, want] : cases)
+            QVERIFY2(SntpClient::parseServer(text) == want, qPrintable(text));
+    }
+
+    // A kiss-o'-death ends the query at once and the server is left alone
+    // for a while: the device clock is used without asking, and the log says
+    // so once. Then it is asked again.
+    void kissOfDeathLeavesTheServerAlone_data()
+    {
+        QTest::addColumn<QByteArray>("code");
+        QTest::addColumn<qint64>("quietMs");
+        QTest::newRow("RATE: asked too often") << QByteArray("RATE") << SntpClient::kRateBackoffMs;
+        QTest::newRow("DENY: access denied") << QByteArray("DENY") << SntpClient::kDenyBackoffMs;
+        QTest::newRow("RSTR: access restricted") << QByteArray("RSTR") << SntpClient::kDenyBackoffMs;
+    }
+    void kissOfDeathLeavesTheServerAlone()
+    {
+        QFETCH(QByteArray, code);
+        QFETCH(qint64, quietMs);
+        FakeClockScope clock;
+        LogCapture logs;
+        LoopbackNtpServer ntp;
+        QVERIFY(ntp.start());
+        ntp.setMode(LoopbackNtpServer::Mode::kiss);
+        ntp.setKissCode(code);
+        ntp.setOffsetMs(90000);
+        SntpClient client(ntp.address());
+        TimeManager::resetForTests(&client);
+        for (int call = 0; call < 3; ++call)
+            QCOMPARE(realUtcTime(), clock.clock.nowUtc());
+        QCOMPARE(ntp.requests(), 1);
+        QCOMPARE(logs.lines.filter(QStringLiteral("kiss-o'-death (") + QString::fromLatin1(code) + QLatin1Char(')')).size(), 1);
+        ntp.setMode(LoopbackNtpServer::Mode::answer);
+        clock.clock.advance(quietMs - 1000);
+        QCOMPARE(realUtcTime(), clock.clock.nowUtc());
+        QCOMPARE(ntp.requests(), 1);
+        clock.clock.advance(1000);
+        QCOMPARE(realUtcTime(), clock.clock.nowUtc().addMSecs(90000));
+        QCOMPARE(ntp.requests(), 2);
         TimeManager::resetForTests();
     }
 
