@@ -209,14 +209,14 @@ void CompassManager::applyDesignAnswer(qint64 value)
 {
     if (!isValidDesign(value)) {
         // Never shown nor stored; the wait ends by its own time-out.
-        log::console(QStringLiteral("Watch: the phone answered dial design %1, which is not a design").arg(value));
+        _notADesignLog.write(QStringLiteral("Watch: the phone answered dial design %1, which is not a design").arg(value));
         return;
     }
     _answeredThisActivation = true;
     UserDefaults defaults(kAppGroupSuite);
     if (defaults.boolean(kWatchCompassSelectedKey)) {
         // The watch chose its own design while this answer was on its way.
-        log::d(QStringLiteral("Watch: late dial design answer ignored"));
+        _lateAnswerLog.write(QStringLiteral("Watch: late dial design answer ignored"));
     } else {
         setSelectedCompass(int(value));
         defaults.setInteger(kWatchCompassKey, value);

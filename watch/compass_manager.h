@@ -4,6 +4,7 @@
 // magnetic-field warning; holds the dial design with its sync to the phone
 // over the watch session; and owns the usage-event log.
 #include "runtime/clock.h"
+#include "runtime/repeated_line.h"
 #include "watch/platform/haptics.h"
 #include "watch/platform/location_manager.h"
 #include "watch/platform/watch_session.h"
@@ -114,6 +115,10 @@ private:
     WatchEventLog _eventLog;
     bool _askedOnAppear = false;
     bool _answeredThisActivation = false;
+    // Each "compassChanged" from the phone asks for its design again: the
+    // lines its answers cause come at its pace, at most once a minute each.
+    log::RepeatedLine _notADesignLog{log::Level::Console};
+    log::RepeatedLine _lateAnswerLog{log::Level::Developer};
 };
 
 } // namespace zenvoro::watch

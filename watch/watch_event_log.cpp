@@ -37,9 +37,9 @@ void WatchEventLog::logEvent(const QString& name)
 void WatchEventLog::sendAllEvents()
 {
     QStringList events = storedEvents();
-    log::d(QStringLiteral("Watch: Tüm eventler gönderiliyor: [") + events.join(QStringLiteral(", ")) + QLatin1Char(']'));
+    _sendingAllLog.write(QStringLiteral("Watch: Tüm eventler gönderiliyor: [") + events.join(QStringLiteral(", ")) + QLatin1Char(']'));
     if (events.isEmpty()) {
-        log::d(QStringLiteral("Watch: Gönderilecek event yok"));
+        _nothingToSendLog.write(QStringLiteral("Watch: Gönderilecek event yok"));
         return;
     }
     if (!_session)
@@ -48,12 +48,18 @@ void WatchEventLog::sendAllEvents()
         events = events.mid(events.size() - kMaxNamesPerPull);
     QCborMap message;
     message.insert(kMsgAllWatchEvents, QCborArray::fromStringList(events));
+    QPointer<WatchEventLog> self(this);
     _session->sendMessage(
         message,
-        [](const QCborMap& reply) {
-            log::d(QStringLiteral("Watch: Tüm eventler başarıyla gönderildi, yanıt: ") + QCborValue(reply).toDiagnosticNotation());
+        [self](const QCborMap& reply) {
+            if (self)
+                self->_sentAllLog.write(QStringLiteral("Watch: Tüm eventler başarıyla gönderildi, yanıt: ") +
+                                        QCborValue(reply).toDiagnosticNotation());
         },
-        [](const QString& error) { log::d(QStringLiteral("Watch: Tüm eventleri gönderme hatası: ") + error); });
+        [self](const QString& error) {
+            if (self)
+                self->_sendAllFailedLog.write(QStringLiteral("Watch: Tüm eventleri gönderme hatası: ") + error);
+        });
 }
 
 void WatchEventLog::trackAppOpen()
@@ -70,7 +76,7 @@ void WatchEventLog::trackAppOpen()
 
 void WatchEventLog::answerGetAllEvents(const WatchSession::ReplyHandler& reply)
 {
-    log::d(QStringLiteral("Watch: Received request for all events"));
+    _pullRequestedLog.write(QStringLiteral("Watch: Received request for all events"));
     if (_session && _session->activationState() != ActivationState::Activated) {
         _waitingForActivation.append(reply);
         return;

@@ -3,6 +3,7 @@
 // logging, under WatchEvents in the app-group suite, and sent to the phone as
 // it is logged; the phone can pull the whole list. It also counts the
 // appearances of the compass pages, once per activation of the app.
+#include "runtime/repeated_line.h"
 #include "watch/platform/watch_session.h"
 
 #include <QObject>
@@ -43,6 +44,13 @@ private:
     QPointer<WatchSession> _session;
     bool _openCounted = false;
     QList<WatchSession::ReplyHandler> _waitingForActivation;
+    // The phone pulls as often as it likes: the lines a pull writes come at
+    // its pace, so each is written at most once a minute.
+    log::RepeatedLine _pullRequestedLog{log::Level::Developer};
+    log::RepeatedLine _sendingAllLog{log::Level::Developer};
+    log::RepeatedLine _nothingToSendLog{log::Level::Developer};
+    log::RepeatedLine _sentAllLog{log::Level::Developer};
+    log::RepeatedLine _sendAllFailedLog{log::Level::Developer};
 };
 
 } // namespace zenvoro::watch

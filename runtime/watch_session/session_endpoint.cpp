@@ -70,7 +70,7 @@ qint64 SessionEndpoint::queuedBytes() const { return _socket ? _socket->bytesToW
 
 void SessionEndpoint::drop(const QString& why)
 {
-    log::console(QStringLiteral("[WatchSession] ") + why + QStringLiteral("; closing the connection"));
+    _dropLog.write(QStringLiteral("[WatchSession] ") + why + QStringLiteral("; closing the connection"));
     close();
 }
 

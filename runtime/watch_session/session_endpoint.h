@@ -118,6 +118,7 @@ private:
     qint64 _lastSentMs = 0;
     qint64 _partialSinceMs = -1; // when the unfinished frame in the reader began
     log::RepeatedLine _malformedLog{log::Level::Developer}; // a peer may send nothing else
+    log::RepeatedLine _dropLog{log::Level::Console};        // a peer may misbehave at every connection
 };
 
 } // namespace zenvoro::watchsession

@@ -337,8 +337,8 @@ private slots:
 
     // What a broken or foreign peer can make happen again and again is
     // logged once, then at most once an interval, with a count of the lines
-    // left out: each malformed frame, each retry against a listener of
-    // another user.
+    // left out: each malformed frame, each connection dropped for breaking
+    // the protocol, each retry against a listener of another user.
     void repeatedTroubleIsLoggedSparingly()
     {
         FakeClockScope fake;
@@ -364,6 +364,24 @@ private slots:
         QCOMPARE(logs.notedCount(malformed), 2);
         if (log::developerLogEnabled())
             QVERIFY(logs.contains(QStringLiteral("(19 more like it since the last)")));
+
+        // A peer that breaks the protocol at every connection is dropped
+        // each time, with one line a minute.
+        const QString dropped = QStringLiteral("oversized frame from peer; closing the connection");
+        auto sendOversized = [&] {
+            RawPeer raw(server.fullServerName());
+            QVERIFY(raw.ok());
+            QVERIFY(QTest::qWaitFor([&] { return server.endpoint().isConnected(); }, 5000));
+            QVERIFY(raw.send(QByteArray("\x7f\0\0\0", 4))); // announces ~2 GB
+            QVERIFY(QTest::qWaitFor([&] { return !server.endpoint().isConnected(); }, 5000));
+        };
+        for (int i = 0; i < 10; ++i)
+            sendOversized();
+        QCOMPARE(logs.lines.filter(dropped).size(), 1);
+        fake.clock.advance(log::RepeatedLine::kIntervalMs);
+        sendOversized();
+        QCOMPARE(logs.lines.filter(dropped).size(), 2);
+        QVERIFY(logs.lines.filter(dropped).last().contains(QStringLiteral("(9 more like it since the last)")));
 
         const QString refused = QStringLiteral("not run by this user");
         const QString name = uniqueName();
