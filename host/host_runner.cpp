@@ -1,6 +1,7 @@
 #include "host/host_runner.h"
 #include "host/events_log.h"
 #include "host/reachability.h"
+#include "host/text_fit.h"
 #include "runtime/state_dump.h"
 #include "lib/managers/app_manager.h"
 #include "lib/managers/full_screen_ads.h"
@@ -419,6 +420,14 @@ void HostRunner::runTour()
             faults.append(QJsonObject{{QStringLiteral("control"), f.control}, {QStringLiteral("problem"), f.problem}});
         }
         EventsLog::instance().write(QStringLiteral("reachability"), {{QStringLiteral("step"), name}, {QStringLiteral("faults"), faults}});
+        // And as an eye meets it: every text shown lies in its box.
+        QJsonArray textFaults;
+        for (const TextFault& f : auditTexts(_window.get())) {
+            std::fprintf(stdout, "tour: %s: text %s (\"%s\") is %s\n", qPrintable(name), qPrintable(f.item), qPrintable(f.text),
+                         qPrintable(f.problem));
+            textFaults.append(QJsonObject{{QStringLiteral("item"), f.item}, {QStringLiteral("text"), f.text}, {QStringLiteral("problem"), f.problem}});
+        }
+        EventsLog::instance().write(QStringLiteral("text_fit"), {{QStringLiteral("step"), name}, {QStringLiteral("faults"), textFaults}});
         const QString path = QStringLiteral("%1/%2-%3.png").arg(_options.tourDir).arg(++n, 2, 10, QLatin1Char('0')).arg(name);
         if (saveScreenshot(path))
             std::fprintf(stdout, "screenshot: %s\n", qPrintable(path));

@@ -1,0 +1,113 @@
+// What an eye meets, checked on small scenes of a 300 x 600 window: a text
+// lies in the window, in its box and in its own item; the app's own words
+// are not elided, while data may be; what is scrolled away or faded out is
+// not seen and not checked.
+#include "host/text_fit.h"
+#include "runtime/testing/qml_harness.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zenvoro;
+
+class TestTextFit : public QObject {
+    Q_OBJECT
+private slots:
+    void textsLieInTheirBoxes_data()
+    {
+        QTest::addColumn<QByteArray>("scene"); // QML inside the window's root item
+        QTest::addColumn<QStringList>("faults");
+        const QByteArray longText = "A sentence longer than a hundred pixels"; // about 250 px
+        QTest::newRow("fits its card") << QByteArray(R"(Rectangle { objectName: "card"; x: 20; y: 20; width: 260; height: 60; color: "lightgray"
+                     Text { objectName: "t"; x: 10; y: 10; text: "Short" } })")
+                                       << QStringList{};
+        // A row centred in its box with no width limit (an icon and a line).
+        QTest::newRow("centred row past both sides")
+            << QByteArray(R"(Rectangle { objectName: "banner"; x: 60; y: 20; width: 180; height: 40; color: "lightgray"
+                     Row { anchors.centerIn: parent; Rectangle { width: 22; height: 22 }
+                           Text { objectName: "t"; text: ")" + longText + R"(" } } })")
+            << QStringList{"banner/t: past its box banner"};
+        // A card's text laid beside a circle that did not move with it.
+        QTest::newRow("text off its card, off the window")
+            << QByteArray(R"(Rectangle { objectName: "card"; x: 20; y: 20; width: 260; height: 80; color: "lightgray"
+                     Text { objectName: "t"; x: -200; width: 150; wrapMode: Text.WordWrap; text: "Step one" } })")
+            << QStringList{"card/t: outside the window"};
+        QTest::newRow("text off its card, in the window")
+            << QByteArray(R"(Rectangle { objectName: "card"; x: 150; y: 20; width: 140; height: 80; color: "lightgray"
+                     Text { objectName: "t"; x: -120; width: 100; text: "Step one" } })")
+            << QStringList{"card/t: past its box card"};
+        QTest::newRow("bordered box counts") << QByteArray(R"(Rectangle { objectName: "pill"; x: 120; y: 20; width: 60; height: 30
+                     color: "transparent"; border.width: 1; border.color: "green"
+                     Text { objectName: "t"; anchors.centerIn: parent; text: "UPDATE NOW PLEASE" } })")
+                                             << QStringList{"pill/t: past its box pill"};
+        QTest::newRow("pill flush with the window's side")
+            << QByteArray(R"(Rectangle { objectName: "pill"; x: 220; y: 20; width: 80; height: 30; color: "lightgray"
+                     Text { objectName: "t"; anchors.centerIn: parent; text: "UPDATE" } })")
+            << QStringList{"pill/t: in a box at the window's edge pill"};
+        QTest::newRow("bar across the window") << QByteArray(R"(Rectangle { width: 300; height: 50; color: "lightgray"; Text { text: "Title" } })")
+                                               << QStringList{};
+        QTest::newRow("card peeking in a sideways list")
+            << QByteArray(R"(Flickable { width: 300; height: 100; contentWidth: 600; clip: true
+                     Rectangle { x: 250; width: 120; height: 80; color: "lightgray"; Text { x: 8; text: "Next" } } })")
+            << QStringList{};
+        QTest::newRow("see-through rectangle is no box")
+            << QByteArray(R"(Rectangle { x: 20; y: 20; width: 60; height: 30; color: "transparent"
+                     Text { objectName: "t"; text: "Longer than the rectangle" } })")
+            << QStringList{};
+        QTest::newRow("one line wider than itself")
+            << QByteArray(R"(Text { objectName: "t"; x: 10; y: 10; width: 100; text: ")" + longText + R"(" })")
+            << QStringList{"t: wider than itself"};
+        QTest::newRow("wrapped lines taller than itself")
+            << QByteArray(R"(Text { objectName: "t"; x: 10; y: 10; width: 100; height: 20; wrapMode: Text.WordWrap; text: ")" + longText + R"(" })")
+            << QStringList{"t: taller than itself"};
+        QTest::newRow("wrapped lines that fit") << QByteArray(R"(Rectangle { x: 10; y: 10; width: 120; height: 300; color: "lightgray"
+                     Text { objectName: "t"; x: 10; width: 100; wrapMode: Text.WordWrap; text: ")" + longText + R"(" } })")
+                                                << QStringList{};
+        QTest::newRow("cut off by a clipping item")
+            << QByteArray(R"(Item { objectName: "holder"; x: 10; y: 10; width: 80; height: 30; clip: true
+                     Text { objectName: "t"; text: ")" + longText + R"(" } })")
+            << QStringList{"holder/t: cut off by holder"};
+        // "Locate Me" is one of the app's texts; a place name is data.
+        QTest::newRow("the app's own words elided")
+            << QByteArray(R"(Text { objectName: "t"; x: 10; y: 10; width: 40; elide: Text.ElideRight; text: "Locate Me" })")
+            << QStringList{"t: elided"};
+        QTest::newRow("a name elided") << QByteArray(R"(Text { objectName: "t"; x: 10; y: 10; width: 40; elide: Text.ElideRight; text: "Sultanahmet Camii" })")
+                                       << QStringList{};
+        QTest::newRow("scrolled out of its list")
+            << QByteArray(R"(Flickable { x: 0; y: 100; width: 300; height: 100; clip: true; contentHeight: 1000; contentY: 500
+                     Rectangle { width: 300; height: 40; color: "lightgray"; Text { objectName: "t"; x: 400; text: "Off to the side" } } })")
+            << QStringList{};
+        QTest::newRow("half scrolled in its list")
+            << QByteArray(R"(Flickable { x: 0; y: 100; width: 300; height: 100; clip: true; contentHeight: 1000; contentY: 20
+                     Rectangle { objectName: "row"; width: 300; height: 40; color: "lightgray"; Text { objectName: "t"; x: 10; y: 10; text: "Row" } } })")
+            << QStringList{};
+        QTest::newRow("faded out and hidden")
+            << QByteArray(R"(Item { opacity: 0; Text { x: 400; text: "Gone" } }
+                     Text { visible: false; x: 400; text: "Hidden" }
+                     Text { x: 400; text: "Transparent"; color: "transparent" })")
+            << QStringList{};
+        QTest::newRow("panel parked off the window")
+            << QByteArray(R"(Rectangle { x: 320; y: 10; width: 200; height: 60; color: "lightgray"; Text { text: "Drawer" } })")
+            << QStringList{};
+    }
+    void textsLieInTheirBoxes()
+    {
+        QFETCH(QByteArray, scene);
+        QFETCH(QStringList, faults);
+        QTemporaryDir dir;
+        QFile f(dir.filePath(QStringLiteral("Scene.qml")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("import QtQuick\nItem {\n" + scene + "\n}\n");
+        f.close();
+        testing::QmlHarness qml;
+        QVERIFY2(qml.load(QUrl::fromLocalFile(f.fileName()), QSize(300, 600)), qPrintable(qml.errors()));
+        qml.grab();
+        QStringList found;
+        for (const host::TextFault& fault : host::auditTexts(qml.window()))
+            found << fault.item + QStringLiteral(": ") + fault.problem;
+        QCOMPARE(found.join(QLatin1Char('\n')), faults.join(QLatin1Char('\n')));
+    }
+};
+
+QTEST_MAIN(TestTextFit)
+#include "tst_text_fit.moc"
