@@ -135,8 +135,8 @@ QJsonObject engageFixtureRemoteValues()
     if (!service->listening())
         return {};
     const QString base = service->base();
-    // An event that is on now, whatever the clock says: teaser from a year
-    // ago, ending in a year.
+    // An event that counts down now, whatever the clock says: teaser and
+    // countdown from a year ago, live in three days, ending in a year.
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QJsonObject meta{
         {QStringLiteral("schema_version"), 1},
@@ -146,6 +146,8 @@ QJsonObject engageFixtureRemoteValues()
         {QStringLiteral("event_key"), QStringLiteral("tour_event")},
         {QStringLiteral("frequency"), QJsonObject{{QStringLiteral("dismissible"), true}}},
         {QStringLiteral("schedule"), QJsonObject{{QStringLiteral("teaser_start"), now.addYears(-1).toString(Qt::ISODate)},
+                                                 {QStringLiteral("countdown_start"), now.addYears(-1).toString(Qt::ISODate)},
+                                                 {QStringLiteral("live_start"), now.addDays(3).addSecs(5 * 3600).toString(Qt::ISODate)},
                                                  {QStringLiteral("end"), now.addYears(1).toString(Qt::ISODate)}}},
     };
     const QJsonObject teaser{
@@ -155,7 +157,15 @@ QJsonObject engageFixtureRemoteValues()
         {QStringLiteral("cta"), QJsonObject{{QStringLiteral("text"), QStringLiteral("How to find it")},
                                             {QStringLiteral("type"), QStringLiteral("shadow_guide")}}},
     };
-    const QJsonObject content{{QStringLiteral("teaser"), teaser}, {QStringLiteral("close_text"), QStringLiteral("Close")}};
+    QJsonObject countdown = teaser;
+    countdown.insert(QStringLiteral("title"), QStringLiteral("Qibla Day is near \U0001F54B"));
+    countdown.insert(QStringLiteral("labels"), QJsonObject{{QStringLiteral("days"), QStringLiteral("Days")},
+                                                           {QStringLiteral("hours"), QStringLiteral("Hours")},
+                                                           {QStringLiteral("mins"), QStringLiteral("Minutes")},
+                                                           {QStringLiteral("secs"), QStringLiteral("Seconds")}});
+    const QJsonObject content{{QStringLiteral("teaser"), teaser},
+                              {QStringLiteral("countdown"), countdown},
+                              {QStringLiteral("close_text"), QStringLiteral("Close")}};
     const QJsonObject banner{
         {QStringLiteral("image_link"), base + QStringLiteral("/banner.png")},
         {QStringLiteral("target_link"), QStringLiteral("https://example.org/qibla-day")},

@@ -573,6 +573,18 @@ public:
             _formAnswer->complete(given.isEmpty() ? QStringLiteral("accept") : given);
     }
 
+    // From now on a region where consent is required, asked and answered at
+    // the first start: the privacy options are offered, and their form waits
+    // for the person's answer.
+    void requireFromNow()
+    {
+        _mode = QStringLiteral("required");
+        if (!storedAnswer())
+            writeAnswer(QStringLiteral("accept"));
+        _status = ConsentStatus::Obtained;
+        _answer = QStringLiteral("wait");
+    }
+
 private:
     // The script answers after the platform's delay; a tour keeps a picture
     // of the form as it was seen just before.
@@ -684,6 +696,22 @@ Rectangle {
     QPointer<QQuickItem> _form;
     Hung<std::optional<PlatformError>> _hung;
 };
+
+} // namespace
+
+void simRequireConsent(Host& host)
+{
+    if (auto* consent = dynamic_cast<SimConsent*>(host.get<ConsentPlatform>()))
+        consent->requireFromNow();
+}
+
+void simAnswerConsentForm(Host& host, const QString& answer)
+{
+    if (auto* consent = dynamic_cast<SimConsent*>(host.get<ConsentPlatform>()))
+        consent->answer(answer);
+}
+
+namespace {
 
 class SimAnalyticsConsent : public AnalyticsConsentPlatform {
 public:

@@ -7,7 +7,7 @@
 //                                         remote values served as already synced (a JSON
 //                                         object; in the config file an object; objects
 //                                         inside become JSON texts)
-//   --set engage_fixture=demo             a running in-app event and a banner card whose
+//   --set engage_fixture=demo             an in-app event counting down and a banner card whose
 //                                         pictures a loopback service serves (values given
 //                                         in remote_values win)
 #include "host/engage_fixture.h"

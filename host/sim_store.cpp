@@ -86,6 +86,8 @@ public:
         co_return info;
     }
 
+    void setStoreVersion(const QString& version) { _storeVersion = version; }
+
 private:
     void showSheet()
     {
@@ -113,6 +115,16 @@ private:
     QString _notes;
     bool _checkFails = false;
 };
+
+} // namespace
+
+void simSetStoreVersion(Host& host, const QString& version)
+{
+    if (auto* store = dynamic_cast<SimStore*>(host.get<StoreVersionPlatform>()))
+        store->setStoreVersion(version);
+}
+
+namespace {
 
 const bool registered = SimulatedPlatform::registerInstaller("store", [](SimulatedPlatform& p, Host& host) {
     auto* s = p.keep(std::make_unique<SimStore>(p.options(), host));

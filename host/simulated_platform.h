@@ -52,4 +52,14 @@ private:
     std::vector<std::shared_ptr<void>> _owned;
 };
 
+// Live controls for tours, changing a simulation while the app runs.
+// The consent platform becomes one of a region where consent is required,
+// asked and answered at the first start: the privacy options are offered,
+// and their form waits for an answer (in the window or simAnswerConsentForm).
+void simRequireConsent(Host& host);
+// Answers the consent form shown now: "accept", "reject" or "purposes:DIGITS".
+void simAnswerConsentForm(Host& host, const QString& answer);
+// The store holds that version from the next version check on.
+void simSetStoreVersion(Host& host, const QString& version);
+
 } // namespace zenvoro::host

@@ -1,11 +1,13 @@
 // The AR page's part of the tour: the camera view facing away from the qibla
 // and facing it, the mat in another theme and placement, the customise panel,
 // the compass strip on both sides of north, the camera refusal, the
-// unsupported screen and the AR scene simulation with the mat on the floor.
+// unsupported screen and the AR scene simulation with the mat on the floor,
+// then in low light (in the dark look and right to left too).
 // Each step is followed by a screenshot (see HostRunner::runTour).
 #include "host/host_runner.h"
 #include "host/sim_ar_scene.h"
 #include "host/sim_camera.h"
+#include "host/tour_pages.h"
 #include "lib/app/snack_bar.h"
 #include "lib/managers/app_manager.h"
 #include "runtime/task.h"
@@ -91,6 +93,44 @@ void enterArPage(HostRunner& r)
         QMetaObject::invokeMethod(page, "dismissIntro");
 }
 
+// The AR scene with the mat on the floor, the plane found.
+void enterArScene(HostRunner& r)
+{
+    if (SimArScene* scene = SimArScene::of(r.host())) {
+        scene->setSupported(true);
+        scene->setPlaneDelayMs(800);
+    }
+    enterArPage(r);
+    headTo(r, 120);
+    if (QObject* page = find(r, QStringLiteral("arQiblaPageState")))
+        QMetaObject::invokeMethod(page, "enterFullAr");
+    r.waitUntil([&r]() -> bool {
+        SimArScene* scene = SimArScene::of(r.host());
+        return !scene || (scene->current() && scene->current()->planeFound());
+    });
+    if (SimArScene* scene = SimArScene::of(r.host()))
+        scene->setSupported(false);
+}
+
+// The AR scene in a dark room: its low-light banner over the picture.
+void registerLowLight(int order, const QString& prefix)
+{
+    HostRunner::registerTourStep(order, prefix + QStringLiteral("ar-scene-low-light"), [](HostRunner& r) {
+        SimArScene* scene = SimArScene::of(r.host());
+        if (!scene)
+            return;
+        if (!scene->current() || !scene->current()->planeFound()) {
+            backToMainScreen(r);
+            enterArScene(r);
+        }
+        scene->setAmbientLumens(40);
+        r.waitUntil([&r] {
+            auto* banner = qobject_cast<QQuickItem*>(find(r, QStringLiteral("arLowLight")));
+            return banner && banner->isVisible();
+        });
+    });
+}
+
 const bool registered = [] {
     // 160 "ar" (the shell's tour) shows the AR page with its first-visit intro.
     HostRunner::registerTourStep(161, QStringLiteral("ar-facing-away"), [](HostRunner& r) {
@@ -137,21 +177,11 @@ const bool registered = [] {
     });
     HostRunner::registerTourStep(169, QStringLiteral("ar-scene-mat-on-floor"), [](HostRunner& r) {
         press(r, Qt::Key_K); // the compass is back
-        if (SimArScene* scene = SimArScene::of(r.host())) {
-            scene->setSupported(true);
-            scene->setPlaneDelayMs(800);
-        }
-        enterArPage(r);
-        headTo(r, 120);
-        if (QObject* page = find(r, QStringLiteral("arQiblaPageState")))
-            QMetaObject::invokeMethod(page, "enterFullAr");
-        r.waitUntil([&r]() -> bool {
-            SimArScene* scene = SimArScene::of(r.host());
-            return !scene || (scene->current() && scene->current()->planeFound());
-        });
-        if (SimArScene* scene = SimArScene::of(r.host()))
-            scene->setSupported(false);
+        enterArScene(r);
     });
+    registerLowLight(170, QString());
+    registerLowLight(194, QStringLiteral("dark-"));
+    registerLowLight(216, QStringLiteral("rtl-"));
     return true;
 }();
 

@@ -1,13 +1,19 @@
 // Tour steps of the settings page: the marker sheet, the language picker, the
-// privacy options and the page in the dark look.
+// privacy options, the page with an update available and the page in the
+// dark look.
 #include "host/host_runner.h"
+#include "host/simulated_platform.h"
 #include "lib/managers/app_manager.h"
+#include "lib/managers/in_app_update.h"
+#include "lib/ui/molecules/privacy_options_settings_button.h"
+#include "lib/ui/pages/settings_page.h"
 #include "runtime/task.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <algorithm>
 
 namespace zenvoro::host {
 
@@ -43,13 +49,62 @@ void registerSheets(int order, const QString& prefix)
     });
 }
 
+// Scrolls the page's list so that the row lies near its top (the list's
+// start when `toRow` is false).
+void scrollTo(HostRunner& r, const QString& row, bool toRow = true)
+{
+    QQuickWindow* w = r.window();
+    auto* item = w ? qobject_cast<QQuickItem*>(findNamedObject(w->contentItem(), QStringLiteral("settingsRow_") + row)) : nullptr;
+    QQuickItem* list = item ? item->parentItem() : nullptr;
+    while (list && !list->inherits("QQuickFlickable"))
+        list = list->parentItem();
+    auto* content = list ? list->property("contentItem").value<QQuickItem*>() : nullptr;
+    if (!content)
+        return;
+    const qreal most = std::max<qreal>(0, list->property("contentHeight").toReal() - list->height());
+    const qreal top = item->mapToItem(content, QPointF(0, 0)).y() - list->height() / 10;
+    list->setProperty("contentY", toRow ? std::clamp<qreal>(top, 0, most) : 0);
+}
+
+// The store holds a newer version than the one installed: the page lists
+// the update row (a form left open by the step before is answered first).
+void registerUpdateAvailable(int order, const QString& prefix)
+{
+    HostRunner::registerTourStep(order, prefix + QStringLiteral("settings-update-available"), [](HostRunner& r) {
+        simAnswerConsentForm(r.host(), QStringLiteral("accept"));
+        call(r, "closeMarkerSheet");
+        call(r, "closeLanguageSheet");
+        simSetStoreVersion(r.host(), QStringLiteral("99.0.0"));
+        detach(InAppUpdate::instance().init(), QStringLiteral("[Tour]"));
+        r.waitUntil([] { return InAppUpdate::instance().checkUpdateAvailability(); }, 3000);
+        detach(AppManager::instance().changeScreen(3), QStringLiteral("[Tour]"));
+        r.settle();
+        call(r, "refresh");
+        scrollTo(r, QStringLiteral("marker"), false);
+    });
+}
+
 const bool registered = [] {
     registerSheets(151, QString());
-    // Listed only where the consent platform requires it (--set consent=required).
+    // The row is listed only where the consent platform requires it: the
+    // step takes the app to such a region, then taps the row, and the
+    // picture shows its form (answered by the next step).
     HostRunner::registerTourStep(153, QStringLiteral("settings-privacy-options"), [](HostRunner& r) {
         call(r, "closeLanguageSheet");
+        simRequireConsent(r.host());
+        auto* state = qobject_cast<SettingsPageState*>(settingsState(r));
+        auto* row = state ? qobject_cast<PrivacyOptionsSettingsButton*>(state->privacyRow()) : nullptr;
+        if (!row)
+            return;
+        row->resolve();
+        r.waitUntil([row] { return row->isRequired(); }, 3000);
+        r.settle();
+        // The row in sight above the form.
+        scrollTo(r, QStringLiteral("privacy"));
         call(r, "tap", QStringLiteral("privacy"));
+        r.waitUntil([row] { return row->formShowing(); }, 3000);
     });
+    registerUpdateAvailable(154, QString());
     HostRunner::registerTourStep(185, QStringLiteral("dark-settings"), [](HostRunner& r) {
         call(r, "closeLanguageSheet");
         detach(AppManager::instance().changeScreen(3), QStringLiteral("[Tour]"));
@@ -57,7 +112,9 @@ const bool registered = [] {
     // The sheets in the dark look and right to left too, where every choice
     // must be in reach as well.
     registerSheets(186, QStringLiteral("dark-"));
+    registerUpdateAvailable(191, QStringLiteral("dark-"));
     registerSheets(211, QStringLiteral("rtl-"));
+    registerUpdateAvailable(213, QStringLiteral("rtl-"));
     return true;
 }();
 

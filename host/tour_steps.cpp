@@ -2,6 +2,7 @@
 // compass to the qibla, switches to the dark look and to a right-to-left
 // language. Each step is followed by a screenshot (see HostRunner::runTour).
 #include "host/host_runner.h"
+#include "host/tour_pages.h"
 #include "lib/managers/app_manager.h"
 #include "lib/managers/language_manager.h"
 #include "runtime/task.h"
@@ -80,9 +81,16 @@ const bool registered = [] {
                 QMetaObject::invokeMethod(page, "selectDesign", Q_ARG(int, 3));
     });
     HostRunner::registerTourStep(150, QStringLiteral("settings"), [](HostRunner&) { showPage(3); });
-    HostRunner::registerTourStep(160, QStringLiteral("ar"), [](HostRunner&) { showPage(4); });
-    HostRunner::registerTourStep(170, QStringLiteral("map"), [](HostRunner&) { showPage(0); });
+    HostRunner::registerTourStep(160, QStringLiteral("ar"), [](HostRunner& r) {
+        backToMainScreen(r);
+        showPage(4);
+    });
+    HostRunner::registerTourStep(175, QStringLiteral("map"), [](HostRunner& r) {
+        backToMainScreen(r);
+        showPage(0);
+    });
     HostRunner::registerTourStep(180, QStringLiteral("dark-compass"), [](HostRunner& r) {
+        backToMainScreen(r);
         setDarkMode(r, true);
         showPage(1);
         if (QQuickWindow* w = r.window())
@@ -91,6 +99,7 @@ const bool registered = [] {
     });
     HostRunner::registerTourStep(190, QStringLiteral("dark-map"), [](HostRunner&) { showPage(0); });
     HostRunner::registerTourStep(200, QStringLiteral("rtl-compass"), [](HostRunner& r) {
+        backToMainScreen(r);
         LanguageManager::instance().setInterfaceLanguage(QStringLiteral("ar"));
         // In the light look again, also when a part of the tour starts here.
         setDarkMode(r, false);

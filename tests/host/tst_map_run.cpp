@@ -349,8 +349,8 @@ private slots:
     // The tour in parts side by side, each from a fresh install: the map's
     // screens and buttons, and every page and sheet in light, dark and right
     // to left, where each control a person sees lies in the window and takes
-    // its taps. Together the parts walk every step of the tour but the live
-    // video's wait for its watch-time heartbeat.
+    // its taps, and each text lies in its box. Together the parts walk every
+    // step of the tour but the live video's wait for its watch-time heartbeat.
     void tourShowsThePagesInReach_data()
     {
         QTest::addColumn<QString>("steps");     // --set tour_steps=
@@ -366,19 +366,24 @@ private slots:
                               << QStringList{"live", "live-landscape", "live-card-selected", "live-fallback", "live-retry"} << false << "";
         QTest::newRow("settings") << "settings-banner-card..ar"
                                   << QStringList{"settings-banner-card", "settings", "settings-marker-sheet", "settings-language-picker",
-                                                 "settings-privacy-options", "ar"}
+                                                 "settings-privacy-options", "settings-update-available", "istiwa-guide", "ar"}
                                   << false << "";
         QTest::newRow("ar-camera") << "ar..ar-mat-crimson-grounded"
                                    << QStringList{"ar", "ar-facing-away", "ar-facing-qibla", "ar-mat-crimson-grounded"} << false << "";
-        QTest::newRow("ar-strip") << "ar,ar-facing-away,ar-customize-panel..ar-scene-mat-on-floor"
+        QTest::newRow("ar-strip") << "ar,ar-facing-away,ar-customize-panel..ar-scene-low-light"
                                   << QStringList{"ar-customize-panel", "ar-strip-west-of-north", "ar-strip-east-of-north",
-                                                 "ar-camera-refused", "ar-unsupported", "ar-scene-mat-on-floor"}
+                                                 "ar-camera-refused", "ar-unsupported", "ar-scene-mat-on-floor", "ar-scene-low-light"}
                                   << false << "";
-        QTest::newRow("dark-rtl") << "map.."
-                                  << QStringList{"map", "dark-compass", "dark-settings", "dark-settings-marker-sheet",
-                                                 "dark-settings-language-picker", "dark-map", "rtl-compass", "rtl-settings",
-                                                 "rtl-settings-marker-sheet", "rtl-settings-language-picker"}
-                                  << false << "dark";
+        QTest::newRow("dark") << "map..dark-ar-scene-low-light"
+                              << QStringList{"map", "dark-compass", "dark-settings", "dark-settings-marker-sheet",
+                                             "dark-settings-language-picker", "dark-map", "dark-settings-update-available",
+                                             "dark-istiwa-guide", "dark-event-countdown", "dark-ar-scene-low-light"}
+                              << false << "dark";
+        QTest::newRow("rtl") << "rtl-compass.."
+                             << QStringList{"rtl-compass", "rtl-settings", "rtl-settings-marker-sheet", "rtl-settings-language-picker",
+                                            "rtl-settings-update-available", "rtl-istiwa-guide", "rtl-event-countdown",
+                                            "rtl-ar-scene-low-light"}
+                             << false << "";
     }
     void tourShowsThePagesInReach()
     {
@@ -401,6 +406,13 @@ private slots:
         QStringList audited;
         for (const QJsonObject& e : run.ofType(QStringLiteral("reachability"))) {
             audited << e.value(QStringLiteral("step")).toString();
+            const QJsonArray faults = e.value(QStringLiteral("faults")).toArray();
+            QVERIFY2(faults.isEmpty(), qPrintable(e.value(QStringLiteral("step")).toString() + QStringLiteral(": ") +
+                                                  QString::fromUtf8(QJsonDocument(faults).toJson(QJsonDocument::Compact))));
+        }
+        // And every text shown lies in its box (tour_texts_run walks the
+        // widest languages).
+        for (const QJsonObject& e : run.ofType(QStringLiteral("text_fit"))) {
             const QJsonArray faults = e.value(QStringLiteral("faults")).toArray();
             QVERIFY2(faults.isEmpty(), qPrintable(e.value(QStringLiteral("step")).toString() + QStringLiteral(": ") +
                                                   QString::fromUtf8(QJsonDocument(faults).toJson(QJsonDocument::Compact))));
