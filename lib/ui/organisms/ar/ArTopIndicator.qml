@@ -2,11 +2,14 @@ import QtQuick
 import Zenvoro.Ar 1.0
 import Zenvoro.Shell 1.0
 
-// The compass strip and, 10 below it, the direction pill.
+// The compass strip and, 10 below it, the direction pill. The pill keeps
+// 24 px off the screen's sides; a text longer than that width wraps, whole,
+// onto a second line.
 Item {
     id: top
     property QtObject viewState: null
     readonly property real sh: screenUtil ? screenUtil.sh : 1
+    readonly property real pillTextWidth: width - 2 * 24 - 32 - 28
     height: strip.height + 10 + pill.height
 
     QiblaCompassStrip {
@@ -26,7 +29,7 @@ Item {
         anchors.top: strip.bottom
         anchors.topMargin: 10
         anchors.horizontalCenter: parent.horizontalCenter
-        width: Math.min(300, row.implicitWidth + 32)
+        width: row.implicitWidth + 32
         height: row.implicitHeight + 16
         radius: height / 2
         color: kind === 1 ? "#4E9F75" : Qt.rgba(0, 0, 0, 0.55)
@@ -55,12 +58,13 @@ Item {
             Text {
                 objectName: "arPillText"
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, 300 - 32 - 28)
+                width: Math.min(implicitWidth, top.pillTextWidth)
                 text: (Tr.revision, top.viewState ? top.viewState.pillText : "")
                 color: "white"
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
-                elide: Text.ElideRight
+                wrapMode: Text.WordWrap
+                horizontalAlignment: Text.AlignHCenter
             }
         }
     }
