@@ -14,6 +14,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <algorithm>
+#include <optional>
 
 namespace zenvoro::host {
 
@@ -49,21 +50,21 @@ void registerSheets(int order, const QString& prefix)
     });
 }
 
-// Scrolls the page's list so that the row lies near its top (the list's
-// start when `toRow` is false).
-void scrollTo(HostRunner& r, const QString& row, bool toRow = true)
+// Scrolls the page's list as far as it goes towards the row's top lying at
+// `sceneY` on the window (no row: back to the list's start).
+void scrollTo(HostRunner& r, const QString& row, std::optional<qreal> sceneY = std::nullopt)
 {
     QQuickWindow* w = r.window();
     auto* item = w ? qobject_cast<QQuickItem*>(findNamedObject(w->contentItem(), QStringLiteral("settingsRow_") + row)) : nullptr;
     QQuickItem* list = item ? item->parentItem() : nullptr;
     while (list && !list->inherits("QQuickFlickable"))
         list = list->parentItem();
-    auto* content = list ? list->property("contentItem").value<QQuickItem*>() : nullptr;
-    if (!content)
+    if (!list)
         return;
     const qreal most = std::max<qreal>(0, list->property("contentHeight").toReal() - list->height());
-    const qreal top = item->mapToItem(content, QPointF(0, 0)).y() - list->height() / 10;
-    list->setProperty("contentY", toRow ? std::clamp<qreal>(top, 0, most) : 0);
+    const qreal y = list->property("contentY").toReal();
+    const qreal to = sceneY ? y + item->mapToScene(QPointF(0, 0)).y() - *sceneY : 0;
+    list->setProperty("contentY", std::clamp<qreal>(to, 0, most));
 }
 
 // The store holds a newer version than the one installed: the page lists
@@ -80,7 +81,7 @@ void registerUpdateAvailable(int order, const QString& prefix)
         detach(AppManager::instance().changeScreen(3), QStringLiteral("[Tour]"));
         r.settle();
         call(r, "refresh");
-        scrollTo(r, QStringLiteral("marker"), false);
+        scrollTo(r, QStringLiteral("marker"));
     });
 }
 
@@ -99,10 +100,14 @@ const bool registered = [] {
         row->resolve();
         r.waitUntil([row] { return row->isRequired(); }, 3000);
         r.settle();
-        // The row in sight above the form.
-        scrollTo(r, QStringLiteral("privacy"));
         call(r, "tap", QStringLiteral("privacy"));
         r.waitUntil([row] { return row->formShowing(); }, 3000);
+        // The row in sight just below the form's card.
+        auto* form = qobject_cast<QQuickItem*>(findNamedObject(r.window()->contentItem(), QStringLiteral("simConsentForm")));
+        const QList<QQuickItem*> cards = form ? form->childItems() : QList<QQuickItem*>{};
+        for (QQuickItem* card : cards)
+            if (card->inherits("QQuickRectangle"))
+                scrollTo(r, QStringLiteral("privacy"), card->mapToScene(QPointF(0, card->height() + 12)).y());
     });
     registerUpdateAvailable(154, QString());
     HostRunner::registerTourStep(185, QStringLiteral("dark-settings"), [](HostRunner& r) {
