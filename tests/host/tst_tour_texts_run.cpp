@@ -50,19 +50,22 @@ private slots:
         const QString settings = QStringLiteral("settings-banner-card..ar");
         const QString arCamera = QStringLiteral("ar..ar-customize-panel");
         const QString arScene = QStringLiteral("ar,ar-strip-west-of-north..ar-scene-low-light");
-        const QString dark = QStringLiteral("map..dark-ar-scene-low-light");
+        const QString dark = QStringLiteral("map..dark-map");
+        const QString darkPages = QStringLiteral("dark-compass,dark-settings-update-available..dark-ar-scene-low-light");
         QTest::newRow("ar-map") << "ar" << map;
         QTest::newRow("ar-live") << "ar" << live;
         QTest::newRow("ar-settings") << "ar" << settings;
         QTest::newRow("ar-ar-camera") << "ar" << arCamera;
         QTest::newRow("ar-ar-scene") << "ar" << arScene;
         QTest::newRow("ar-dark") << "ar" << dark;
+        QTest::newRow("ar-dark-pages") << "ar" << darkPages;
         QTest::newRow("longest-map") << longest << map;
         QTest::newRow("longest-live") << longest << live;
         QTest::newRow("longest-settings") << longest << settings;
         QTest::newRow("longest-ar-camera") << longest << arCamera;
         QTest::newRow("longest-ar-scene") << longest << arScene;
         QTest::newRow("longest-dark") << longest << dark;
+        QTest::newRow("longest-dark-pages") << longest << darkPages;
     }
     void textsFitTheirBoxes()
     {
