@@ -48,8 +48,8 @@ private slots:
         const QString map = QStringLiteral("..compass-design");
         const QString live = QStringLiteral("live,live-landscape..live-retry");
         const QString settings = QStringLiteral("settings-banner-card..ar");
-        const QString arCamera = QStringLiteral("ar..ar-customize-panel");
-        const QString arScene = QStringLiteral("ar,ar-strip-west-of-north..ar-scene-low-light");
+        const QString arCamera = QStringLiteral("ar..ar-facing-qibla");
+        const QString arScene = QStringLiteral("ar,ar-mat-crimson-grounded..ar-scene-low-light");
         const QString dark = QStringLiteral("map..dark-map");
         const QString darkPages = QStringLiteral("dark-compass,dark-settings-update-available..dark-ar-scene-low-light");
         QTest::newRow("ar-map") << "ar" << map;
