@@ -80,13 +80,13 @@ void SessionServer::onNewConnection()
             continue;
         }
         if (!isTrustedPeer(socket)) {
-            log::console(QStringLiteral("[WatchSession] refused a peer of another user"));
+            _refusedLine.write(QStringLiteral("[WatchSession] refused a peer of another user"));
             socket->abort();
             socket->deleteLater();
             continue;
         }
         if (_endpoint.isConnected() && !_endpoint.peerHungUp()) {
-            log::d(QStringLiteral("[WatchSession] a second watch was turned away"));
+            _turnedAwayLine.write(QStringLiteral("[WatchSession] a second watch was turned away"));
             socket->abort();
             socket->deleteLater();
             continue;

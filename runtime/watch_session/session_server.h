@@ -4,6 +4,7 @@
 // at a time: a second live connection is turned away, a peer that has gone
 // (its end closed) is replaced by the next one, and a peer of another user is
 // refused before any frame is read.
+#include "runtime/repeated_line.h"
 #include "runtime/watch_session/session_endpoint.h"
 
 #include <QObject>
@@ -40,6 +41,10 @@ private:
     QString _path;
     QLocalServer* _server = nullptr;
     SessionEndpoint _endpoint;
+    // Any process can knock as often as it likes: its refusals are noted
+    // sparingly.
+    log::RepeatedLine _refusedLine{log::Level::Console};
+    log::RepeatedLine _turnedAwayLine{log::Level::Developer};
 };
 
 } // namespace zenvoro::watchsession

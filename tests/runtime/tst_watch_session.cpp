@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
+#include <cerrno>
 #include <csignal>
 #include <poll.h>
 #include <sys/socket.h>
@@ -68,6 +69,15 @@ struct RawPeer {
         fd = -1;
     }
     bool ok() const { return fd >= 0; }
+    // The other end closed or reset the connection.
+    bool closedByServer(int realMs = 5000)
+    {
+        return QTest::qWaitFor([&] {
+            char c;
+            const ssize_t r = ::recv(fd, &c, 1, MSG_DONTWAIT | MSG_PEEK);
+            return r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+        }, realMs);
+    }
     bool send(const QByteArray& bytes) { return ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size(); }
     bool sendMessage(qint64 id, const QCborMap& body) { return send(*encodeFrame(encodeEnvelope(Envelope::message(id, body)))); }
     // Reads one frame, keeping the event loop running meanwhile.
@@ -413,6 +423,56 @@ private slots:
         QCOMPARE(logs.lines.filter(refused).size(), 2);
         QVERIFY(logs.lines.filter(refused).last().contains(QStringLiteral("(59 more like it since the last)")));
         client.stop();
+    }
+
+    // Any process of the machine can knock at the server as often as it
+    // likes: a watch turned away while another is served, and a peer of
+    // another user, are each noted once a minute.
+    void knockingPeersAreNotedSparingly()
+    {
+        FakeClockScope fake;
+        LogCapture logs;
+        SessionServer server(uniqueName());
+        QVERIFY(server.listen());
+        server.endpoint().setMessageHandler([](const QCborMap&, SessionEndpoint::ReplyHandler reply) { reply(QCborMap()); });
+        auto knock = [&](int times) {
+            for (int i = 0; i < times; ++i) {
+                RawPeer raw(server.fullServerName());
+                QVERIFY(raw.ok());
+                QVERIFY(raw.closedByServer());
+            }
+        };
+
+        RawPeer watch(server.fullServerName());
+        QVERIFY(watch.ok());
+        QVERIFY(QTest::qWaitFor([&] { return server.endpoint().isConnected(); }, 5000));
+        const QString turnedAway = QStringLiteral("a second watch was turned away");
+        knock(10);
+        QCOMPARE(logs.notedCount(turnedAway), 1);
+        // A minute on, the silent watch has been let go; the next one is
+        // served and the knocks after it are noted again.
+        fake.clock.advance(log::RepeatedLine::kIntervalMs);
+        QVERIFY(!server.endpoint().isConnected());
+        RawPeer next(server.fullServerName());
+        QVERIFY(QTest::qWaitFor([&] { return server.endpoint().isConnected(); }, 5000));
+        knock(1);
+        QCOMPARE(logs.notedCount(turnedAway), 2);
+        QVERIFY(server.endpoint().isConnected());
+        if (log::developerLogEnabled())
+            QVERIFY(logs.lines.filter(turnedAway).last().contains(QStringLiteral("(9 more like it since the last)")));
+        next.hangUp();
+        QVERIFY(QTest::qWaitFor([&] { return !server.endpoint().isConnected(); }, 5000));
+
+        setTrustedUidForTests(::geteuid() + 1);
+        const auto trustOwnUserAgain = qScopeGuard([] { setTrustedUidForTests(std::nullopt); });
+        const QString refused = QStringLiteral("refused a peer of another user");
+        knock(10);
+        QCOMPARE(logs.lines.filter(refused).size(), 1);
+        fake.clock.advance(log::RepeatedLine::kIntervalMs);
+        knock(1);
+        QCOMPARE(logs.lines.filter(refused).size(), 2);
+        QVERIFY(logs.lines.filter(refused).last().contains(QStringLiteral("(9 more like it since the last)")));
+        QVERIFY(!server.endpoint().isConnected());
     }
 
     // With a second user on the machine (the tests run as root): that user
