@@ -45,13 +45,10 @@ QString HostOptions::usage()
 HostOptions HostOptions::parse(const QStringList& args)
 {
     HostOptions o;
-    // A time in ms; a value given that is not one is an error naming its range.
     auto readMs = [&](const QString& option, const QString& text, qint64& into) {
-        const auto ms = numbers::parseWhole(text, 0, kNeverMs);
+        const auto ms = parseMs(option, text, o.error);
         if (ms)
             into = *ms;
-        else if (o.error.isEmpty())
-            o.error = QStringLiteral("bad value for %1: %2 is not %3").arg(option, text, wholeRange(0, kNeverMs));
         return ms.has_value();
     };
     auto need = [&](int& i) -> QString {
@@ -200,15 +197,6 @@ const QHash<QString, QString>& HostOptions::index() const
 }
 
 QString HostOptions::value(const QString& name) const { return index().value(name); }
-
-QString wholeRange(qint64 min, qint64 max) { return QStringLiteral("a whole number in %1..%2").arg(min).arg(max); }
-
-QString numberRange(double min, double max)
-{
-    if (min == std::numeric_limits<double>::lowest() && max == std::numeric_limits<double>::max())
-        return QStringLiteral("a finite number");
-    return QStringLiteral("a finite number in %1..%2").arg(min).arg(max);
-}
 
 void HostOptions::ignored(const QString& name, const QString& text, const QString& range)
 {

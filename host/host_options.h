@@ -1,6 +1,8 @@
 #pragma once
 // Command-line options of the desktop host. Keep them stable: tours, checks
 // and CI depend on them.
+#include "runtime/numbers.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -9,12 +11,9 @@
 
 namespace zenvoro::host {
 
-// The longest delay or script time in ms a setting takes: 2^63 - 1, "never".
-inline constexpr qint64 kNeverMs = std::numeric_limits<qint64>::max();
-
-// How a range reads in messages: "a whole number in 0..1000".
-QString wholeRange(qint64 min, qint64 max);
-QString numberRange(double min, double max);
+using numbers::kNeverMs;
+using numbers::numberRange;
+using numbers::wholeRange;
 
 struct HostOptions {
     bool offscreen = false;

@@ -13,6 +13,22 @@
 
 namespace zenvoro::numbers {
 
+// The longest delay or time in ms an option or setting takes: 2^63 - 1, "never".
+inline constexpr qint64 kNeverMs = std::numeric_limits<qint64>::max();
+
+// How a range reads in messages: "a whole number in 0..1000".
+inline QString wholeRange(qint64 min, qint64 max)
+{
+    return QStringLiteral("a whole number in %1..%2").arg(min).arg(max);
+}
+
+inline QString numberRange(double min, double max)
+{
+    if (min == std::numeric_limits<double>::lowest() && max == std::numeric_limits<double>::max())
+        return QStringLiteral("a finite number");
+    return QStringLiteral("a finite number in %1..%2").arg(min).arg(max);
+}
+
 // A decimal number text ("12.5", "-3", "1e3"); nothing for NaN, infinities
 // and anything that is not a number.
 inline std::optional<double> parseFinite(const QString& text)

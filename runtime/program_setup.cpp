@@ -48,6 +48,14 @@ std::optional<std::pair<double, double>> parseLatLon(const QString& text)
     return std::make_pair(*lat, *lon);
 }
 
+std::optional<qint64> parseMs(const QString& option, const QString& text, QString& error)
+{
+    const auto ms = numbers::parseWhole(text, 0, numbers::kNeverMs);
+    if (!ms && error.isEmpty())
+        error = QStringLiteral("bad value for %1: %2 is not %3").arg(option, text, numbers::wholeRange(0, numbers::kNeverMs));
+    return ms;
+}
+
 std::optional<double> parseHeading(const QString& text) { return numbers::parseFinite(text); }
 
 } // namespace zenvoro

@@ -23,6 +23,10 @@ bool prepareDisplay(bool offscreenAsked);
 std::optional<std::pair<double, double>> parseLatLon(const QString& text);
 inline const QString kLatLonError =
     QStringLiteral("%1 needs LAT,LON: finite numbers, latitude -90..90, longitude -180..180");
+// A time in ms given to an option: a whole number in 0..2^63-1 (the longest
+// never comes). Anything else is nothing, and sets `error` (when it is still
+// empty) to a refusal that names the value and the range.
+std::optional<qint64> parseMs(const QString& option, const QString& text, QString& error);
 // A heading in degrees: any finite number (it is taken modulo 360).
 std::optional<double> parseHeading(const QString& text);
 inline const QString kHeadingError = QStringLiteral("%1 needs a finite number of degrees");

@@ -45,10 +45,13 @@ WatchOptions WatchOptions::parse(const QStringList& args)
             o.eventsFile = need(i);
         else if (a == QLatin1String("--screenshot"))
             o.screenshotFile = need(i);
-        else if (a == QLatin1String("--after"))
-            o.screenshotAfterMs = need(i).toLongLong(&ok);
-        else if (a == QLatin1String("--exit-after"))
-            o.exitAfterMs = need(i).toLongLong(&ok);
+        else if (a == QLatin1String("--after")) {
+            if (const auto ms = parseMs(a, need(i), o.error))
+                o.screenshotAfterMs = *ms;
+        } else if (a == QLatin1String("--exit-after")) {
+            if (const auto ms = parseMs(a, need(i), o.error))
+                o.exitAfterMs = *ms;
+        }
         else if (a == QLatin1String("--location")) {
             const auto latLon = parseLatLon(need(i));
             if (latLon) {
