@@ -7,6 +7,27 @@
 
 namespace zenvoro::watchsession {
 
+namespace {
+// The key of a handler's failure answer: bodies on the wire have text keys
+// only, so no reply can be taken for it.
+constexpr qint64 kFailureKey = -1;
+
+std::optional<QString> failureCode(const QCborMap& reply)
+{
+    const QCborValue code = reply.value(kFailureKey);
+    if (reply.size() != 1 || !code.isString())
+        return std::nullopt;
+    return code.toString();
+}
+} // namespace
+
+QCborMap SessionEndpoint::failure(const QString& code)
+{
+    QCborMap m;
+    m.insert(kFailureKey, code);
+    return m;
+}
+
 SessionEndpoint::SessionEndpoint(QObject* parent) : QObject(parent) {}
 
 SessionEndpoint::~SessionEndpoint()
@@ -253,6 +274,10 @@ void SessionEndpoint::handlePayload(const QByteArray& payload)
             if (*replied || !self || self->_generation != gen)
                 return;
             *replied = true;
+            if (const std::optional<QString> code = failureCode(reply)) {
+                self->writeEnvelopeBytes(encodeEnvelope(Envelope::error(id, *code)));
+                return;
+            }
             if (!self->writeEnvelopeBytes(encodeEnvelope(Envelope::reply(id, reply))))
                 self->writeEnvelopeBytes(encodeEnvelope(Envelope::error(id, kTooLarge)));
         });

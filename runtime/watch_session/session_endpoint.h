@@ -31,6 +31,9 @@ inline const QString kTimedOut = QStringLiteral("timed_out");
 inline const QString kDisconnected = QStringLiteral("disconnected");
 inline const QString kTooLarge = QStringLiteral("too_large");
 inline const QString kNoHandler = QStringLiteral("no_handler");
+// The receiver could not keep what the message carried: the sender still
+// holds it and sends it again later.
+inline const QString kNotKept = QStringLiteral("not_kept");
 
 struct SessionError : std::exception {
     explicit SessionError(QString c) : code(std::move(c)), _what(code.toUtf8()) {}
@@ -80,7 +83,10 @@ public:
     void sendState(bool reachable);
 
     // The handler gets a reply function to call once; a message that no handler
-    // takes is answered with the failure code no_handler.
+    // takes is answered with the failure code no_handler. A handler that
+    // cannot take a message answers with failure(code): the sender's error
+    // callback runs with that code instead of its reply callback.
+    static QCborMap failure(const QString& code);
     void setMessageHandler(MessageHandler handler) { _handler = std::move(handler); }
     void setReplyTimeoutMs(qint64 ms) { _replyTimeoutMs = ms; }
     int pendingReplies() const { return int(_pending.size()); }

@@ -212,6 +212,42 @@ private slots:
         QCOMPARE(p.client.endpoint().pendingReplies(), 0);
     }
 
+    // A handler answers with a body, or with failure(code): the sender's
+    // error callback then runs with that code, its reply callback not at all.
+    void handlerAnswersOrFails_data()
+    {
+        QTest::addColumn<QCborMap>("answer");
+        QTest::addColumn<QString>("code"); // empty: a reply with the answer
+        QCborMap withMore = SessionEndpoint::failure(kNotKept);
+        withMore.insert(QStringLiteral("status"), QStringLiteral("success"));
+        QTest::newRow("a body") << map(QStringLiteral("status"), QStringLiteral("success")) << QString();
+        QTest::newRow("an empty body") << QCborMap() << QString();
+        QTest::newRow("not kept") << SessionEndpoint::failure(kNotKept) << kNotKept;
+        QTest::newRow("another code") << SessionEndpoint::failure(QStringLiteral("busy")) << QStringLiteral("busy");
+        QTest::newRow("a failure key among others is a body") << withMore << QString();
+    }
+    void handlerAnswersOrFails()
+    {
+        QFETCH(QCborMap, answer);
+        QFETCH(QString, code);
+        Pair p;
+        QVERIFY(p.connect());
+        p.server.endpoint().setMessageHandler([&](const QCborMap&, SessionEndpoint::ReplyHandler reply) { reply(answer); });
+        std::optional<QCborMap> replied;
+        std::optional<QString> failed;
+        p.client.endpoint().sendMessage(map(QStringLiteral("watchEvent"), QStringLiteral("watch_a")), [&](const QCborMap& r) { replied = r; },
+                                        [&](const QString& c) { failed = c; });
+        QVERIFY(QTest::qWaitFor([&] { return replied || failed; }, 5000));
+        if (code.isEmpty()) {
+            QVERIFY(!failed);
+            QCOMPARE(*replied, answer);
+        } else {
+            QVERIFY(!replied);
+            QCOMPARE(*failed, code);
+        }
+        QCOMPARE(p.client.endpoint().pendingReplies(), 0);
+    }
+
     void noPeerAndTimeout()
     {
         FakeClockScope clock;
