@@ -34,7 +34,7 @@ const QString kDesign = QStringLiteral("design");
 const QString kPending = QStringLiteral("pending");     // names now waiting
 const QString kHanded = QStringLiteral("handed");       // names being handed over, with "at" and "queue"
 const QString kReturned = QStringLiteral("returned");   // names the app refused: waiting again
-const QString kDelivered = QStringLiteral("delivered"); // names delivered once more, with "at"
+const QString kDelivered = QStringLiteral("delivered"); // names delivered once more, with "at" (read only: older journals)
 const QString kAt = QStringLiteral("at");
 const QString kQueue = QStringLiteral("queue");
 
@@ -51,7 +51,7 @@ WatchRelay::WatchRelay(BinaryMessenger* hostMessenger, BinaryMessenger* appMesse
     _server.endpoint().setMessageHandler(
         [this](const QCborMap& body, watchsession::SessionEndpoint::ReplyHandler reply) { handleWatchMessage(body, std::move(reply)); });
     connect(&_server, &watchsession::SessionServer::peerConnected, this, [this] {
-        log::d(kTag + QStringLiteral("watch connected"));
+        _connectedLog.write(kTag + QStringLiteral("watch connected"));
         checkAppRunning();
         sendReachable();
         detach(pullWatchEvents(), QStringLiteral("watch relay pull"));
@@ -219,7 +219,6 @@ void WatchRelay::handleWatchMessage(const QCborMap& body, watchsession::SessionE
     deliverArrived();
     const QCborValue all = body.value(kAllWatchEvents);
     if (all.isArray()) {
-        reply(QCborMap());
         QStringList names;
         int refused = 0;
         for (const QCborValue& v : all.toArray()) {
@@ -230,7 +229,9 @@ void WatchRelay::handleWatchMessage(const QCborMap& body, watchsession::SessionE
         }
         if (refused)
             _refusedLog.write(kTag + QStringLiteral("refused %1 event names from the watch").arg(refused));
-        storeNames(names);
+        // Names the full store could not take are not acknowledged: the
+        // watch still holds them and sends them again.
+        reply(storeNames(names) == 0 ? QCborMap() : watchsession::SessionEndpoint::failure(watchsession::kNotKept));
         return;
     }
     reply(QCborMap());
@@ -288,12 +289,11 @@ Task<void> WatchRelay::deliverWatchEvents(QList<Arrived> arrived)
         const QCborValue argument(name);
         const Task<MethodResult> delivering = _channel.invokeMethod(method, argument);
         const MethodResult r = co_await delivering;
-        if (r.isSuccess()) {
-            if (!isNew[i]) {
-                markDelivered(name); // delivered again: remembered from now
-                append(QJsonObject{{kDelivered, QJsonArray{name}}, {kAt, double(_delivered.value(name).atMs)}});
-            }
-        } else {
+        // A name delivered before keeps its place among the remembered ones:
+        // the watch sends names in the order it first logged them, and that
+        // order says which of them it can still send again.
+        bool kept = r.isSuccess();
+        if (!kept) {
             // Kept for the next pull by the app library.
             if (isNew[i]) {
                 _delivered.remove(name);
@@ -301,32 +301,40 @@ Task<void> WatchRelay::deliverWatchEvents(QList<Arrived> arrived)
                     h.names.removeAll(name);
                 append(QJsonObject{{kReturned, QJsonArray{name}}});
             }
-            storeNames({name});
+            kept = storeNames({name}) == 0 && _pendingSet.contains(name);
         }
-        arrived[i].reply(QCborMap());
+        // What reached neither the app nor the store is not acknowledged: the
+        // watch keeps it in its list for the next pull.
+        arrived[i].reply(kept ? QCborMap() : watchsession::SessionEndpoint::failure(watchsession::kNotKept));
     }
 }
 
-void WatchRelay::storeNames(const QStringList& names, Record record)
+int WatchRelay::storeNames(const QStringList& names, Record record)
 {
     QStringList added;
+    int dropped = 0;
     for (const QString& n : names) {
         if (_delivered.contains(n) || _pendingSet.contains(n))
             continue;
         if (_pending.size() >= kMaxStoredNames) {
-            log::console(kTag + QStringLiteral("watch event store full; newer names dropped"));
-            break;
+            ++dropped;
+            continue;
         }
         _pending.append(n);
         _pendingSet.insert(n);
         added << n;
     }
+    if (dropped)
+        _storeFullLog.write(kTag + QStringLiteral("watch event store full; newer names dropped"));
     if (record == Record::yes && !added.isEmpty())
         append(QJsonObject{{kPending, QJsonArray::fromStringList(added)}});
+    return dropped;
 }
 
 void WatchRelay::markDelivered(const QString& name, std::optional<qint64> atMs)
 {
+    if (_delivered.contains(name))
+        return;
     _delivered.insert(name, Delivered{atMs.value_or(Clock::instance().nowUtc().toMSecsSinceEpoch()), ++_deliveredSeq});
     trimDelivered();
 }
@@ -335,14 +343,14 @@ void WatchRelay::trimDelivered()
 {
     if (_delivered.size() <= kMaxDeliveredNames)
         return;
-    // Over the cap: forget the names delivered longest ago (a tenth at once,
-    // so the sort is not paid for every name).
+    // Over the cap: forget the names that came first, down to what the watch
+    // may still send again plus what may wait to be handed over.
     QList<std::pair<Delivered, QString>> byAge;
     byAge.reserve(_delivered.size());
     for (auto it = _delivered.cbegin(); it != _delivered.cend(); ++it)
         byAge.append({it.value(), it.key()});
     std::sort(byAge.begin(), byAge.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    const qsizetype drop = _delivered.size() - kMaxDeliveredNames + kMaxDeliveredNames / 10;
+    const qsizetype drop = _delivered.size() - kMinDeliveredNames;
     for (qsizetype i = 0; i < drop && i < byAge.size(); ++i)
         _delivered.remove(byAge[i].second);
 }
@@ -458,15 +466,16 @@ void WatchRelay::load()
     const QJsonValue design = o.value(QStringLiteral("designIndex"));
     if (design.isDouble() && isDesign(design.toInt(-1)))
         _designIndex = design.toInt();
-    const qint64 oldest = now - qint64(kDeliveredKeepDays) * 24 * 3600 * 1000;
+    // In the order they came (the file keeps it), whatever their age: the
+    // watch may send any of them again.
     for (const QJsonValue& v : o.value(QStringLiteral("deliveredEvents")).toArray()) {
         // {"name", "at"}; a plain name (older files) counts as delivered now.
         const QString n = v.isObject() ? v.toObject().value(QStringLiteral("name")).toString() : v.toString();
         const double at = v.isObject() ? v.toObject().value(QStringLiteral("at")).toDouble(double(now)) : double(now);
         const auto atMs = numbers::toInt64(at);
-        if (!isValidEventName(n) || !atMs || *atMs < oldest)
+        if (!isValidEventName(n) || _delivered.contains(n))
             continue;
-        _delivered.insert(n, Delivered{std::min(*atMs, now), ++_deliveredSeq});
+        _delivered.insert(n, Delivered{atMs.value_or(now), ++_deliveredSeq});
     }
     trimDelivered();
     // Held to the store's bound as names from the watch are.
@@ -622,18 +631,10 @@ void WatchRelay::compact(bool checkQueue)
     // later) are carried over into the next journal, once: what it has still
     // not counted by the next fold it never will (its analytics failing).
     const QList<HandOver> open = checkQueue ? uncounted(_unconfirmed) : QList<HandOver>();
-    // Names delivered longer ago than the keep time are let go here too.
-    const qint64 oldest = Clock::instance().nowUtc().toMSecsSinceEpoch() - qint64(kDeliveredKeepDays) * 24 * 3600 * 1000;
     QList<std::pair<Delivered, QString>> byAge;
     byAge.reserve(_delivered.size());
-    for (auto it = _delivered.begin(); it != _delivered.end();) {
-        if (it.value().atMs < oldest) {
-            it = _delivered.erase(it);
-            continue;
-        }
+    for (auto it = _delivered.cbegin(); it != _delivered.cend(); ++it)
         byAge.append({it.value(), it.key()});
-        ++it;
-    }
     std::sort(byAge.begin(), byAge.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     QJsonObject o;
     if (_designIndex)

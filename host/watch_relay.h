@@ -21,9 +21,16 @@
 // - The store is the file watch_relay.json and a journal beside it: each
 //   change is one line appended to the journal, and the journal is folded
 //   into the file (rewritten whole) only once it has grown past the file's
-//   size, so what is written grows with what is new. What is remembered is
-//   bounded (the newest kMaxDeliveredNames names, none older than
-//   kDeliveredKeepDays), so a busy watch costs little memory.
+//   size, so what is written grows with what is new.
+// - A name is remembered as long as the watch may send it again: the watch
+//   never drops a name and re-sends its newest kWatchResendNames at every
+//   pull, so age is no reason to forget one. What is remembered is bounded by
+//   count only, the names that came first going first, and never falls below
+//   what the watch re-sends plus what waits to be handed over: a whole
+//   backlog handed over at once cannot push out the names delivered before it.
+// - A name from the watch that can be neither handed over nor kept (the
+//   store of waiting names is full) is not acknowledged: the watch keeps it
+//   and its next list brings it again.
 //   A store file that cannot be read is logged and moved aside; the names it
 //   still shows in its pending list stay pending (at most kMaxStoredNames, as
 //   from any file), the others count as delivered.
@@ -55,8 +62,13 @@ public:
     static constexpr int kMaxStoredNames = 2000;
     static constexpr qint64 kPullTimeoutMs = 2000;
     static constexpr qint64 kAppCheckMs = 500;
-    static constexpr int kMaxDeliveredNames = 2000;
-    static constexpr int kDeliveredKeepDays = 90;
+    // The most names the watch sends again at a pull (the newest of its list).
+    static constexpr int kWatchResendNames = 1000;
+    // Delivered names are let go, the earliest first, once there are more than
+    // kMaxDeliveredNames; kMinDeliveredNames stay (a tenth is let go at once,
+    // so the sort is not paid for every name).
+    static constexpr int kMinDeliveredNames = kWatchResendNames + kMaxStoredNames;
+    static constexpr int kMaxDeliveredNames = kMinDeliveredNames + kMinDeliveredNames / 10;
     // The journal is folded into the store file once it is larger than the
     // file and than this.
     static constexpr qint64 kMinJournalBytes = 64 * 1024;
@@ -102,7 +114,10 @@ private:
     void deliverArrived();
     Task<void> deliverWatchEvents(QList<Arrived> arrived);
     enum class Record { yes, no };
-    void storeNames(const QStringList& names, Record record = Record::yes);
+    // Adds the names not delivered and not waiting yet; returns how many of
+    // those found the store full.
+    int storeNames(const QStringList& names, Record record = Record::yes);
+    // Remembers a name as delivered; one remembered already keeps its place.
     void markDelivered(const QString& name, std::optional<qint64> atMs = std::nullopt);
     void trimDelivered();
     void recordHandOver(const QStringList& names);
@@ -141,9 +156,9 @@ private:
     QStringList _pending;   // to hand to the app library, in arrival order
     QSet<QString> _pendingSet;
     struct Delivered {
-        qint64 atMs = 0; // UTC
-        quint64 seq = 0; // order of delivery among names of the same millisecond
-        bool operator<(const Delivered& o) const { return atMs != o.atMs ? atMs < o.atMs : seq < o.seq; }
+        qint64 atMs = 0; // UTC, as the device clock said; kept in the store file only
+        quint64 seq = 0; // order of first delivery: the device clock may jump either way
+        bool operator<(const Delivered& o) const { return seq < o.seq; }
     };
     QHash<QString, Delivered> _delivered; // already reached the app library
     quint64 _deliveredSeq = 0;
@@ -159,7 +174,11 @@ private:
     bool _journalNeedsNewline = false; // its last line was cut short by a kill
     bool _journalFollows = false;      // the journal on disk follows the store file
     qint64 _bytesWritten = 0;
-    log::RepeatedLine _refusedLog{log::Level::Console}; // a broken watch may send nothing else
+    // A broken watch may send nothing else; any peer of the user may connect
+    // again and again, or send more names than the store takes.
+    log::RepeatedLine _refusedLog{log::Level::Console};
+    log::RepeatedLine _connectedLog{log::Level::Developer};
+    log::RepeatedLine _storeFullLog{log::Level::Console};
 };
 
 } // namespace zenvoro::host

@@ -10,6 +10,8 @@
 #include <QCborArray>
 #include <QDateTime>
 #include <QDir>
+#include <QHash>
+#include <QSet>
 #include <QJsonArray>
 #include <QFile>
 #include <QJsonDocument>
@@ -24,6 +26,17 @@ using namespace zenvoro::host;
 using namespace zenvoro::watchsession;
 
 namespace {
+// What a peer does again and again.
+enum class Drive { badNames, connections, namesOverTheStore };
+
+QStringList names(const QString& prefix, int count)
+{
+    QStringList out;
+    for (int i = 0; i < count; ++i)
+        out << prefix + QString::number(i);
+    return out;
+}
+
 QString uniqueName() { return QStringLiteral("zw-relay-") + QUuid::createUuid().toString(QUuid::Id128).left(12); }
 
 QCborMap map(const QString& k, const QCborValue& v)
@@ -95,13 +108,39 @@ struct Fixture {
         watch.start();
         return QTest::qWaitFor([&] { return watch.endpoint().isConnected() && relay->server().endpoint().isConnected(); }, 5000);
     }
+    // Sends a message as the watch and waits for its answer; a failure's
+    // code is left in refusal.
     QCborMap ask(const QCborMap& body)
     {
         QCborMap out;
         bool done = false;
-        watch.endpoint().sendMessage(body, [&](const QCborMap& r) { out = r; done = true; }, [&](const QString&) { done = true; });
+        refusal.reset();
+        watch.endpoint().sendMessage(
+            body, [&](const QCborMap& r) { out = r; done = true; },
+            [&](const QString& code) {
+                refusal = code;
+                done = true;
+            });
         [&] { QVERIFY(QTest::qWaitFor([&] { return done; }, 5000)); }();
         return out;
+    }
+    std::optional<QString> refusal;
+    // The watch logs these names one after another, without waiting for the
+    // answers (as a busy watch does); returns once all are answered.
+    void logLive(const QStringList& names)
+    {
+        int answered = 0;
+        for (const QString& n : names)
+            watch.endpoint().sendMessage(map(QStringLiteral("watchEvent"), n), [&](const QCborMap&) { ++answered; },
+                                         [&](const QString&) { ++answered; });
+        [&] { QVERIFY(QTest::qWaitFor([&] { return answered == names.size(); }, 30000)); }();
+    }
+    // Fills the relay's store of waiting names (the app not taking any),
+    // as the watch's lists bring them.
+    void fillStore(const QStringList& names)
+    {
+        for (qsizetype i = 0; i < names.size(); i += 1000)
+            ask(map(QStringLiteral("allWatchEvents"), QCborArray::fromStringList(names.mid(i, 1000))));
     }
     QStringList takeFromApp()
     {
@@ -110,12 +149,24 @@ struct Fixture {
         QStringList out;
         for (const QCborValue& v : t.result().value.toArray())
             out << v.toString();
+        taken << out;
         return out;
     }
+    // How often the app has been handed each name, live or from the store.
+    QHash<QString, int> counted() const
+    {
+        QHash<QString, int> out;
+        for (const QString& n : app.received + taken)
+            ++out[n];
+        return out;
+    }
+    QStringList taken; // all takeFromApp() returned
     QStringList watchList;
     std::optional<QCborValue> eventCount; // what the watch says it holds, when not the list's size
 };
 } // namespace
+
+Q_DECLARE_METATYPE(Drive)
 
 class TstWatchRelay : public QObject {
     Q_OBJECT
@@ -223,17 +274,65 @@ private slots:
         QCOMPARE(line.value(QStringLiteral("name")).toString(), QStringLiteral("watch_qibla_viewed"));
     }
 
-    // A watch that sends nothing but bad names fills no log: the refusal is
-    // written once (then at most once a minute).
-    void refusedNamesAreLoggedSparingly()
+    // What a peer can do again and again fills no log (nor the events file,
+    // where the host's console lines also go): each line is written once,
+    // then at most once a minute, saying how many were left out.
+    void peerDrivenLinesAreWrittenSparingly_data()
     {
+        QTest::addColumn<Drive>("drive");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("a watch sending bad names") << Drive::badNames << "refused";
+        QTest::newRow("a peer connecting again and again") << Drive::connections << "watch connected";
+        QTest::newRow("names beyond the full store") << Drive::namesOverTheStore << "watch event store full; newer names dropped";
+    }
+    void peerDrivenLinesAreWrittenSparingly()
+    {
+        QFETCH(Drive, drive);
+        QFETCH(QString, line);
+        FakeClockScope fake;
         Fixture f;
+        f.app.acceptEvents = false;
         testing::LogCapture logs;
         QVERIFY(f.connectWatch());
-        for (int i = 0; i < 20; ++i)
-            f.ask(map(QStringLiteral("watchEvent"), QStringLiteral("BAD name")));
-        f.ask(map(QStringLiteral("allWatchEvents"), QCborArray{QStringLiteral("BAD name")}));
-        QCOMPARE(logs.lines.filter(QStringLiteral("refused")).size(), 1);
+        if (drive == Drive::namesOverTheStore)
+            f.fillStore(names(QStringLiteral("watch_f"), WatchRelay::kMaxStoredNames));
+        // The connection line is a developer line; the others are console lines.
+        auto written = [&] { return drive == Drive::connections ? logs.notedCount(line) : int(logs.lines.filter(line).size()); };
+        int round = 0;
+        auto driveOnce = [&] {
+            ++round;
+            switch (drive) {
+            case Drive::badNames:
+                f.ask(map(QStringLiteral("watchEvent"), QStringLiteral("BAD name")));
+                f.ask(map(QStringLiteral("allWatchEvents"), QCborArray{QStringLiteral("BAD name")}));
+                break;
+            case Drive::connections:
+                f.watch.stop();
+                QVERIFY(QTest::qWaitFor([&] { return !f.relay->server().endpoint().isConnected(); }, 5000));
+                QVERIFY(f.connectWatch());
+                break;
+            case Drive::namesOverTheStore:
+                f.ask(map(QStringLiteral("allWatchEvents"), QCborArray{QStringLiteral("watch_over%1").arg(round)}));
+                f.ask(map(QStringLiteral("watchEvent"), QStringLiteral("watch_live_over%1").arg(round)));
+                break;
+            }
+        };
+        for (int i = 0; i < 20; ++i) {
+            driveOnce();
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QCOMPARE(written(), 1);
+        // A minute on, the next one is written, with the count of those left out.
+        fake.clock.advance(log::RepeatedLine::kIntervalMs);
+        if (!f.watch.endpoint().isConnected() || !f.relay->server().endpoint().isConnected()) {
+            f.watch.stop();
+            QVERIFY(f.connectWatch());
+        }
+        driveOnce();
+        QCOMPARE(written(), 2);
+        if (log::developerLogEnabled())
+            QVERIFY(logs.lines.filter(line).last().contains(QStringLiteral("more like it since the last")));
     }
 
     void storedListHandedOverOnce()
@@ -251,6 +350,138 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return f.relay->server().endpoint().isConnected(); }, 5000));
         f.watchList << QStringLiteral("watch_d");
         QCOMPARE(f.takeFromApp(), QStringList{QStringLiteral("watch_d")});
+    }
+
+    // The watch keeps every name it logged and sends them again at every
+    // pull, for as long as it lives: a name logged once is counted once,
+    // whatever the device clock says at the host's next starts.
+    void aNameIsCountedOnceWhateverTheClock_data()
+    {
+        QTest::addColumn<QList<int>>("days"); // the device clock at each start of the host, from the first
+        QTest::newRow("one day") << QList<int>{0, 0, 1};
+        QTest::newRow("now, +91 d, +92 d") << QList<int>{0, 91, 92};
+        QTest::newRow("years on") << QList<int>{0, 400, 1200};
+        QTest::newRow("clock set back, then on") << QList<int>{0, -30, 100};
+    }
+    void aNameIsCountedOnceWhateverTheClock()
+    {
+        QFETCH(QList<int>, days);
+        FakeClockScope fake;
+        const QDateTime first = fake.clock.now();
+        Fixture f;
+        f.relay.reset();
+        QStringList once;
+        for (int start = 0; start < days.size(); ++start) {
+            fake.clock.setNow(first.addDays(days[start]));
+            f.makeRelay();
+            f.watch.stop();
+            QVERIFY(f.connectWatch());
+            // Each start of the watch logs its open count, and the first one
+            // the qibla found; each lands in the list the watch re-sends.
+            QStringList logged{QStringLiteral("watch_app_count%1").arg(start + 1)};
+            if (start == 0)
+                logged << QStringLiteral("watch_qibla_success");
+            f.watchList << logged;
+            once << logged;
+            f.logLive(logged);
+            f.takeFromApp();
+            f.takeFromApp();
+            f.relay.reset();
+        }
+        const QHash<QString, int> counted = f.counted();
+        for (const QString& n : once)
+            QVERIFY2(counted.value(n) == 1, qPrintable(QStringLiteral("%1 counted %2 times").arg(n).arg(counted.value(n))));
+        QCOMPARE(counted.size(), once.size());
+    }
+
+    // A backlog of waiting names handed over at once pushes none of the
+    // names delivered just before it out of what the relay remembers: the
+    // watch's next list brings those again, and none is counted twice.
+    void aBacklogKeepsRecentNamesRemembered_data()
+    {
+        QTest::addColumn<int>("backlog");
+        QTest::newRow("a full store") << WatchRelay::kMaxStoredNames;
+        QTest::newRow("half a store") << WatchRelay::kMaxStoredNames / 2;
+    }
+    void aBacklogKeepsRecentNamesRemembered()
+    {
+        QFETCH(int, backlog);
+        Fixture f;
+        f.app.acceptEvents = false;
+        QVERIFY(f.connectWatch());
+        const QStringList waiting = names(QStringLiteral("watch_b"), backlog);
+        f.fillStore(waiting);
+        QCOMPARE(f.relay->pendingEvents().size(), backlog);
+        // Then, the app running, the watch logs a list's worth of new names:
+        // handed over as they come. Its list re-sends those.
+        f.app.acceptEvents = true;
+        const QStringList recent = names(QStringLiteral("watch_r"), WatchRelay::kWatchResendNames);
+        f.logLive(recent);
+        QCOMPARE(f.app.received.size(), recent.size());
+        f.watchList = recent;
+        QCOMPARE(f.takeFromApp().size(), backlog);
+        QCOMPARE(f.takeFromApp(), QStringList());
+        for (const QString& n : recent)
+            QVERIFY2(f.relay->wasDelivered(n), qPrintable(n));
+        // And after a restart.
+        f.relay.reset();
+        f.makeRelay();
+        f.watch.stop();
+        QVERIFY(f.connectWatch());
+        QCOMPARE(f.takeFromApp(), QStringList());
+        const QHash<QString, int> counted = f.counted();
+        QCOMPARE(counted.size(), backlog + recent.size());
+        for (auto it = counted.cbegin(); it != counted.cend(); ++it)
+            QVERIFY2(it.value() == 1, qPrintable(it.key()));
+    }
+
+    // A name the relay can neither hand over nor keep (its store of waiting
+    // names is full) is not acknowledged: the watch keeps it, and its list
+    // brings it again once there is room. None is lost.
+    void aNameThatCannotBeKeptIsNotAcknowledged_data()
+    {
+        QTest::addColumn<int>("waiting");   // names already in the store
+        QTest::addColumn<bool>("live");     // sent as it is logged, or in the watch's list
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<bool>("acknowledged");
+        const int full = WatchRelay::kMaxStoredNames;
+        QTest::newRow("live, room left") << full - 1 << true << QStringList{"watch_new"} << true;
+        QTest::newRow("live, store full") << full << true << QStringList{"watch_new"} << false;
+        QTest::newRow("list, room for all") << full - 2 << false << QStringList{"watch_new", "watch_newer"} << true;
+        QTest::newRow("list, room for one") << full - 1 << false << QStringList{"watch_new", "watch_newer"} << false;
+        QTest::newRow("list, store full, names known")
+            << full << false << QStringList{"watch_w0", "watch_w1"} << true;
+    }
+    void aNameThatCannotBeKeptIsNotAcknowledged()
+    {
+        QFETCH(int, waiting);
+        QFETCH(bool, live);
+        QFETCH(QStringList, sent);
+        QFETCH(bool, acknowledged);
+        Fixture f;
+        f.app.acceptEvents = false;
+        QVERIFY(f.connectWatch());
+        const QStringList before = names(QStringLiteral("watch_w"), waiting);
+        f.fillStore(before);
+        QCOMPARE(f.relay->pendingEvents().size(), waiting);
+        if (live)
+            f.ask(map(QStringLiteral("watchEvent"), sent.first()));
+        else
+            f.ask(map(QStringLiteral("allWatchEvents"), QCborArray::fromStringList(sent)));
+        QCOMPARE(f.refusal.has_value(), !acknowledged);
+        if (!acknowledged)
+            QCOMPARE(*f.refusal, watchsession::kNotKept);
+        // The app takes what waits; the watch's lists bring the rest.
+        f.watchList = before.mid(before.size() - std::min(qsizetype(WatchRelay::kWatchResendNames), before.size())) + sent;
+        f.takeFromApp();
+        f.takeFromApp();
+        QCOMPARE(f.takeFromApp(), QStringList());
+        const QHash<QString, int> counted = f.counted();
+        QSet<QString> all(before.cbegin(), before.cend());
+        all.unite(QSet<QString>(sent.cbegin(), sent.cend()));
+        QCOMPARE(counted.size(), all.size());
+        for (auto it = counted.cbegin(); it != counted.cend(); ++it)
+            QVERIFY2(it.value() == 1 && all.contains(it.key()), qPrintable(it.key()));
     }
 
     // What the relay remembers of delivered names is bounded, and what it
@@ -299,10 +530,14 @@ private slots:
     {
         Fixture f;
         QVERIFY(f.connectWatch());
-        f.watchList.clear();
-        for (int i = 0; i < WatchRelay::kMaxDeliveredNames; ++i)
-            f.watchList << QStringLiteral("watch_app_count%1").arg(i);
-        QCOMPARE(f.takeFromApp().size(), WatchRelay::kMaxDeliveredNames);
+        // As the watch's lists bring them, a list's worth at a time.
+        for (int from = 0; from < WatchRelay::kMaxDeliveredNames; from += 1000) {
+            f.watchList.clear();
+            for (int i = from; i < std::min(from + 1000, WatchRelay::kMaxDeliveredNames); ++i)
+                f.watchList << QStringLiteral("watch_app_count%1").arg(i);
+            QCOMPARE(f.takeFromApp().size(), f.watchList.size());
+        }
+        QCOMPARE(f.relay->deliveredCount(), WatchRelay::kMaxDeliveredNames);
         f.relay->flush(); // the store file now holds them all
         auto written = [] {
             QFile io(QStringLiteral("/proc/self/io"));
@@ -357,22 +592,22 @@ private slots:
         f.relay.reset();
     }
 
-    // Names delivered longer ago than the keep time are let go; names of an
-    // older store (plain texts) still count as delivered.
-    void deliveredNamesAgeOut()
+    // The watch never drops a name: a name delivered long ago still counts as
+    // delivered, and so do the names of an older store (plain texts).
+    void deliveredNamesDoNotAgeOut()
     {
         Fixture f;
         f.relay.reset();
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         const qint64 day = 24LL * 3600 * 1000;
-        QJsonArray delivered{QJsonObject{{"name", "watch_old"}, {"at", double(now - (WatchRelay::kDeliveredKeepDays + 1) * day)}},
+        QJsonArray delivered{QJsonObject{{"name", "watch_old"}, {"at", double(now - 400 * day)}},
                              QJsonObject{{"name", "watch_recent"}, {"at", double(now - day)}}, QStringLiteral("watch_plain")};
         QFile file(f.dir.filePath(QStringLiteral("watch_relay.json")));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QJsonDocument(QJsonObject{{"deliveredEvents", delivered}}).toJson());
         file.close();
         f.makeRelay();
-        QVERIFY(!f.relay->wasDelivered(QStringLiteral("watch_old")));
+        QVERIFY(f.relay->wasDelivered(QStringLiteral("watch_old")));
         QVERIFY(f.relay->wasDelivered(QStringLiteral("watch_recent")));
         QVERIFY(f.relay->wasDelivered(QStringLiteral("watch_plain")));
     }
@@ -499,6 +734,39 @@ private slots:
         QCOMPARE(stored.value(QStringLiteral("WatchCompassSelected")).toBool(), true);
         watch.kill();
         watch.waitForFinished(5000);
+    }
+
+    // The real watch, started three times with the host's clock at now,
+    // +91 d and +92 d: each start logs its open count, and every pull sends
+    // the whole list again. watch_app_count1 is counted once.
+    void realWatchCountsItsFirstOpenOnce()
+    {
+        FakeClockScope fake;
+        const QDateTime first = fake.clock.now();
+        Fixture f;
+        f.relay.reset();
+        QTemporaryDir watchData;
+        const QList<int> days{0, 91, 92};
+        for (int start = 0; start < days.size(); ++start) {
+            fake.clock.setNow(first.addDays(days[start]));
+            f.makeRelay();
+            QProcess watch;
+            startWatch(watch, watchData.path(), f.name);
+            QVERIFY(watch.waitForStarted(5000));
+            const QString opened = QStringLiteral("watch_app_count%1").arg(start + 1);
+            const bool arrived = QTest::qWaitFor([&] { return f.counted().contains(opened); }, 15000);
+            // The app's pull, with the watch's list coming again.
+            f.takeFromApp();
+            watch.kill();
+            watch.waitForFinished(5000);
+            QVERIFY2(arrived, qPrintable(f.app.received.join(QLatin1Char(','))));
+            f.relay.reset();
+        }
+        const QHash<QString, int> counted = f.counted();
+        for (int start = 1; start <= days.size(); ++start) {
+            const QString opened = QStringLiteral("watch_app_count%1").arg(start);
+            QVERIFY2(counted.value(opened) == 1, qPrintable(QStringLiteral("%1 counted %2 times").arg(opened).arg(counted.value(opened))));
+        }
     }
 
     // Names a watch stored in an earlier run (sent while the phone was away)
