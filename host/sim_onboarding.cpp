@@ -13,7 +13,9 @@
 //         name MS after start (any mode), e.g. tap=noPermissionCard/cardButton0@6000,
 //         or after an analytics event: NAME@EVENT[#N][+MS] (script_time.h);
 //         "A/B" is the item B inside the item A; "marker:PREFIX" is the map's
-//         first marker whose id starts with PREFIX (e.g. marker:mosque:)
+//         first marker whose id starts with PREFIX (e.g. marker:mosque:);
+//         "key:NAME" presses that key in the window (e.g. key:Right turns
+//         the phone 5 degrees, as at the keyboard)
 // With --tour DIR (or --set shots=DIR) the walk saves a picture of each
 // first-run page as it is seen (DIR/first-NN-<page>.png), the system prompt
 // and a calibrated page included.
@@ -31,6 +33,8 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <algorithm>
 #include <cstdio>
 #include <QMouseEvent>
@@ -289,8 +293,28 @@ bool tapMapMarker(const QString& prefix)
     return true;
 }
 
+// A press of the key named so (as QKeySequence names keys: Right, Left, B...).
+bool pressKey(QQuickWindow* window, const QString& name)
+{
+    const QKeySequence seq = QKeySequence::fromString(name);
+    if (!window || seq.isEmpty())
+        return false;
+    const int key = seq[0].key();
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &up);
+    EventsLog::instance().write(QStringLiteral("user_tap"), {{QStringLiteral("target"), QStringLiteral("key:") + name}});
+    return true;
+}
+
 void tapWhenShown(SimulatedPlatform& p, QPointer<QQuickWindow> w, const QString& target, qint64 patience)
 {
+    if (target.startsWith(QLatin1String("key:"))) {
+        if (!pressKey(w, target.mid(4)))
+            log::console(QStringLiteral("[User] no key named %1").arg(target.mid(4)));
+        return;
+    }
     if (target.startsWith(QLatin1String("marker:")) ? tapMapMarker(target.mid(7)) : Walker::tapIn(w, target))
         return;
     if (patience <= 0) {
