@@ -330,8 +330,11 @@ public:
     }
     void animateCameraNorth(double lat, double lon) override
     {
-        if (auto* map = m())
+        if (auto* map = m()) {
+            // The return to the app brings the camera back to the user.
+            map->followUser();
             detach(map->animateCamera(LatLng{lat, lon}, 0.0), QStringLiteral("[Map] camera north"));
+        }
     }
     void startFallbackWatchdog() override { _root.startMapFallbackWatchdog(); }
     void disposeFallbackWatchdog() override { _root.disposeMapFallbackWatchdog(); }

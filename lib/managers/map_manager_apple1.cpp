@@ -216,9 +216,23 @@ LatLng MapManagerApple::_userLatLng() const
     return LatLng(p.latitude, p.longitude);
 }
 
+LatLng MapManagerApple::_followLatLng() const { return _followTarget.value_or(_userLatLng()); }
+
+void MapManagerApple::followUser() { _followTarget.reset(); }
+
+void MapManagerApple::_recordCameraBearing(double bearing)
+{
+    _cameraBearing = bearing;
+    _lastCommandedBearing = bearing;
+    if (_location)
+        _evaluateFound(bearing);
+}
+
 Task<bool> MapManagerApple::recenterKeepingZoom()
 {
     co_await bindTo(this);
+    // A return to the app brings the camera back to the user.
+    followUser();
     const LatLng target = _userLatLng();
     if (!_controller)
         co_return false;
@@ -227,8 +241,7 @@ Task<bool> MapManagerApple::recenterKeepingZoom()
     const bool ok = co_await call;
     if (!ok)
         co_return false;
-    _cameraBearing = bearing;
-    _lastCommandedBearing = bearing;
+    _recordCameraBearing(bearing);
     _cameraTarget = target;
     notifyListeners();
     co_return true;
@@ -434,14 +447,16 @@ Task<MapManagerApple::TurnOutcome> MapManagerApple::_rotateCameraSmooth(double h
     const bool centreFresh = _actualCentre && _actualCentreAt && now - *_actualCentreAt <= kCentreFreshMs;
     const std::optional<LatLng> centre = centreFresh ? _actualCentre : _cameraTarget;
     if (centre) {
-        const LatLng user = _userLatLng();
-        const double dist = haversineDistance(centre->latitude, centre->longitude, user.latitude, user.longitude);
-        const double m = metresPerPoint(user.latitude, _commandedZoom);
+        // The camera is brought back to what it follows: the user, or the
+        // mosque tapped last.
+        const LatLng focus = _followLatLng();
+        const double dist = haversineDistance(centre->latitude, centre->longitude, focus.latitude, focus.longitude);
+        const double m = metresPerPoint(focus.latitude, _commandedZoom);
         const double limitM = std::max({40.0 * m, 0.0, 30.0}); // the position carries no accuracy
         if (dist > limitM) {
-            target = user;
-            _cameraTarget = user;
-            _actualCentre = user;
+            target = focus;
+            _cameraTarget = focus;
+            _actualCentre = focus;
             _actualCentreAt = now;
         }
     }
@@ -475,14 +490,14 @@ Task<void> MapManagerApple::moveCamera(double bearing)
         const Task<double> zt = zoomOutTargetZoom();
         const double z = co_await zt;
         if (_commandedZoom < z) {
-            const Task<void> anim = animateCamera(_userLatLng(), b, kLiftIdleWaitMs, z);
+            const Task<void> anim = animateCamera(_followLatLng(), b, kLiftIdleWaitMs, z);
             co_await anim;
             co_return;
         }
     }
     if (_controller) {
         CameraPosition p;
-        p.target = _userLatLng();
+        p.target = _followLatLng();
         p.heading = b;
         p.pitch = 0;
         p.zoom = _commandedZoom;
@@ -490,8 +505,7 @@ Task<void> MapManagerApple::moveCamera(double bearing)
         co_await move;
         _refusedTurn.reset();
     }
-    _cameraBearing = b;
-    _lastCommandedBearing = b;
+    _recordCameraBearing(b);
     notifyListeners();
 }
 
@@ -659,6 +673,11 @@ Task<void> MapManagerApple::animateCamera(std::optional<LatLng> target, std::opt
             p.zoom = _commandedZoom;
             const Task<void> anim = _controller->animateCamera(CameraUpdate::newCameraPosition(p));
             co_await anim;
+            // The camera turns to this bearing now: the map is judged from
+            // it at once, not from a turn made before the move (the follow
+            // waits for the move's end).
+            _recordCameraBearing(normalise360(p.heading));
+            notifyListeners();
         }
         const Task<void> hold = _holdForCameraIdle(waiter, timeMs.value_or(kIdleWaitMs));
         co_await hold;
@@ -928,6 +947,7 @@ void MapManagerApple::setLocation() { detach(_setLocationTask(), QStringLiteral(
 Task<void> MapManagerApple::_setLocationTask()
 {
     co_await bindTo(this);
+    followUser();
     const Task<double> zt = zoomOutTargetZoom();
     const double z = co_await zt;
     if (_commandedZoom < z)
@@ -946,6 +966,7 @@ Task<void> MapManagerApple::zoomOutButtonPress()
     const int token = _lockCompass();
     _midLineEnabled = false;
     _zoomButtonBusy = true;
+    followUser();
     notifyListeners();
     // The button is released on every path, a failed camera call included.
     // (A press cut short by the manager's end touches nothing.)
@@ -983,7 +1004,6 @@ Task<void> MapManagerApple::zoomOutButtonPress()
     _interactionMode = MapModes::compassMode;
     const Task<void> anim = animateCamera(_userLatLng(), _heading, std::nullopt, _commandedZoom);
     co_await anim;
-    _cameraBearing = normalise360(_heading);
     detach(AnalyticsManager::sendAnalyticsEvent(QStringLiteral("zoom_out_circle")), QStringLiteral("[Map] event"));
 }
 
@@ -1024,6 +1044,9 @@ Task<void> MapManagerApple::mosqueButtonTap()
     if (!_mosques || _mosques->isFetching())
         co_return;
     const bool shown = _mosques->mosquesVisible();
+    // Shown or hidden, the mosques bring the camera back to the user: to
+    // look for them around the user, or because the one looked at is gone.
+    followUser();
     if (!shown) {
         const Position at = _location ? _location->position() : kKaabaPosition;
         QPointer<MapManagerApple> self(this);
@@ -1055,8 +1078,10 @@ Task<void> MapManagerApple::onMosqueTapped(AnnotationPtr marker)
     if (!marker)
         co_return;
     // The camera turns to the phone's heading on its way to the mosque and
-    // goes on following the phone: the bearing it shows comes back with its
-    // moves, and the heading stays the compass's.
+    // goes on following the phone there: it turns with the heading and is
+    // kept on the mosque until my-location, the zoom button or a return to
+    // the app brings it back to the user. The heading stays the compass's.
+    _followTarget = marker->position;
     const Task<void> anim = animateCamera(marker->position, std::nullopt, std::nullopt, 14.0);
     co_await anim;
     notifyListeners();

@@ -147,6 +147,10 @@ public:
     bool hasController() const { return _controller != nullptr; }
     Task<bool> recenterKeepingZoom();
     void dispose() override;
+    // Where the heading follow keeps the camera: on the user, or on the
+    // mosque whose pin was tapped last until the follow is brought back.
+    std::optional<LatLng> followTarget() const { return _followTarget; }
+    void followUser();
 
     // --- heading follow and camera --------------------------------------------
     void listenCompassEvents();
@@ -249,6 +253,11 @@ private:
     void _setTurnHint(std::optional<int> value);
     void _evaluateFound(double referenceBearing);
     LatLng _userLatLng() const;
+    // The point the follow keeps the camera on (the user, or a tapped mosque).
+    LatLng _followLatLng() const;
+    // A camera move's bearing becomes the one the map shows and judges the
+    // qibla from.
+    void _recordCameraBearing(double bearing);
     void _scheduleUserRotationApply();
     Task<void> _prepareCursorLevels(QByteArray plain, QByteArray active);
     Task<void> _takeScreenShot();
@@ -276,6 +285,7 @@ private:
     std::optional<qint64> _lastMoveNotifyAt;
     double _cameraBearing = 0;
     std::optional<LatLng> _cameraTarget;
+    std::optional<LatLng> _followTarget;
     double _heading = 0;
     double _commandedZoom = kInitialZoom;
     std::optional<double> _rotatableZoom;

@@ -111,33 +111,56 @@ private slots:
 
     // The user taps the mosque button, then a mosque's pin: the camera flies
     // to the mosque at zoom 14, turned to the phone's heading, and stays the
-    // phone's. What comes next brings it back to the user without turning
-    // it north-up: the my-location button (keeping zoom 14), and the return
-    // to the app (which re-centres a following map, zoom kept). The native
-    // map's own camera is read, beside the app's record of it.
+    // phone's: it goes on turning with the phone, and stays on the mosque
+    // while it does. What comes next brings it back to the user without
+    // turning it north-up: the my-location button (keeping zoom 14), the
+    // zoom button (zooming out) and the return to the app (which re-centres
+    // a following map, zoom kept). The native map's own camera is read,
+    // beside the app's record of it. The demo mosques lie about 500 m from
+    // the user, farther than a turn lets the camera stray from what it
+    // follows at zoom 14.
     void mosqueTapKeepsTheMapFollowingThePhone_data()
     {
-        QTest::addColumn<QString>("then");   // after the mosque tap: a tap, lifecycle=..., or nothing
-        QTest::addColumn<QString>("exitOn"); // the line the run ends 2.5 s after
-        QTest::addColumn<bool>("atMosque");  // the camera is still at the mosque
-        QTest::newRow("mosque tap") << "" << "name=mosque_tap" << true;
-        QTest::newRow("then my location") << "tap=setCameraLocationButton@mosque_tap+2500"
-                                          << "type=user_tap,target=setCameraLocationButton" << false;
-        QTest::newRow("then back to the app") << "lifecycle=pause@mosque_tap#1+2500,resume@mosque_tap#1+3000"
-                                              << "type=lifecycle,state=resumed" << false;
+        QTest::addColumn<QStringList>("then"); // after the mosque tap: tap=... (added to the taps), or other settings
+        QTest::addColumn<QString>("exitOn");   // the line the run ends 2.5 s after
+        QTest::addColumn<bool>("atMosque");    // the camera is still at the mosque
+        QTest::addColumn<double>("zoom");      // the camera's zoom at the end
+        QTest::addColumn<double>("heading");   // the phone's heading at the end, the camera's bearing
+        QTest::newRow("mosque tap") << QStringList{} << "name=mosque_tap" << true << 14.0 << 90.0;
+        // Each key press turns the phone 5 degrees, after the flight.
+        QTest::newRow("then turns") << QStringList{"tap=key:Right@mosque_tap+2500,key:Right@mosque_tap+3000"}
+                                    << "type=user_tap,target=key:Right" << true << 14.0 << 100.0;
+        QTest::newRow("then my location") << QStringList{"tap=setCameraLocationButton@mosque_tap+2500"}
+                                          << "type=user_tap,target=setCameraLocationButton" << false << 14.0 << 90.0;
+        QTest::newRow("then a turn and my location")
+            << QStringList{"tap=key:Right@mosque_tap+2500,setCameraLocationButton@mosque_tap+4000"}
+            << "type=user_tap,target=setCameraLocationButton" << false << 14.0 << 95.0;
+        // Zoom 14 is zoomed in: the button zooms out, to the lowest zoom the
+        // host's map still turns at (3) and a half.
+        QTest::newRow("then the zoom button") << QStringList{"tap=key:Right@mosque_tap+2500,mapZoomButtonArea@mosque_tap+4000"}
+                                              << "name=zoom_out_circle" << false << 3.5 << 95.0;
+        QTest::newRow("then back to the app") << QStringList{"lifecycle=pause@mosque_tap#1+2500,resume@mosque_tap#1+3000"}
+                                              << "type=lifecycle,state=resumed" << false << 14.0 << 90.0;
+        QTest::newRow("then a turn and back to the app")
+            << QStringList{"tap=key:Right@mosque_tap+2500", "lifecycle=pause@mosque_tap#1+3500,resume@mosque_tap#1+4000"}
+            << "type=lifecycle,state=resumed" << false << 14.0 << 95.0;
     }
     void mosqueTapKeepsTheMapFollowingThePhone()
     {
-        QFETCH(QString, then);
+        QFETCH(QStringList, then);
         QFETCH(QString, exitOn);
         QFETCH(bool, atMosque);
+        QFETCH(double, zoom);
+        QFETCH(double, heading);
         ZENVORO_HOST_CASE(host);
         QString taps = QStringLiteral("tap=mosqueButton@screen_view_map+1000,marker:mosque:@mosques_icon+1500");
         QStringList extra;
-        if (then.startsWith(QLatin1String("tap=")))
-            taps += QLatin1Char(',') + then.mid(4);
-        else if (!then.isEmpty())
-            extra << QStringLiteral("--set") << then;
+        for (const QString& step : then) {
+            if (step.startsWith(QLatin1String("tap=")))
+                taps += QLatin1Char(',') + step.mid(4);
+            else
+                extra << QStringLiteral("--set") << step;
+        }
         const HostRun run = host.run(QStringList{QStringLiteral("--location"), QStringLiteral("41.0082,28.9784"), QStringLiteral("--heading"),
                                                  QStringLiteral("90"), QStringLiteral("--set"), QStringLiteral("page=0"), QStringLiteral("--set"),
                                                  QStringLiteral("mosques=demo"), QStringLiteral("--set"), taps, QStringLiteral("--set"),
@@ -158,21 +181,21 @@ private slots:
         QVERIFY(pins[0].value(QStringLiteral("id")).toString().startsWith(QStringLiteral("mosque:")));
         const double lat = atMosque ? pins[0].value(QStringLiteral("latitude")).toDouble() : 41.0082;
         const double lng = atMosque ? pins[0].value(QStringLiteral("longitude")).toDouble() : 28.9784;
-        // What the map shows: centred there at zoom 14, the phone's heading up.
+        // What the map shows: centred there at that zoom, the phone's heading up.
         const QJsonObject native = run.state.value(QStringLiteral("nativeMap")).toObject();
         const QString shows = QString::fromUtf8(QJsonDocument(native).toJson(QJsonDocument::Compact));
         QVERIFY2(qAbs(native.value(QStringLiteral("latitude")).toDouble() - lat) < 1e-4 &&
                      qAbs(native.value(QStringLiteral("longitude")).toDouble() - lng) < 1e-4,
                  qPrintable(shows));
-        QVERIFY2(qAbs(native.value(QStringLiteral("zoom")).toDouble() - 14) < 0.01, qPrintable(shows));
-        QVERIFY2(qAbs(native.value(QStringLiteral("heading")).toDouble() - 90) < 1, qPrintable(shows));
+        QVERIFY2(qAbs(native.value(QStringLiteral("zoom")).toDouble() - zoom) < 0.01, qPrintable(shows));
+        QVERIFY2(qAbs(native.value(QStringLiteral("heading")).toDouble() - heading) < 1, qPrintable(shows));
         // The app knows it so, still following the phone.
         const QJsonObject map = run.state.value(QStringLiteral("map")).toObject();
         QCOMPARE(map.value(QStringLiteral("interactionMode")).toString(), QStringLiteral("MapModes.compassMode"));
         const QJsonObject camera = map.value(QStringLiteral("camera")).toObject();
-        QVERIFY2(qAbs(camera.value(QStringLiteral("bearing")).toDouble() - 90) < 1, qPrintable(QString::fromUtf8(QJsonDocument(map).toJson())));
-        QCOMPARE(camera.value(QStringLiteral("zoom")).toDouble(), 14.0);
-        QVERIFY2(qAbs(map.value(QStringLiteral("heading")).toDouble() - 90) < 1, qPrintable(QString::fromUtf8(QJsonDocument(map).toJson())));
+        QVERIFY2(qAbs(camera.value(QStringLiteral("bearing")).toDouble() - heading) < 1, qPrintable(QString::fromUtf8(QJsonDocument(map).toJson())));
+        QVERIFY2(qAbs(camera.value(QStringLiteral("zoom")).toDouble() - zoom) < 0.01, qPrintable(QString::fromUtf8(QJsonDocument(map).toJson())));
+        QVERIFY2(qAbs(map.value(QStringLiteral("heading")).toDouble() - heading) < 1, qPrintable(QString::fromUtf8(QJsonDocument(map).toJson())));
     }
 
     // The zoom button zooms out: the map then counts as zoomed out (its face

@@ -84,7 +84,54 @@ struct MapFixture : CompassFixture {
         native.send(QStringLiteral("camera#onMoveStarted"));
         native.send(QStringLiteral("camera#onIdle"));
     }
+    // The camera the native map shows after the calls made since the last
+    // report, reported back as the native map does after each change: a
+    // move start, the new position, then idle.
+    LatLng shown{41.0082, 28.9784};
+    double shownHeading = 0;
+    qsizetype reported = 0;
+    void reportCamera()
+    {
+        bool moved = false;
+        for (; reported < native.calls.size(); ++reported) {
+            const MethodCall& c = native.calls[reported];
+            const QCborMap args = c.arguments.toMap();
+            if (c.method == QLatin1String("camera#animate") || c.method == QLatin1String("camera#move")) {
+                const CameraPosition p = CameraPosition::fromCbor(args.value(QStringLiteral("cameraUpdate")).toArray().at(1));
+                shown = p.target;
+                shownHeading = p.heading;
+                native.zoom = p.zoom;
+                moved = true;
+            } else if (c.method == QLatin1String("camera#setHeading")) {
+                shownHeading = args.value(QStringLiteral("heading")).toDouble();
+                if (args.contains(QStringLiteral("target")))
+                    shown = LatLng::fromCbor(args.value(QStringLiteral("target")));
+                moved = true;
+            }
+        }
+        if (!moved)
+            return;
+        CameraPosition p;
+        p.target = shown;
+        p.heading = shownHeading;
+        p.pitch = 0;
+        p.zoom = native.zoom;
+        QCborMap move;
+        move.insert(QStringLiteral("position"), p.toCbor());
+        native.send(QStringLiteral("camera#onMoveStarted"));
+        native.send(QStringLiteral("camera#onMove"), move);
+        native.send(QStringLiteral("camera#onIdle"));
+    }
 };
+
+// A mosque's pin, about 500 m from the fixture's user.
+AnnotationPtr mosquePin()
+{
+    auto pin = std::make_shared<Annotation>();
+    pin->annotationId = QStringLiteral("mosque:0");
+    pin->position = LatLng(41.0124, 28.9815);
+    return pin;
+}
 
 class FakeConnectivity : public ConnectivityPlatform {
 public:
@@ -634,6 +681,125 @@ private slots:
 
         // A found marker that cannot be composed is the plain active picture.
         QCOMPARE(MapManagerApple::composeFoundMarker(QByteArray("not a png"), QByteArray()), QByteArray("not a png"));
+    }
+
+    // A tapped mosque: the camera flies there and stays there while it
+    // turns with the phone, until my-location, the zoom button or a return
+    // to the app brings it back to the user. The mosque lies farther than a
+    // turn lets the camera stray from what it follows at zoom 14 (about
+    // 290 m).
+    void mosqueTapKeepsTheCameraOnTheMosque_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<bool>("onMosque");
+        QTest::newRow("turns") << "" << true;
+        QTest::newRow("my location") << "my location" << false;
+        QTest::newRow("zoom button") << "zoom button" << false;
+        QTest::newRow("return to the app") << "return" << false;
+    }
+    void mosqueTapKeepsTheCameraOnTheMosque()
+    {
+        QFETCH(QString, then);
+        QFETCH(bool, onMosque);
+        MapFixture f;
+        const LatLng user(41.0082, 28.9784);
+        f.event(90);
+        f.reportCamera();
+        const AnnotationPtr pin = mosquePin();
+        Task<void> tap = f.map->onMosqueTapped(pin);
+        f.advance(1);
+        f.reportCamera();
+        f.advance(10);
+        QVERIFY(tap.isDone() && !tap.hasError());
+        QCOMPARE(f.shown, pin->position);
+        QCOMPARE(f.native.zoom, 14.0);
+        std::optional<Task<void>> move;
+        std::optional<Task<bool>> recentre;
+        if (then == QLatin1String("my location")) {
+            f.map->setLocation();
+        } else if (then == QLatin1String("zoom button")) {
+            move = f.map->zoomOutButtonPress();
+        } else if (then == QLatin1String("return")) {
+            recentre = f.map->recenterKeepingZoom();
+        }
+        for (int i = 0; i < 5; ++i) {
+            f.advance(1);
+            f.reportCamera();
+        }
+        f.advance(100);
+        QVERIFY(!move || move->isDone());
+        QVERIFY(!recentre || recentre->result());
+        // The phone turns; the camera's own moves count as touches for 600 ms.
+        for (double h : {95.0, 100.0, 105.0}) {
+            f.event(h, 700);
+            f.reportCamera();
+        }
+        QCOMPARE(f.shown, onMosque ? pin->position : user);
+        QCOMPARE(int(f.shownHeading), 105);
+        QCOMPARE(f.map->cameraBearing(), 105.0);
+    }
+
+    // The phone turns 60 degrees away from the qibla while the map's own
+    // turn holds the follow back (its frames count as touches), then a
+    // camera move that carries a bearing comes: the map shows that bearing
+    // and judges the qibla from it at once, not from the turn before it.
+    void cameraMovesRecordTheirBearing_data()
+    {
+        QTest::addColumn<QString>("move");
+        QTest::addColumn<bool>("north"); // the move turns the map north-up
+        QTest::newRow("zoom button") << "zoom button" << false;
+        QTest::newRow("my location") << "my location" << false;
+        QTest::newRow("mosque tap") << "mosque tap" << false;
+        QTest::newRow("zoom lift") << "zoom lift" << false;
+        QTest::newRow("north-up return to the app") << "north" << true;
+    }
+    void cameraMovesRecordTheirBearing()
+    {
+        QFETCH(QString, move);
+        QFETCH(bool, north);
+        MapFixture f;
+        const double qibla = f.location.degreeOfQibla();
+        f.event(qibla - 40);
+        for (int i = 0; i < 5; ++i)
+            f.event(qibla + 0.5);
+        QVERIFY(f.macca.found());
+        f.reportCamera();
+        for (int i = 1; i <= 12; ++i)
+            f.event(qibla + 0.5 + 5 * i, 40);
+        const double away = f.map->heading();
+        QCOMPARE(away, std::trunc(qibla + 60.5));
+        QCOMPARE(f.turns().size(), 2); // held back since the first of them
+        f.advance(200);                 // the move comes once the touch window is over
+        std::optional<Task<void>> task;
+        if (move == QLatin1String("zoom button"))
+            task = f.map->zoomOutButtonPress();
+        else if (move == QLatin1String("my location"))
+            f.map->setLocation();
+        else if (move == QLatin1String("mosque tap"))
+            task = f.map->onMosqueTapped(mosquePin());
+        else if (move == QLatin1String("zoom lift")) {
+            f.native.rotatable = 7.8; // the map turns from zoom 8.3 on
+            f.map->setCommandedZoomForTests(7.5);
+            task = f.map->moveCamera(away);
+        } else
+            task = f.map->animateCamera(LatLng(41.0082, 28.9784), 0.0);
+        for (int i = 0; i < 3; ++i)
+            f.advance(1);
+        const QList<MethodCall> animations = f.native.named(QStringLiteral("camera#animate"));
+        QCOMPARE(animations.size(), 1);
+        const double bearing = north ? 0.0 : away;
+        QCOMPARE(CameraPosition::fromCbor(animations.first().arguments.toMap().value(QStringLiteral("cameraUpdate")).toArray().at(1)).heading,
+                 bearing);
+        // The move is under way: the follow still waits for its end.
+        QVERIFY(f.map->compassLocked());
+        QCOMPARE(f.map->cameraBearing(), bearing);
+        QCOMPARE(*f.map->lastCommandedBearing(), bearing);
+        QVERIFY(!f.macca.found());
+        QVERIFY(f.map->turnHint() && std::abs(*f.map->turnHint()) >= 59);
+        f.reportCamera();
+        f.advance(3000);
+        QVERIFY(!task || task->isDone());
+        QVERIFY(!f.macca.found());
     }
 
     void recenterKeepingZoom()
