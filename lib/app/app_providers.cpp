@@ -53,6 +53,7 @@
 #include "lib/ui/atoms/auto_text_fit.h"
 #include "lib/ui/atoms/qibla_rotate_icon.h"
 #include "lib/ui/atoms/round_asset_image.h"
+#include "lib/ui/atoms/soft_shadow.h"
 #include "lib/ui/atoms/shell_icon.h"
 #include "lib/ui/organisms/shell_rules.h"
 #include "lib/ui/pages/app_screen_controller.h"
@@ -190,6 +191,7 @@ void registerShellTypes()
     qmlRegisterType<QiblaRotateIcon>("Zenvoro.Shell", 1, 0, "QiblaRotateIcon");
     qmlRegisterType<RoundAssetImage>("Zenvoro.Shell", 1, 0, "RoundAssetImage");
     qmlRegisterType<CompassShadow>("Zenvoro.Shell", 1, 0, "CompassShadow");
+    qmlRegisterType<SoftShadow>("Zenvoro.Shell", 1, 0, "SoftShadow");
     qmlRegisterType<LivePageState>("Zenvoro.Shell", 1, 0, "LivePageState");
     qmlRegisterType<RawYoutubePlayerState>("Zenvoro.Shell", 1, 0, "YoutubePlayerPageState");
     qmlRegisterType<AppleMap>("Zenvoro.Map", 1, 0, "AppleMap");

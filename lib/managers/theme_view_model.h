@@ -71,6 +71,7 @@ class ThemeViewModel : public QObject {
     Q_PROPERTY(QColor bottomNavBarItemUnselectedColor READ bottomNavBarItemUnselectedColor NOTIFY changed)
     Q_PROPERTY(QColor markerBorderColor READ markerBorderColor NOTIFY changed)
     Q_PROPERTY(QColor mosqueButtoncolor READ mosqueButtoncolor NOTIFY changed)
+    Q_PROPERTY(QColor mapButtonShadowColor READ mapButtonShadowColor NOTIFY changed)
     Q_PROPERTY(QColor mosqueHeaderColor READ mosqueHeaderColor NOTIFY changed)
     Q_PROPERTY(QColor mosqueHeaderTextColor READ mosqueHeaderTextColor NOTIFY changed)
     Q_PROPERTY(QColor mosqueHeaderTextThinColor READ mosqueHeaderTextThinColor NOTIFY changed)
@@ -179,6 +180,7 @@ public:
     QColor bottomNavBarItemUnselectedColor() const { return CustomThemeColors::bottomNavBarItemUnselectedColor(); }
     QColor markerBorderColor() const { return CustomThemeColors::markerBorderColor(); }
     QColor mosqueButtoncolor() const { return CustomThemeColors::mosqueButtoncolor(); }
+    QColor mapButtonShadowColor() const { return CustomThemeColors::mapButtonShadowColor(); }
     QColor mosqueHeaderColor() const { return CustomThemeColors::mosqueHeaderColor(); }
     QColor mosqueHeaderTextColor() const { return CustomThemeColors::mosqueHeaderTextColor(); }
     QColor mosqueHeaderTextThinColor() const { return CustomThemeColors::mosqueHeaderTextThinColor(); }

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QRectF>
+#include <algorithm>
 #include <cmath>
 #include <QTest>
 
@@ -322,7 +323,9 @@ private slots:
 
     // With the nearby mosques shown the mosque button takes its active look:
     // filled with the theme's mosque colour (the one of the header's "Open
-    // with Map" link), a white ring, a white icon.
+    // with Map" link), a white ring, a white icon, and a soft shadow seen on
+    // the map around it in both looks: darkest just outside the ring and
+    // below it, fading out over a few pixels, and reaching its sides too.
     void mosqueButtonActiveLook_data()
     {
         QTest::addColumn<bool>("dark");
@@ -367,6 +370,34 @@ private slots:
             const QColor ring = picture.pixelColor((c + dir * (box.width() / 2 - 1.5)).toPoint());
             QVERIFY2(ring.lightness() > 235, qPrintable(QStringLiteral("ring %1").arg(ring.name())));
         }
+        // The icon: white, a good part of the square it stands in.
+        const double side = 0.5 * box.width();
+        int white = 0;
+        int all = 0;
+        for (int y = int(c.y() - side / 2); y < int(c.y() + side / 2); ++y)
+            for (int x = int(c.x() - side / 2); x < int(c.x() + side / 2); ++x) {
+                const QColor p = picture.pixelColor(x, y);
+                white += std::min({p.red(), p.green(), p.blue()}) > 235;
+                ++all;
+            }
+        QVERIFY2(white >= all / 4, qPrintable(QStringLiteral("%1 of %2 icon pixels white").arg(white).arg(all)));
+        // The shadow, against the map farther out (40 % of the button's side
+        // past the ring): how much darker the map is at a distance past the
+        // ring, as a share of the ground's lightness.
+        const double radius = box.width() / 2;
+        const auto shade = [&](QPointF dir, double past) {
+            const QPoint at = (c + dir * (radius + past * box.width())).toPoint();
+            const double ground = picture.pixelColor((c + dir * (radius + 0.4 * box.width())).toPoint()).lightness();
+            return (ground - picture.pixelColor(at).lightness()) / std::max(ground, 1.0);
+        };
+        const QPointF down(0, 1);
+        const double close = shade(down, 0.04);
+        const double further = shade(down, 0.12);
+        const QString seen = QStringLiteral("shade below: %1 at 4 %, %2 at 12 % of the side").arg(close).arg(further);
+        QVERIFY2(close >= 0.15, qPrintable(seen));                             // seen
+        QVERIFY2(further >= 0.05 && close - further >= 0.05, qPrintable(seen)); // fading out, not a hard edge
+        for (const QPointF& side : {QPointF(1, 0), QPointF(-1, 0)}) // all round, not an offset copy
+            QVERIFY2(shade(side, 0.04) >= 0.05, qPrintable(QStringLiteral("shade at the side: %1").arg(shade(side, 0.04))));
     }
 
     // The tour in parts side by side, each from a fresh install: the map's

@@ -22,6 +22,7 @@ namespace zenvoro {
     X(bottomNavBarItemUnselectedColor, QColor::fromRgba(0xFF999999), QColor::fromRgba(0x73000000))           \
     X(markerBorderColor, QColor::fromRgba(0xFF0D0D0D), ColorConstants::withOpacity(Qt::black, 0.10))         \
     X(mosqueButtoncolor, QColor::fromRgba(0xFF4E9F75), QColor::fromRgba(0xFF4CAF50))                         \
+    X(mapButtonShadowColor, QColor::fromRgba(0xE6000000), QColor::fromRgba(0x66000000))                      \
     X(mosqueHeaderColor, QColor::fromRgba(0xFF272727), QColor(Qt::white))                                    \
     X(mosqueHeaderTextColor, QColor(Qt::white), QColor::fromRgba(0xFF444444))                                \
     X(mosqueHeaderTextThinColor, QColor::fromRgba(0xFF999999), QColor::fromRgba(0xFF333333))                 \

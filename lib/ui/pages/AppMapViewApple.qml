@@ -154,8 +154,19 @@ Item {
                               : (themeViewModel ? themeViewModel.bottomNavBarColor : "white")
                 border.width: Math.max(2, 6 * page.sw)
                 border.color: active ? "white" : color
-                // A soft shadow under the button.
-                Rectangle { z: -1; anchors.fill: parent; anchors.topMargin: 2; anchors.bottomMargin: -2; radius: parent.radius; color: "#22000000" }
+                // A soft shadow under the button, falling a little below it;
+                // darker in the dark look, where the map around is dark too.
+                SoftShadow {
+                    objectName: "mosqueButtonShadow"
+                    z: -1
+                    anchors.centerIn: parent
+                    anchors.verticalCenterOffset: blur / 4
+                    blur: Math.max(6, 24 * page.sw)
+                    width: parent.width + 2 * blur
+                    height: parent.height + 2 * blur
+                    radius: parent.radius
+                    color: themeViewModel ? themeViewModel.mapButtonShadowColor : "#66000000"
+                }
                 ShellIcon {
                     anchors.centerIn: parent
                     width: 56 * page.sr; height: width

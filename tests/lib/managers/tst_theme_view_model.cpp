@@ -131,6 +131,7 @@ private slots:
             << "bottomNavBarItemUnselectedColor" << QRgb(0xFF999999) << QRgb(0x73000000);
         QTest::newRow("markerBorderColor") << "markerBorderColor" << QRgb(0xFF0D0D0D) << QRgb(0x1A000000);
         QTest::newRow("mosqueButtoncolor") << "mosqueButtoncolor" << QRgb(0xFF4E9F75) << QRgb(0xFF4CAF50);
+        QTest::newRow("mapButtonShadowColor") << "mapButtonShadowColor" << QRgb(0xE6000000) << QRgb(0x66000000);
         QTest::newRow("settingsDividerColor") << "settingsDividerColor" << QRgb(0xFF393939) << QRgb(0x26000000);
         QTest::newRow("settingsArrowColor") << "settingsArrowColor" << QRgb(0x4DFFFFFF) << QRgb(0x4D000000);
         QTest::newRow("notificationPermissionCardShadow")
@@ -169,7 +170,7 @@ private slots:
         ThemeHostFixture f;
         ThemeViewModel vm;
         const QList<CustomThemeColors::Pair> pairs = CustomThemeColors::pairs();
-        QCOMPARE(pairs.size(), 40);
+        QCOMPARE(pairs.size(), 41);
         for (const auto& pair : pairs) {
             const int idx = vm.metaObject()->indexOfProperty(pair.name.toLatin1());
             QVERIFY2(idx >= 0, qPrintable(pair.name));
