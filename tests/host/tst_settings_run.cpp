@@ -9,6 +9,21 @@
 
 using namespace zenvoro::testing;
 
+namespace {
+// A later start in that language in which a person opens the settings page
+// and looks at it for a moment, with further settings (--set).
+HostRun settingsPage(const HostCase& host, const QString& language, const QString& tag, const QStringList& more)
+{
+    return host.run(sets(QStringList{QStringLiteral("languages=") + language, QStringLiteral("tap=menuItem_settings@screen_view_map+1000"),
+                                     QStringLiteral("watch_socket=zenvoro-test-settings%1-%2-%3").arg(tag, language).arg(QCoreApplication::applicationPid()),
+                                     QStringLiteral("tap_delay=150"), QStringLiteral("calibration_choice=later"),
+                                     QStringLiteral("ads_app_open=nofill"), QStringLiteral("ads_interstitial=nofill")} +
+                         more) +
+                    QStringList{QStringLiteral("--exit-on"), QStringLiteral("name=screen_view_settings"), QStringLiteral("--exit-linger"),
+                                QStringLiteral("1500"), QStringLiteral("--exit-after"), QStringLiteral("60000")});
+}
+} // namespace
+
 class TestSettingsRun : public QObject {
     Q_OBJECT
 private slots:
@@ -140,16 +155,8 @@ private slots:
     {
         QFETCH(QString, language);
         ZENVORO_HOST_CASE(host);
-        const HostRun run = host.run({QStringLiteral("--set"), QStringLiteral("store_version=99.0.0"), QStringLiteral("--set"),
-                                      QStringLiteral("languages=") + language, QStringLiteral("--set"),
-                                      QStringLiteral("tap=menuItem_settings@screen_view_map+1000"), QStringLiteral("--set"),
-                                      QStringLiteral("items=updateAppButton,settingsRow_updateTitle,darkModeSwitch"), QStringLiteral("--set"),
-                                      QStringLiteral("watch_socket=zenvoro-test-settingsu-%1-%2").arg(language).arg(QCoreApplication::applicationPid()),
-                                      QStringLiteral("--exit-on"), QStringLiteral("name=screen_view_settings"), QStringLiteral("--exit-linger"),
-                                      QStringLiteral("1500"), QStringLiteral("--exit-after"), QStringLiteral("60000"), QStringLiteral("--set"),
-                                      QStringLiteral("tap_delay=150"), QStringLiteral("--set"), QStringLiteral("calibration_choice=later"),
-                                      QStringLiteral("--set"), QStringLiteral("ads_app_open=nofill"), QStringLiteral("--set"),
-                                      QStringLiteral("ads_interstitial=nofill")});
+        const HostRun run = settingsPage(host, language, QStringLiteral("u"), {QStringLiteral("store_version=99.0.0"),
+                                                                               QStringLiteral("items=updateAppButton,settingsRow_updateTitle,darkModeSwitch")});
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const double width = run.windowWidth();
         const QRectF pill = run.item(QStringLiteral("updateAppButton")), title = run.item(QStringLiteral("settingsRow_updateTitle")),
@@ -162,6 +169,40 @@ private slots:
                  qPrintable(QStringLiteral("the pill keeps %1 px from the edge, the switch %2").arg(edge(pill)).arg(edge(toggle))));
         QVERIFY2(rtl ? title.left() >= pill.right() : title.right() <= pill.left(), "the title runs under the pill");
         QVERIFY2(!run.truncated(QStringLiteral("settingsRow_updateTitle")), "the update title is cut");
+    }
+
+    // A row with nothing at its end keeps its title off the screen's edge as
+    // far as a row ending in a chevron does, on the end side of the reading
+    // direction, and the title is still shown whole.
+    void rowsWithNothingAtTheirEndKeepTheChevronsMargin_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const char* language : {"fr", "ar"})
+            QTest::newRow(language) << QString::fromLatin1(language);
+    }
+    void rowsWithNothingAtTheirEndKeepTheChevronsMargin()
+    {
+        QFETCH(QString, language);
+        ZENVORO_HOST_CASE(host);
+        const QStringList bare{"settingsRow_feedbackTitle", "settingsRow_rateTitle", "settingsRow_faqTitle", "settingsRow_privacyTermsTitle"};
+        const HostRun run = settingsPage(host, language, QStringLiteral("e"),
+                                         {QStringLiteral("items=settingsRow_markerTitle,") + bare.join(QLatin1Char(','))});
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        const double width = run.windowWidth();
+        const bool rtl = language == QLatin1String("ar");
+        // Space between a title's end and the screen's edge on that side.
+        const auto endMargin = [&](const QRectF& r) { return rtl ? r.left() : width - r.right(); };
+        const QRectF chevronRow = run.item(QStringLiteral("settingsRow_markerTitle"));
+        QVERIFY2(!chevronRow.isEmpty(), "the marker row is not shown");
+        QVERIFY2(endMargin(chevronRow) > 10, qPrintable(QString::number(endMargin(chevronRow))));
+        for (const QString& name : bare) {
+            const QRectF title = run.item(name);
+            QVERIFY2(!title.isEmpty(), qPrintable(name + QStringLiteral(" is not shown")));
+            QVERIFY2(std::abs(endMargin(title) - endMargin(chevronRow)) < 1,
+                     qPrintable(QStringLiteral("%1 keeps %2 px from the edge, a chevron row's title %3")
+                                    .arg(name).arg(endMargin(title)).arg(endMargin(chevronRow))));
+            QVERIFY2(!run.truncated(name), qPrintable(name + QStringLiteral(" is cut")));
+        }
     }
 };
 

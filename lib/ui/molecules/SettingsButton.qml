@@ -32,6 +32,9 @@ Item {
             anchors.left: icon.right
             anchors.leftMargin: screenUtil.w(30)
             anchors.right: trailingHolder.left
+            // With nothing at its end the title keeps the end margin of a
+            // row ending in a chevron (its 40 units and the 15 after it).
+            anchors.rightMargin: row.trailing ? 0 : screenUtil.w(40) + screenUtil.w(15)
             anchors.verticalCenter: parent.verticalCenter
             text: row.title
             font.pixelSize: screenUtil.fs(32)
