@@ -8,7 +8,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
-#include <functional>
+#include <algorithm>
+#include <optional>
 
 namespace zenvoro::host {
 
@@ -42,6 +43,82 @@ bool isBox(const QQuickItem* item)
     const qreal width = border->property("width").toReal();
     const QColor color = border->property("color").value<QColor>();
     return width >= 1 && color.alpha() > 0 && (width != 1 || color != QColor(Qt::black));
+}
+
+// An item that puts something on the screen where it lies, and that part of
+// it: a box, a picture that has loaded, a text with something to show, or
+// any other item with contents of its own (a painted item, a shape, the
+// camera's or the map's picture). Containers, mouse areas, loaders and
+// lists draw nothing and hide nothing. Empty when it paints nothing.
+QRectF paintedRect(const QQuickItem* item)
+{
+    if (item->width() <= 0 && item->height() <= 0 && !isText(item))
+        return {};
+    if (isText(item)) {
+        if (item->property("text").toString().trimmed().isEmpty() || item->property("color").value<QColor>().alpha() == 0)
+            return {};
+        return sceneRect(item, item->boundingRect());
+    }
+    if (item->inherits("QQuickRectangle")) {
+        if (isBox(item) || item->property("gradient").value<QObject*>())
+            return sceneRect(item);
+        return {};
+    }
+    if (item->inherits("QQuickImage")) {
+        // Ready (1) and with a picture: what its fill mode paints, centred.
+        const qreal w = item->property("paintedWidth").toReal(), h = item->property("paintedHeight").toReal();
+        if (item->property("status").toInt() != 1 || w <= 0 || h <= 0)
+            return {};
+        const QRectF r(0, 0, item->width(), item->height());
+        return sceneRect(item, QRectF(r.center().x() - w / 2, r.center().y() - h / 2, w, h).intersected(r));
+    }
+    if (item->flags() & QQuickItem::ItemHasContents)
+        return sceneRect(item);
+    return {};
+}
+
+// A layer over the page on purpose (a sheet, a dialog, a full-screen ad):
+// what lies below it is meant to be hidden.
+bool coversOnPurpose(const QQuickItem* item) { return item->isVisible() && item->property("modal").toBool(); }
+
+// A notice (a toast, a snack bar) comes for a moment and goes by itself: it
+// may lie over a page's content, as it may over anything but a control
+// (reachability.h).
+bool isNotice(const QQuickItem* item) { return item->property("notice").toBool(); }
+
+// An item shown in the window, as the painter draws it.
+struct Painted {
+    QQuickItem* item;
+    int order;    // its place in the painting order: later lies above
+    qreal opacity; // its own and its ancestors'
+};
+
+// The painting order: an item's children with a negative z before the item
+// itself, the others after it, each in the order of their z and then of
+// their declaration. A subtree is painted whole before the next sibling of
+// its root: an ancestor's place among its siblings decides for all it holds.
+void paintingOrder(QQuickItem* item, qreal opacity, QList<Painted>& out)
+{
+    opacity *= item->opacity();
+    if (!item->isVisible() || opacity < 0.05)
+        return;
+    QList<QQuickItem*> children = appChildItems(item);
+    std::stable_sort(children.begin(), children.end(), [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
+    auto it = children.cbegin();
+    for (; it != children.cend() && (*it)->z() < 0; ++it)
+        paintingOrder(*it, opacity, out);
+    out.append({item, int(out.size()), opacity});
+    for (; it != children.cend(); ++it)
+        paintingOrder(*it, opacity, out);
+}
+
+// Where the item's painting shows: cut by every clipping item around it.
+QRectF clippedRect(const QQuickItem* item, QRectF rect)
+{
+    for (const QQuickItem* a = item->parentItem(); a && !rect.isEmpty(); a = a->parentItem())
+        if (a->clip())
+            rect = rect.intersected(sceneRect(a));
+    return rect;
 }
 
 // The app's own texts in the language shown: a cut one is a fault.
@@ -134,6 +211,60 @@ QString problemOf(const Seen& s, const QRectF& bounds, const QSet<QString>& own)
 
 } // namespace
 
+namespace {
+
+// An overlap of a pixel or two is anti-aliasing and leading, not a cover.
+constexpr qreal kCoverSlack = 2;
+
+// The first item painted above the text that hides part of it (nullptr:
+// none). What lies in a layer over the page on purpose (a sheet and its
+// dimmed surround) hides the page below by design, and a notice only for a
+// moment.
+const QQuickItem* coverOf(const Painted& text, const QRectF& shown, const QList<Painted>& painted, const QRectF& bounds)
+{
+    for (qsizetype i = text.order + 1; i < painted.size(); ++i) {
+        const QQuickItem* item = painted[i].item;
+        if (text.item->isAncestorOf(item))
+            continue;
+        const QRectF over = clippedRect(item, paintedRect(item)).intersected(bounds).intersected(shown);
+        if (over.width() <= kCoverSlack || over.height() <= kCoverSlack)
+            continue;
+        bool onPurpose = false;
+        for (const QQuickItem* m = item; m && !onPurpose; m = m->parentItem())
+            onPurpose = (coversOnPurpose(m) || isNotice(m)) && !m->isAncestorOf(text.item);
+        if (!onPurpose)
+            return item;
+    }
+    return nullptr;
+}
+
+// A text in a list that scrolls up and down is read where a person scrolls
+// it to, a third from the list's top: what lies over the list's lower end
+// (a floating menu) hides it only when no scrolling brings it out.
+// Nothing when the text lies in no such list.
+std::optional<const QQuickItem*> coverAfterScrolling(const Painted& text, const QList<Painted>& painted, const QRectF& bounds)
+{
+    QQuickItem* flick = text.item->parentItem();
+    while (flick && !flick->inherits("QQuickFlickable"))
+        flick = flick->parentItem();
+    if (!flick)
+        return std::nullopt;
+    auto* content = flick->property("contentItem").value<QQuickItem*>();
+    const qreal y = flick->property("contentY").toReal();
+    const qreal originY = flick->property("originY").toReal();
+    const qreal maxY = flick->property("contentHeight").toReal() - flick->height() + originY;
+    if (!content || maxY <= originY)
+        return std::nullopt;
+    const qreal top = text.item->mapToItem(content, QPointF(0, 0)).y();
+    flick->setProperty("contentY", std::clamp<qreal>(top - flick->height() / 3, originY, maxY));
+    const Seen moved = locate(text.item, bounds);
+    const QQuickItem* cover = moved.shown.isEmpty() ? nullptr : coverOf(text, moved.shown, painted, bounds);
+    flick->setProperty("contentY", y);
+    return cover;
+}
+
+} // namespace
+
 QList<TextFault> auditTexts(QQuickWindow* window)
 {
     QList<TextFault> faults;
@@ -141,26 +272,30 @@ QList<TextFault> auditTexts(QQuickWindow* window)
         return faults;
     const QRectF bounds(QPointF(0, 0), window->size());
     const QSet<QString> own = ownTexts();
-    std::function<void(QQuickItem*, qreal)> walk = [&](QQuickItem* item, qreal opacity) {
-        opacity *= item->opacity();
-        if (!item->isVisible() || opacity < 0.05)
-            return;
-        if (isText(item)) {
-            const QString text = item->property("text").toString();
-            if (text.trimmed().isEmpty() || item->property("color").value<QColor>().alpha() == 0)
-                return;
-            const Seen s = locate(item, bounds);
-            if (s.shown.isEmpty() || !s.boxOnWindow)
-                return; // scrolled away, or on a panel out of sight
-            const QString problem = problemOf(s, bounds, own);
-            if (!problem.isEmpty())
-                faults.append({describeItem(item), text.left(40), problem});
-            return;
-        }
-        for (QQuickItem* c : appChildItems(item))
-            walk(c, opacity);
-    };
-    walk(window->contentItem(), 1);
+    QList<Painted> painted;
+    paintingOrder(window->contentItem(), 1, painted);
+    for (const Painted& p : std::as_const(painted)) {
+        QQuickItem* item = p.item;
+        if (!isText(item))
+            continue;
+        // Inside a text is only the text's own (a link's styling).
+        if (std::any_of(painted.cbegin(), painted.cbegin() + p.order, [item](const Painted& o) { return isText(o.item) && o.item->isAncestorOf(item); }))
+            continue;
+        const QString text = item->property("text").toString();
+        if (text.trimmed().isEmpty() || item->property("color").value<QColor>().alpha() == 0)
+            continue;
+        const Seen s = locate(item, bounds);
+        if (s.shown.isEmpty() || !s.boxOnWindow)
+            continue; // scrolled away, or on a panel out of sight
+        QString problem = problemOf(s, bounds, own);
+        // And nothing painted above it hides it: a button, a rail, a pill.
+        if (problem.isEmpty())
+            if (const QQuickItem* cover = coverOf(p, s.shown, painted, bounds))
+                if (const auto scrolled = coverAfterScrolling(p, painted, bounds); !scrolled || *scrolled)
+                    problem = QStringLiteral("covered by ") + describeItem(cover);
+        if (!problem.isEmpty())
+            faults.append({describeItem(item), text.left(40), problem});
+    }
     return faults;
 }
 

@@ -16,7 +16,17 @@
 //   - a clipping item other than a list does not cut it;
 //   - an elided text is not one of the app's own texts (a translation): the
 //     app's words fit, while names and titles that come from data may end
-//     with an ellipsis.
+//     with an ellipsis;
+//   - nothing painted above it hides it: an item drawn later (a later
+//     sibling, one of a higher z, or one whose ancestor is stacked above the
+//     text's) that paints where the text is painted: a box, a loaded
+//     picture, another text, any item with contents of its own (a button's
+//     background, a rail, a pill). Containers that draw nothing do not hide,
+//     nor do faded or hidden items, nor a layer over the page on purpose (an
+//     item whose `modal` property is true: a sheet, a dialog), nor a notice
+//     that comes and goes by itself (`notice`: a toast, a snack bar). A text in a
+//     list that scrolls is read where a person scrolls it to, clear of what
+//     floats over the list's end.
 // A text scrolled out of its list is reached by scrolling and is skipped;
 // the part a list shows is what is checked. A text whose box lies wholly
 // outside the window (a panel parked off screen) is not seen and is skipped.
@@ -30,7 +40,8 @@ struct TextFault {
     QString item;    // a path of object names (and the type where unnamed)
     QString text;    // the text shown (its first 40 characters)
     QString problem; // "outside the window", "cut off by ...", "past its box ...", "in a box at the window's edge ...",
-                     // "wider than itself", "taller than itself", "elided"
+                     // "wider than itself", "taller than itself", "elided",
+                     // "covered by ..."
 };
 
 QList<TextFault> auditTexts(QQuickWindow* window);

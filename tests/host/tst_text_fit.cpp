@@ -5,6 +5,7 @@
 #include "host/text_fit.h"
 #include "runtime/testing/qml_harness.h"
 
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -90,11 +91,108 @@ private slots:
             << QByteArray(R"(Rectangle { x: 320; y: 10; width: 200; height: 60; color: "lightgray"; Text { text: "Drawer" } })")
             << QStringList{};
     }
-    void textsLieInTheirBoxes()
+    // What is painted above a text hides it: a later sibling, one stacked
+    // higher, or one whose ancestor is stacked above the text's; what draws
+    // nothing, is faded, lies below or is a layer over the page on purpose
+    // does not. The pill holds its text at (40, 20)..(160, 50).
+    void textsAreNotCovered_data()
+    {
+        QTest::addColumn<QByteArray>("scene");
+        QTest::addColumn<QStringList>("faults");
+        const QByteArray pill = R"(Rectangle { objectName: "pill"; x: 20; y: 10; width: 260; height: 50; color: "lightgray"
+                     Text { objectName: "t"; x: 20; y: 10; text: "Qibla is found" } }
+)";
+        QTest::newRow("a button drawn after the pill")
+            << pill + R"(Rectangle { objectName: "back"; x: 10; y: 5; width: 50; height: 50; radius: 25; color: "white" })"
+            << QStringList{"pill/t: covered by back"};
+        QTest::newRow("a rail declared first but stacked higher")
+            << R"(Rectangle { objectName: "rail"; z: 1; x: 50; y: 0; width: 40; height: 300; color: "black" }
+)" + pill << QStringList{"pill/t: covered by rail"};
+        QTest::newRow("a pill's ancestor stacked above the cover")
+            << R"(Item { z: 2; )" + pill + R"(}
+                  Rectangle { objectName: "rail"; z: 1; x: 50; y: 0; width: 40; height: 300; color: "black" })"
+            << QStringList{};
+        QTest::newRow("a text's own z does not lift it out of its parent")
+            << QByteArray(R"(Item { Rectangle { objectName: "pill"; x: 20; y: 10; width: 260; height: 50; color: "lightgray"
+                     Text { objectName: "t"; z: 5; x: 20; y: 10; text: "Qibla is found" } } }
+                  Rectangle { objectName: "rail"; x: 50; y: 0; width: 40; height: 300; color: "black" })")
+            << QStringList{"pill/t: covered by rail"};
+        QTest::newRow("a cover with a negative z is painted below")
+            << QByteArray(R"(Rectangle { objectName: "pill"; x: 20; y: 10; width: 260; height: 50; color: "lightgray"
+                     Text { objectName: "t"; x: 20; y: 10; text: "Qibla is found" }
+                     Rectangle { z: -1; x: 10; y: 0; width: 50; height: 50; color: "white" } })")
+            << QStringList{};
+        QTest::newRow("a text over a text")
+            << pill + R"(Text { objectName: "other"; x: 70; y: 22; text: "Turn the phone" })"
+            << QStringList{"pill/t: covered by other"};
+        QTest::newRow("a picture over the text")
+            << pill + R"(Image { objectName: "icon"; x: 50; y: 15; width: 30; height: 30; source: "dot.png" })"
+            << QStringList{"pill/t: covered by icon"};
+        QTest::newRow("a picture that shows nothing")
+            << pill + R"(Image { objectName: "icon"; x: 50; y: 15; width: 30; height: 30; source: "" })"
+            << QStringList{};
+        QTest::newRow("containers and tap areas draw nothing")
+            << pill + R"(Item { x: 0; y: 0; width: 300; height: 100
+                     MouseArea { anchors.fill: parent; onClicked: {} }
+                     Rectangle { anchors.fill: parent; color: "transparent" } })"
+            << QStringList{};
+        QTest::newRow("faded and hidden covers")
+            << pill + R"(Rectangle { x: 10; y: 5; width: 200; height: 50; color: "white"; opacity: 0 }
+                     Rectangle { x: 10; y: 5; width: 200; height: 50; color: "white"; visible: false }
+                     Item { opacity: 0.01; Rectangle { x: 10; y: 5; width: 200; height: 50; color: "white" } })"
+            << QStringList{};
+        QTest::newRow("a cover clipped away from the text")
+            << pill + R"(Item { x: 0; y: 70; width: 300; height: 100; clip: true
+                     Rectangle { objectName: "tall"; y: -80; width: 300; height: 100; color: "white" } })"
+            << QStringList{};
+        QTest::newRow("an edge that only touches the text")
+            << QByteArray(R"(Rectangle { objectName: "pill"; x: 20; y: 10; width: 260; height: 50; color: "lightgray"
+                     Text { id: t; objectName: "t"; x: 20; y: 10; text: "Qibla is found" } }
+                  Rectangle { objectName: "line"; x: 20; y: t.y + t.height + 9; width: 260; height: 2; color: "black" })")
+            << QStringList{};
+        QTest::newRow("a sheet over the page on purpose")
+            << pill + R"(Rectangle { objectName: "sheet"; property bool modal: true; anchors.fill: parent; color: "#66000000"
+                     Rectangle { y: 300; width: 300; height: 300; color: "white"
+                         Text { objectName: "s"; x: 10; y: 10; text: "Choose" } } })"
+            << QStringList{};
+        QTest::newRow("a toast over the page for a moment")
+            << pill + R"(Rectangle { objectName: "toast"; property bool notice: true; x: 10; y: 15; width: 280; height: 40; color: "#E6222222"
+                     Text { x: 10; y: 10; color: "white"; text: "Copied" } })"
+            << QStringList{};
+        QTest::newRow("a text in a sheet under its button")
+            << QByteArray() + R"(Rectangle { objectName: "sheet"; property bool modal: true; anchors.fill: parent; color: "#66000000"
+                     Rectangle { objectName: "panel"; y: 300; width: 300; height: 300; color: "white"
+                         Text { objectName: "s"; x: 10; y: 10; text: "Choose" }
+                         Rectangle { objectName: "close"; x: 5; y: 5; width: 40; height: 40; color: "gray" } } })"
+            << QStringList{"sheet/panel/s: covered by sheet/panel/close"};
+        // A floating menu over the list's end: a row under it is scrolled
+        // out by a person; in a list with nothing to scroll it stays hidden.
+        const QByteArray rows = R"(Repeater { model: 8; Rectangle { objectName: "row" + index; width: 300; height: 60; color: "lightgray"
+                                       Text { objectName: "t"; x: 10; y: 20; text: "Row " + index } } } } }
+                  Rectangle { objectName: "menu"; x: 20; y: 420; width: 260; height: 60; radius: 30; color: "white" })";
+        QTest::newRow("a row under a floating menu, scrolled out")
+            << R"(Flickable { objectName: "list"; width: 300; height: 600; contentHeight: column.height + 200; clip: true
+                     Column { id: column; )" + rows
+            << QStringList{};
+        QTest::newRow("a row under a floating menu, in a list that stays")
+            << R"(Flickable { objectName: "list"; width: 300; height: 600; contentHeight: 480; clip: true
+                     Column { id: column; )" + rows
+            << QStringList{"list/row7/t: covered by menu"};
+    }
+    void textsAreNotCovered() { auditScene(); }
+    void textsLieInTheirBoxes() { auditScene(); }
+
+private:
+    // The row's scene in the window's root item, audited: the faults found
+    // are the row's.
+    static void auditScene()
     {
         QFETCH(QByteArray, scene);
         QFETCH(QStringList, faults);
         QTemporaryDir dir;
+        QImage dot(8, 8, QImage::Format_ARGB32);
+        dot.fill(Qt::red);
+        QVERIFY(dot.save(dir.filePath(QStringLiteral("dot.png"))));
         QFile f(dir.filePath(QStringLiteral("Scene.qml")));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("import QtQuick\nItem {\n" + scene + "\n}\n");

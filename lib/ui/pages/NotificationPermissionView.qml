@@ -161,6 +161,8 @@ Rectangle {
     // While a choice is carried out: a barrier that takes every touch.
     Rectangle {
         objectName: "notificationPermissionBusy"
+        // A layer over the page on purpose, for as long as the choice runs.
+        readonly property bool modal: true
         anchors.fill: parent
         visible: state.busy
         color: Qt.rgba(0, 0, 0, 0.54)
