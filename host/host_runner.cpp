@@ -19,11 +19,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeyEvent>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -308,6 +311,67 @@ bool picturesAlike(const QImage& a, const QImage& b)
     return differingPixels(a, b) * 100 < qsizetype(b.width()) * b.height();
 }
 
+namespace {
+
+// A behaviour still easing its property towards the value last written.
+bool behaviourEasing(const QObject* behaviour)
+{
+    const QVariant target = behaviour->property("targetValue");
+    const QQmlProperty property = behaviour->property("targetProperty").value<QQmlProperty>();
+    if (!target.isValid() || !property.isValid() || !behaviour->property("enabled").toBool())
+        return false;
+    const QVariant now = property.read();
+    bool numbers = false, numbersToo = false;
+    const double a = now.toDouble(&numbers), b = target.toDouble(&numbersToo);
+    if (numbers && numbersToo && now.typeId() != QMetaType::QColor)
+        return std::abs(a - b) > 1e-3 * std::max(1.0, std::abs(b));
+    return now != target;
+}
+
+// Whether an object (not an item) that belongs to an item still moves it: a
+// running animation or transition that ends (endless ones, a spinner's turn,
+// never do), or a behaviour on its way.
+bool objectMoving(const QObject* o)
+{
+    if (o->inherits("QQuickAbstractAnimation") && o->property("running").toBool() && o->property("loops").toInt() >= 0)
+        return true;
+    if (o->inherits("QQuickTransition") && o->property("running").toBool())
+        return true;
+    if (o->inherits("QQuickBehavior") && behaviourEasing(o))
+        return true;
+    for (const QObject* c : o->children())
+        if (!c->isQuickItemType() && objectMoving(c))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool windowMoving(QQuickWindow* window)
+{
+    if (!window)
+        return false;
+    std::function<bool(QQuickItem*)> moving = [&moving](QQuickItem* item) {
+        // An item that says it is moving: a list in a flick, the native map's
+        // camera on its way.
+        if (!item->isVisible())
+            return false; // nothing of it is seen
+        if (item->property("moving").toBool())
+            return true;
+        // Nothing inside a web view is the app's (app_items.h).
+        if (item->inherits("QQuickWebEngineView"))
+            return false;
+        for (const QObject* c : item->children())
+            if (!c->isQuickItemType() && objectMoving(c))
+                return true;
+        for (QQuickItem* c : appChildItems(item))
+            if (moving(c))
+                return true;
+        return false;
+    };
+    return moving(window->contentItem());
+}
+
 bool settleWindow(QQuickWindow* window, int ceilingMs)
 {
     if (!window)
@@ -319,7 +383,9 @@ bool settleWindow(QQuickWindow* window, int ceilingMs)
     while (total.elapsed() < ceilingMs) {
         pump(kSettleStepMs);
         QImage next = window->grabWindow().convertToFormat(QImage::Format_ARGB32);
-        const bool rested = picturesAlike(last, next);
+        // A slow fade or a thin line easing to its colour changes few pixels
+        // between two looks: what still moves is asked as well.
+        const bool rested = picturesAlike(last, next) && !windowMoving(window);
         still = rested ? still + 1 : 0;
         last = std::move(next);
         if (still >= 2)
@@ -387,6 +453,25 @@ QList<int> pickTourSteps(const QStringList& steps, const QString& setting, QStri
     return picked;
 }
 
+void auditPage(QQuickWindow* window, const QString& step)
+{
+    // As a finger meets the page: every control in reach.
+    QJsonArray faults;
+    for (const ReachabilityFault& f : auditReachability(window)) {
+        std::fprintf(stdout, "tour: %s: %s is %s\n", qPrintable(step), qPrintable(f.control), qPrintable(f.problem));
+        faults.append(QJsonObject{{QStringLiteral("control"), f.control}, {QStringLiteral("problem"), f.problem}});
+    }
+    EventsLog::instance().write(QStringLiteral("reachability"), {{QStringLiteral("step"), step}, {QStringLiteral("faults"), faults}});
+    // And as an eye meets it: every text shown lies in its box, uncovered.
+    QJsonArray textFaults;
+    for (const TextFault& f : auditTexts(window)) {
+        std::fprintf(stdout, "tour: %s: text %s (\"%s\") is %s\n", qPrintable(step), qPrintable(f.item), qPrintable(f.text),
+                     qPrintable(f.problem));
+        textFaults.append(QJsonObject{{QStringLiteral("item"), f.item}, {QStringLiteral("text"), f.text}, {QStringLiteral("problem"), f.problem}});
+    }
+    EventsLog::instance().write(QStringLiteral("text_fit"), {{QStringLiteral("step"), step}, {QStringLiteral("faults"), textFaults}});
+}
+
 void HostRunner::runTour()
 {
     QDir().mkpath(_options.tourDir);
@@ -413,21 +498,7 @@ void HostRunner::runTour()
         }
         if (!rested)
             std::fprintf(stdout, "tour: %s did not come to rest in %d ms\n", qPrintable(name), kSettleCeilingMs);
-        // Each page the tour shows is checked as a finger meets it.
-        QJsonArray faults;
-        for (const ReachabilityFault& f : auditReachability(_window.get())) {
-            std::fprintf(stdout, "tour: %s: %s is %s\n", qPrintable(name), qPrintable(f.control), qPrintable(f.problem));
-            faults.append(QJsonObject{{QStringLiteral("control"), f.control}, {QStringLiteral("problem"), f.problem}});
-        }
-        EventsLog::instance().write(QStringLiteral("reachability"), {{QStringLiteral("step"), name}, {QStringLiteral("faults"), faults}});
-        // And as an eye meets it: every text shown lies in its box.
-        QJsonArray textFaults;
-        for (const TextFault& f : auditTexts(_window.get())) {
-            std::fprintf(stdout, "tour: %s: text %s (\"%s\") is %s\n", qPrintable(name), qPrintable(f.item), qPrintable(f.text),
-                         qPrintable(f.problem));
-            textFaults.append(QJsonObject{{QStringLiteral("item"), f.item}, {QStringLiteral("text"), f.text}, {QStringLiteral("problem"), f.problem}});
-        }
-        EventsLog::instance().write(QStringLiteral("text_fit"), {{QStringLiteral("step"), name}, {QStringLiteral("faults"), textFaults}});
+        auditPage(_window.get(), name);
         const QString path = QStringLiteral("%1/%2-%3.png").arg(_options.tourDir).arg(++n, 2, 10, QLatin1Char('0')).arg(name);
         if (saveScreenshot(path))
             std::fprintf(stdout, "screenshot: %s\n", qPrintable(path));

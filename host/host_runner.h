@@ -75,12 +75,22 @@ private:
 void pump(int ms);
 
 // Runs the app until the window rests: pictures taken kSettleStepMs apart
-// differ in fewer than 1 % of their pixels twice in a row, so page switches,
+// differ in fewer than 1 % of their pixels twice in a row and nothing on it
+// is on its way (windowMoving), so page switches,
 // fades, image loads and camera moves are over, while a spinner or a needle
 // that trembles does not hold the tour up; ceilingMs at the most (a camera
 // feed, a playing video). Answers whether it rested.
 constexpr int kSettleStepMs = 100;
 bool settleWindow(QQuickWindow* window, int ceilingMs = HostRunner::kSettleCeilingMs);
+// The checks of a page as a person meets it (reachability.h, text_fit.h): what
+// they find is printed as "tour:" lines and written to the events file as a
+// "reachability" and a "text_fit" line of that step.
+void auditPage(QQuickWindow* window, const QString& step);
+// Something on the window is still on its way: a running animation or
+// transition that ends (not an endless one), a behaviour easing a property
+// towards its new value (a page's fade, a line's colour), or an item whose
+// `moving` property is true (a list in a flick, the native map's camera).
+bool windowMoving(QQuickWindow* window);
 // Two pictures of the window differ in fewer than 1 % of their pixels.
 bool picturesAlike(const QImage& a, const QImage& b);
 

@@ -371,6 +371,8 @@ private:
         if (_moving)
             return;
         _moving = true;
+        // Seen by the tour, which takes its picture once the camera rests.
+        setProperty("moving", true);
         send(QStringLiteral("camera#onMoveStarted"));
     }
 
@@ -385,6 +387,7 @@ private:
     void cameraIdle()
     {
         _moving = false;
+        setProperty("moving", false);
         send(QStringLiteral("camera#onIdle"));
         update();
     }

@@ -84,7 +84,7 @@ private:
         if (AppManager::homeMounted())
             return;
         if (!top.isEmpty())
-            shootWhen(top.mid(1), [this, top] { return NavigationService::instance().topRouteName() == top && !navigatorBusy(); });
+            shootWhen(top == QLatin1String("/") ? QStringLiteral("splash") : top.mid(1), [this, top] { return NavigationService::instance().topRouteName() == top && !navigatorBusy(); });
         if (top == QLatin1String("/locateme"))
             tapSoon(QStringLiteral("locateMeButton"), top);
         else if (top == QLatin1String("/notification_permission"))
@@ -224,8 +224,10 @@ private:
     }
 
     // The picture of a page or a prompt once it is on top and at rest: two
-    // looks 100 ms apart that show the same, so no slide or fade is caught
-    // half way. A page gone before it rested gets no picture.
+    // looks 100 ms apart that show the same, with nothing on its way, so no
+    // slide or fade is caught half way. A page gone before it rested gets no
+    // picture. Each one pictured is checked as the tour's pages are
+    // (auditPage), as step "first-<page>".
     void shootWhen(const QString& name, std::function<bool()> onTop, QImage last = {}, int lookLeft = 40)
     {
         if (_shotDir.isEmpty())
@@ -238,7 +240,8 @@ private:
                 return;
             }
             QImage now = _window->grabWindow().convertToFormat(QImage::Format_ARGB32);
-            if (!last.isNull() && picturesAlike(last, now)) {
+            if (!last.isNull() && picturesAlike(last, now) && !windowMoving(_window)) {
+                auditPage(_window, QStringLiteral("first-") + name);
                 saveShot(name, now);
                 return;
             }
@@ -256,6 +259,7 @@ private:
     {
         if (_shotDir.isEmpty() || !_window)
             return;
+        auditPage(_window, QStringLiteral("first-") + name);
         QDir().mkpath(_shotDir);
         const QString path = QStringLiteral("%1/first-%2-%3.png").arg(_shotDir).arg(++_shots, 2, 10, QLatin1Char('0')).arg(name);
         if (_window->grabWindow().save(path))

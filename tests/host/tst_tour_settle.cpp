@@ -44,9 +44,65 @@ struct Page {
     bool moving() const { return root->property("moving").toBool(); }
 };
 
+// A scene of a 414 x 600 page with a property `done`: true once what it
+// shows has come to rest.
+struct Scene {
+    QTemporaryDir dir;
+    testing::QmlHarness qml;
+    QQuickItem* root = nullptr;
+    explicit Scene(const QByteArray& body)
+    {
+        QFile f(dir.filePath("Scene.qml"));
+        if (f.open(QIODevice::WriteOnly))
+            f.write("import QtQuick\nRectangle {\n    color: \"white\"\n" + body + "\n}\n");
+        f.close();
+        root = qml.load(QUrl::fromLocalFile(f.fileName()), QSize(414, 600));
+    }
+};
+
 class TestTourSettle : public QObject {
     Q_OBJECT
 private slots:
+    // What changes few pixels between two looks still holds the picture
+    // back until it is over: a slow fade of a small item, a thin line easing
+    // to its colour, a short animation of a dot, the native map's camera on
+    // its way. An endless spinner does not.
+    void waitsUntilNothingMoves_data()
+    {
+        QTest::addColumn<QByteArray>("scene");
+        // The change starts a moment after the first look.
+        QTest::newRow("a small item fading in by its behaviour")
+            << QByteArray("property bool done: dot.opacity === 1\n"
+                          "Rectangle { id: dot; x: 40; y: 40; width: 20; height: 20; color: \"#4E9F75\"; opacity: 0\n"
+                          "    Behavior on opacity { NumberAnimation { duration: 1200 } } }\n"
+                          "Timer { interval: 1; running: true; onTriggered: dot.opacity = 1 }");
+        QTest::newRow("a thin line easing to its colour")
+            << QByteArray("property bool done: Qt.colorEqual(line.color, \"#00FF00\")\n"
+                          "Rectangle { id: line; x: 20; y: 300; width: 370; height: 2; color: \"#FF0000\"\n"
+                          "    Behavior on color { ColorAnimation { duration: 1200 } } }\n"
+                          "Timer { interval: 1; running: true; onTriggered: line.color = \"#00FF00\" }");
+        QTest::newRow("a dot's short animation")
+            << QByteArray("property bool done: dot.x === 300\n"
+                          "Rectangle { id: dot; y: 40; width: 12; height: 12; color: \"black\"\n"
+                          "    NumberAnimation on x { from: 280; to: 300; duration: 1200 } }");
+        QTest::newRow("a camera on its way")
+            << QByteArray("property bool done: !map.moving\n"
+                          "Item { id: map; anchors.fill: parent; property bool moving: true\n"
+                          "    Timer { interval: 1200; running: true; onTriggered: map.moving = false } }");
+        QTest::newRow("an endless spinner beside a still page")
+            << QByteArray("property bool done: true\n"
+                          "Rectangle { x: 40; y: 40; width: 16; height: 16; color: \"black\"\n"
+                          "    RotationAnimation on rotation { from: 0; to: 360; duration: 800; loops: Animation.Infinite } }");
+    }
+    void waitsUntilNothingMoves()
+    {
+        QFETCH(QByteArray, scene);
+        Scene page(scene);
+        QVERIFY2(page.root, qPrintable(page.qml.errors()));
+        QVERIFY(host::settleWindow(page.qml.window()));
+        QVERIFY(page.root->property("done").toBool());
+    }
+
     void waitsForTheMoveToEnd()
     {
         Page page(false);

@@ -1,7 +1,11 @@
 // The tour in the languages that strain the pages most: Arabic, right to
 // left, and the language whose texts are the longest. At each step every
-// text a person sees lies in the window and in its box, and none of the
-// app's own words is cut (host/text_fit.h). The tour walks in parts side by
+// text a person sees lies in the window and in its box, none of the app's
+// own words is cut and nothing drawn above hides it (host/text_fit.h); so on
+// the first-run pages each part passes on its way to the main screen (the
+// location rationale instead of the notification page in the parts whose
+// person refuses the location prompt, and then gives access in the
+// settings). The tour walks in parts side by
 // side, each from a fresh install; together they reach every step up to the
 // dark look's last (the right-to-left steps after it switch to Arabic, which
 // the Arabic rows already walk), but the live video's wait for its heartbeat.
@@ -44,6 +48,7 @@ private slots:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("steps"); // --set tour_steps=
+        QTest::addColumn<QStringList>("more"); // further --set NAME=VALUE
         const QString longest = longestLanguage();
         const QString map = QStringLiteral("..compass-design");
         const QString live = QStringLiteral("live,live-landscape..live-retry");
@@ -52,38 +57,53 @@ private slots:
         const QString arScene = QStringLiteral("ar,ar-mat-crimson-grounded..ar-scene-low-light");
         const QString dark = QStringLiteral("map..dark-map");
         const QString darkPages = QStringLiteral("dark-compass,dark-settings-update-available..dark-ar-scene-low-light");
-        QTest::newRow("ar-map") << "ar" << map;
-        QTest::newRow("ar-live") << "ar" << live;
-        QTest::newRow("ar-settings") << "ar" << settings;
-        QTest::newRow("ar-ar-camera") << "ar" << arCamera;
-        QTest::newRow("ar-ar-scene") << "ar" << arScene;
-        QTest::newRow("ar-dark") << "ar" << dark;
-        QTest::newRow("ar-dark-pages") << "ar" << darkPages;
-        QTest::newRow("longest-map") << longest << map;
-        QTest::newRow("longest-live") << longest << live;
-        QTest::newRow("longest-settings") << longest << settings;
-        QTest::newRow("longest-ar-camera") << longest << arCamera;
-        QTest::newRow("longest-ar-scene") << longest << arScene;
-        QTest::newRow("longest-dark") << longest << dark;
-        QTest::newRow("longest-dark-pages") << longest << darkPages;
+        QTest::newRow("ar-map") << "ar" << map << QStringList{};
+        QTest::newRow("ar-live") << "ar" << live << QStringList{};
+        QTest::newRow("ar-settings") << "ar" << settings << QStringList{};
+        QTest::newRow("ar-ar-camera") << "ar" << arCamera << QStringList{};
+        QTest::newRow("ar-ar-scene") << "ar" << arScene << QStringList{};
+        QTest::newRow("ar-dark") << "ar" << dark << QStringList{};
+        QTest::newRow("ar-dark-pages") << "ar" << darkPages << QStringList{};
+        const QStringList refused{QStringLiteral("location_permission=ask"), QStringLiteral("location_prompt=deny"),
+                                  QStringLiteral("after_settings=location:granted")};
+        QTest::newRow("ar-first-run-refused") << "ar" << QStringLiteral("compass") << refused;
+        QTest::newRow("longest-first-run-refused") << longest << QStringLiteral("compass") << refused;
+        QTest::newRow("longest-map") << longest << map << QStringList{};
+        QTest::newRow("longest-live") << longest << live << QStringList{};
+        QTest::newRow("longest-settings") << longest << settings << QStringList{};
+        QTest::newRow("longest-ar-camera") << longest << arCamera << QStringList{};
+        QTest::newRow("longest-ar-scene") << longest << arScene << QStringList{};
+        QTest::newRow("longest-dark") << longest << dark << QStringList{};
+        QTest::newRow("longest-dark-pages") << longest << darkPages << QStringList{};
     }
     void textsFitTheirBoxes()
     {
         QFETCH(QString, language);
         QFETCH(QString, steps);
+        QFETCH(QStringList, more);
         ZENVORO_HOST_CASE(host);
-        const HostRun run = host.run(
-            QStringList{QStringLiteral("--tour"), host.filePath(QStringLiteral("tour"))} +
-                sets({QStringLiteral("tour_steps=") + steps, QStringLiteral("languages=") + language, QStringLiteral("mosques=demo"),
-                      QStringLiteral("engage_fixture=demo"),
-                      QStringLiteral("watch_socket=zenvoro-test-texts-%1-%2")
-                          .arg(QString::fromLatin1(QTest::currentDataTag()))
-                          .arg(QCoreApplication::applicationPid())}),
-            180000);
+        const QStringList settings = QStringList{QStringLiteral("tour_steps=") + steps, QStringLiteral("languages=") + language,
+                                                 QStringLiteral("mosques=demo"), QStringLiteral("engage_fixture=demo"),
+                                                 QStringLiteral("watch_socket=zenvoro-test-texts-%1-%2")
+                                                     .arg(QString::fromLatin1(QTest::currentDataTag()))
+                                                     .arg(QCoreApplication::applicationPid())} +
+                                     more;
+        const HostRun run = host.run(QStringList{QStringLiteral("--tour"), host.filePath(QStringLiteral("tour"))} + sets(settings), 180000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         const QList<QJsonObject> audits = run.ofType(QStringLiteral("text_fit"));
         const int reachability = int(run.ofType(QStringLiteral("reachability")).size());
         QVERIFY2(reachability > 1 && audits.size() == reachability, run.output.constData());
+        // The first-run pages were checked on the way.
+        QStringList checked;
+        for (const QJsonObject& audit : audits)
+            checked << audit.value(QStringLiteral("step")).toString();
+        // A person who refuses location goes to its rationale instead of
+        // the notification page.
+        const QStringList firstRun{QStringLiteral("first-splash"), QStringLiteral("first-locateme"),
+                                   more.isEmpty() ? QStringLiteral("first-notification_permission") : QStringLiteral("first-location_rationale"),
+                                   QStringLiteral("first-calibrate")};
+        for (const QString& page : std::as_const(firstRun))
+            QVERIFY2(checked.contains(page), qPrintable(page + QStringLiteral(" was not checked; checked: ") + checked.join(QLatin1Char(' '))));
         QStringList faults;
         for (const QJsonObject& audit : audits)
             for (const QJsonValue& f : audit.value(QStringLiteral("faults")).toArray())
