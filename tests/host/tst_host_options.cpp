@@ -2,6 +2,7 @@
 #include "host/events_log.h"
 #include "host/host_options.h"
 #include "host/host_runner.h"
+#include "lib/app/services.h"
 #include "runtime/numbers.h"
 #include "runtime/testing/test_support.h"
 #include "tests/support/host_process.h"
@@ -13,6 +14,10 @@
 
 using zenvoro::host::HostOptions;
 namespace numbers = zenvoro::numbers;
+
+// What a start may take beyond start-up's bound for its waits on a loaded
+// two-core machine: the process's own start, the store, the first frames.
+constexpr qint64 kSlowStartMarginMs = 4000;
 
 class TestHostOptions : public QObject {
     Q_OBJECT
@@ -278,7 +283,9 @@ private slots:
     // Every delay at its longest at once: start-up stops waiting for the
     // services that never answer when its one bound for them all has passed
     // (the consent wait is cut short after the backend's), so the first page
-    // comes instead of a placeholder held for the sum of their bounds.
+    // comes instead of a placeholder held for the sum of their bounds: within
+    // that bound of the start, with room for a slow start on a busy machine
+    // (far less than the next wait that would add up behind it).
     void everyDelayAtItsLongestStillReachesTheFirstPage()
     {
         ZENVORO_HOST_CASE(host);
@@ -290,6 +297,13 @@ private slots:
             args << "--set" << QString::fromLatin1(delay) + "=" + endOfTime;
         const zenvoro::testing::HostRun run = host.run(args);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        qint64 shownAt = -1;
+        for (const QJsonObject& view : run.ofType("screen_view"))
+            if (shownAt < 0 && view.value("screen_name").toString() == QLatin1String("/locateme"))
+                shownAt = view.value("t").toInteger(); // the app's clock, from the process's start
+        QVERIFY(shownAt >= 0);
+        QVERIFY2(shownAt <= zenvoro::Services::kStartupWaitsMs + kSlowStartMarginMs,
+                 qPrintable(QStringLiteral("the first page came %1 ms after the start").arg(shownAt)));
         QVERIFY(run.output.contains("start-up goes on without waiting longer for the consent information"));
         const QList<QJsonObject> consent = run.ofType("trace", "init_consent");
         QCOMPARE(consent.size(), 1);
