@@ -83,8 +83,11 @@ private:
         // Only the first run's way to the main screen is walked.
         if (AppManager::homeMounted())
             return;
-        if (!top.isEmpty())
-            shootWhen(top == QLatin1String("/") ? QStringLiteral("splash") : top.mid(1), [this, top] { return NavigationService::instance().topRouteName() == top && !navigatorBusy(); });
+        if (!top.isEmpty() && !_shotDir.isEmpty()) {
+            _pictureDue = top;
+            shootWhen(top == QLatin1String("/") ? QStringLiteral("splash") : top.mid(1),
+                      [this, top] { return NavigationService::instance().topRouteName() == top && !navigatorBusy(); }, {}, 40, top);
+        }
         if (top == QLatin1String("/locateme"))
             tapSoon(QStringLiteral("locateMeButton"), top);
         else if (top == QLatin1String("/notification_permission"))
@@ -100,7 +103,9 @@ private:
         _attempt.start(_tapDelayMs, [this, name, route, attemptsLeft] {
             if (NavigationService::instance().topRouteName() != route)
                 return;
-            if (navigatorBusy()) { // a page still sliding in takes no taps
+            // A page still sliding in takes no taps; one to be pictured is
+            // looked at first.
+            if (navigatorBusy() || _pictureDue == route) {
                 tapSoon(name, route, attemptsLeft);
                 return;
             }
@@ -142,7 +147,7 @@ private:
         _attempt.start(_tapDelayMs, [this, since] {
             if (NavigationService::instance().topRouteName() != QLatin1String("/calibrate"))
                 return;
-            if (navigatorBusy()) {
+            if (navigatorBusy() || _pictureDue == QLatin1String("/calibrate")) {
                 calibrate(since);
                 return;
             }
@@ -228,24 +233,32 @@ private:
     // slide or fade is caught half way. A page gone before it rested gets no
     // picture. Each one pictured is checked as the tour's pages are
     // (auditPage), as step "first-<page>".
-    void shootWhen(const QString& name, std::function<bool()> onTop, QImage last = {}, int lookLeft = 40)
+    // `route`: the page's route, whose taps wait for the picture (_pictureDue).
+    void shootWhen(const QString& name, std::function<bool()> onTop, QImage last = {}, int lookLeft = 40, const QString& route = {})
     {
         if (_shotDir.isEmpty())
             return;
-        Clock::instance().singleShot(this, kSettleStepMs, [this, name, onTop = std::move(onTop), last, lookLeft]() mutable {
-            if (!_window || lookLeft <= 0)
+        Clock::instance().singleShot(this, kSettleStepMs, [this, name, onTop = std::move(onTop), last, lookLeft, route]() mutable {
+            const auto done = [this, &route] {
+                if (!route.isEmpty() && _pictureDue == route)
+                    _pictureDue.clear();
+            };
+            if (!_window || lookLeft <= 0) {
+                done();
                 return;
+            }
             if (!onTop()) {
-                shootWhen(name, std::move(onTop), {}, lookLeft - 1);
+                shootWhen(name, std::move(onTop), {}, lookLeft - 1, route);
                 return;
             }
             QImage now = _window->grabWindow().convertToFormat(QImage::Format_ARGB32);
             if (!last.isNull() && picturesAlike(last, now) && !windowMoving(_window)) {
                 auditPage(_window, QStringLiteral("first-") + name);
                 saveShot(name, now);
+                done();
                 return;
             }
-            shootWhen(name, std::move(onTop), std::move(now), lookLeft - 1);
+            shootWhen(name, std::move(onTop), std::move(now), lookLeft - 1, route);
         });
     }
     void saveShot(const QString& name, const QImage& picture)
@@ -273,6 +286,9 @@ private:
     QString _lastTop;
     Timer _attempt;
     QString _shotDir;
+    // The route of the page whose picture is still to be taken: the walker
+    // looks at it before tapping it (4 s at the most).
+    QString _pictureDue;
     int _shots = 0;
     bool _shotCalibrated = false;
 };
