@@ -157,39 +157,88 @@ struct CacheHelper::Impl {
     //
     // It runs on a read-only connection of its own: one that may write would,
     // as it closes, fold the journal into a damaged file and delete it, and
-    // what is moved aside would no longer be what was found.
-    static bool isSound(const QString& path)
-    {
-        const QString name = QStringLiteral("zenvoro-store-check-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        bool sound = false;
+    // what is moved aside would no longer be what was found. Held open, it
+    // also keeps that from a connection that may write and is closed before
+    // it: only the last connection to close folds the journal.
+    class Check {
+    public:
+        explicit Check(const QString& path)
+            : _name(QStringLiteral("zenvoro-store-check-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
         {
-            QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), _name);
             d.setDatabaseName(path);
             d.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
             if (d.open()) {
                 QSqlQuery q(d);
-                sound = q.exec(QStringLiteral("PRAGMA integrity_check(1)")) && q.next() &&
-                        q.value(0).toString() == QLatin1String("ok");
+                _sound = q.exec(QStringLiteral("PRAGMA integrity_check(1)")) && q.next() &&
+                         q.value(0).toString() == QLatin1String("ok");
             }
-            d.close();
         }
-        QSqlDatabase::removeDatabase(name);
-        return sound;
+        ~Check()
+        {
+            {
+                QSqlDatabase d = QSqlDatabase::database(_name, false);
+                d.close();
+            }
+            QSqlDatabase::removeDatabase(_name);
+        }
+        Check(const Check&) = delete;
+        Check& operator=(const Check&) = delete;
+        bool sound() const { return _sound; }
+
+    private:
+        QString _name;
+        bool _sound = false;
+    };
+
+    // A store can be sound and still refuse every write: a header whose
+    // write version is newer than SQLite knows marks the file read-only,
+    // yet it opens, reads and passes the integrity check. Used, it would
+    // lose whatever the user changes, at every start. Taking the write lock
+    // (and letting it go at once) finds it without changing a byte. Only a
+    // refusal to write counts: a store another connection is busy with is
+    // not damaged.
+    static bool canWrite(QSqlQuery& q)
+    {
+        if (q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            q.exec(QStringLiteral("ROLLBACK"));
+            return true;
+        }
+        constexpr int kSqliteReadOnly = 8; // SQLITE_READONLY, whatever its extended code
+        const int code = q.lastError().nativeErrorCode().toInt();
+        if ((code & 0xFF) != kSqliteReadOnly)
+            return true;
+        log::e(QStringLiteral("[CacheHelper] store cannot be written: ") + q.lastError().text());
+        return false;
     }
 
     bool openDatabase(const QString& path)
     {
         waitForDriver();
-        if (QFileInfo::exists(path) && !isSound(path))
-            return false;
+        std::optional<Check> check;
+        if (QFileInfo::exists(path)) {
+            check.emplace(path);
+            if (!check->sound())
+                return false;
+        }
         connection = QStringLiteral("zenvoro-store-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        d.setDatabaseName(path);
-        if (!d.open())
+        bool writable = false;
+        {
+            QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            d.setDatabaseName(path);
+            if (!d.open())
+                return false;
+            // SQLite gives its journal files the database file's mode.
+            privatefiles::restrictFile(path);
+            QSqlQuery q(d);
+            writable = canWrite(q);
+        }
+        if (!writable) {
+            closeDatabase(); // while the check's connection is still open
             return false;
-        // SQLite gives its journal files the database file's mode.
-        privatefiles::restrictFile(path);
-        QSqlQuery q(d);
+        }
+        check.reset();
+        QSqlQuery q(db());
         q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
         if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS entries (box TEXT NOT NULL, key TEXT NOT NULL, "

@@ -43,8 +43,18 @@ struct StoreFixture {
 };
 
 // Damage a store file can take on disk (a failed copy, a full disk, a bad
-// sector).
-enum class Damage { CutBy1, CutBy100, CutByAPage, CutToTheHeader, TableKeyFlipped, IndexKeyFlipped, MagicFlipped, PageSizeBroken };
+// sector), and a header that leaves the file readable but not writable.
+enum class Damage {
+    CutBy1,
+    CutBy100,
+    CutByAPage,
+    CutToTheHeader,
+    TableKeyFlipped,
+    IndexKeyFlipped,
+    MagicFlipped,
+    PageSizeBroken,
+    WriteVersionPastKnown
+};
 
 const QByteArray kProbeKey = QByteArrayLiteral("damageProbe");
 
@@ -101,11 +111,14 @@ bool damage(const QString& path, Damage kind)
         bytes[16] = char(0x03); // 768: not a power of two
         bytes[17] = char(0x00);
         break;
+    case Damage::WriteVersionPastKnown:
+        bytes[18] = char(0x03); // the file-format write version: 1 and 2 are known
+        break;
     }
     return done && f.resize(0) && f.write(bytes) == bytes.size();
 }
 
-// What a check says of a store's files, run on a copy (a connection to the
+// What a check (or a statement) says of a store's files, run on a copy (a connection to the
 // file itself would fold its journal into it).
 QString checkSays(const QString& dir, const QString& pragma)
 {
@@ -119,7 +132,7 @@ QString checkSays(const QString& dir, const QString& pragma)
         db.setDatabaseName(copy.filePath(QStringLiteral("store.sqlite")));
         if (db.open()) {
             QSqlQuery q(db);
-            said = q.exec(pragma) && q.next() ? q.value(0).toString() : QStringLiteral("fails");
+            said = !q.exec(pragma) ? QStringLiteral("fails") : q.next() ? q.value(0).toString() : QString();
         } else {
             said = QStringLiteral("fails");
         }
@@ -341,28 +354,33 @@ private slots:
     // touches: the files go aside, the journal with them, and a fresh store
     // is used. A store cut by one byte or with one key byte changed passes
     // the quick check; left in use, every write of a key its index no longer
-    // finds would add a second row for that key.
+    // finds would add a second row for that key. A header marking the file
+    // read-only passes even the full check, but every write to it fails.
     void damagedStoreIsMovedAside_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("withJournal");
         QTest::addColumn<bool>("passesQuickCheck");
-        QTest::newRow("cut by one byte") << int(Damage::CutBy1) << false << true;
-        QTest::newRow("cut by 100 bytes") << int(Damage::CutBy100) << false << false;
-        QTest::newRow("cut by a page") << int(Damage::CutByAPage) << false << false;
-        QTest::newRow("cut to the header") << int(Damage::CutToTheHeader) << false << false;
-        QTest::newRow("key byte flipped in a table page") << int(Damage::TableKeyFlipped) << false << true;
-        QTest::newRow("key byte flipped in an index page") << int(Damage::IndexKeyFlipped) << false << true;
-        QTest::newRow("header: magic flipped") << int(Damage::MagicFlipped) << false << false;
-        QTest::newRow("header: page size broken") << int(Damage::PageSizeBroken) << false << false;
-        QTest::newRow("index page flipped, with a journal") << int(Damage::IndexKeyFlipped) << true << true;
-        QTest::newRow("magic flipped, with a journal") << int(Damage::MagicFlipped) << true << false;
+        QTest::addColumn<bool>("passesFullCheck");
+        QTest::newRow("cut by one byte") << int(Damage::CutBy1) << false << true << false;
+        QTest::newRow("cut by 100 bytes") << int(Damage::CutBy100) << false << false << false;
+        QTest::newRow("cut by a page") << int(Damage::CutByAPage) << false << false << false;
+        QTest::newRow("cut to the header") << int(Damage::CutToTheHeader) << false << false << false;
+        QTest::newRow("key byte flipped in a table page") << int(Damage::TableKeyFlipped) << false << true << false;
+        QTest::newRow("key byte flipped in an index page") << int(Damage::IndexKeyFlipped) << false << true << false;
+        QTest::newRow("header: magic flipped") << int(Damage::MagicFlipped) << false << false << false;
+        QTest::newRow("header: page size broken") << int(Damage::PageSizeBroken) << false << false << false;
+        QTest::newRow("index page flipped, with a journal") << int(Damage::IndexKeyFlipped) << true << true << false;
+        QTest::newRow("magic flipped, with a journal") << int(Damage::MagicFlipped) << true << false << false;
+        QTest::newRow("header: write version past known") << int(Damage::WriteVersionPastKnown) << false << true << true;
+        QTest::newRow("write version past known, with a journal") << int(Damage::WriteVersionPastKnown) << true << true << true;
     }
     void damagedStoreIsMovedAside()
     {
         QFETCH(int, kind);
         QFETCH(bool, withJournal);
         QFETCH(bool, passesQuickCheck);
+        QFETCH(bool, passesFullCheck);
         QTemporaryDir dir;
         {
             StoreFixture made;
@@ -381,8 +399,11 @@ private slots:
         QCOMPARE(QFile::exists(dir.filePath(QStringLiteral("store.sqlite-wal"))), withJournal);
         QVERIFY(damage(dir.filePath(QStringLiteral("store.sqlite")), Damage(kind)));
         // The damage is real (the journal does not cover it), and of the kind
-        // the quick check misses where the row says so.
-        QVERIFY(checkSays(dir.path(), QStringLiteral("PRAGMA integrity_check(1)")) != QLatin1String("ok"));
+        // the checks miss where the row says so; a store the checks pass
+        // refuses writes.
+        QCOMPARE(checkSays(dir.path(), QStringLiteral("PRAGMA integrity_check(1)")) == QLatin1String("ok"), passesFullCheck);
+        if (passesFullCheck)
+            QCOMPARE(checkSays(dir.path(), QStringLiteral("INSERT INTO entries VALUES ('b', 'k', x'00')")), QStringLiteral("fails"));
         QCOMPARE(checkSays(dir.path(), QStringLiteral("PRAGMA quick_check")) == QLatin1String("ok"), passesQuickCheck);
         auto bytes = [&](const QString& name) {
             QFile f(dir.filePath(name));
