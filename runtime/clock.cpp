@@ -1,6 +1,8 @@
 #include "runtime/clock.h"
 #include "runtime/real_clock.h"
 
+#include <memory>
+
 namespace zenvoro {
 
 namespace {
@@ -17,24 +19,34 @@ Clock& Clock::instance()
 
 void Clock::install(Clock* clock) { g_installed = clock; }
 
+namespace {
+// The link between a timer and its owner's destroyed signal. It goes with
+// the timer's callback (run, or cancelled) and takes the connection with it:
+// an owner that lives long (a session endpoint, a model) would otherwise
+// keep one connection for every timer it ever had.
+struct OwnerLink {
+    QMetaObject::Connection connection;
+    ~OwnerLink() { QObject::disconnect(connection); }
+};
+} // namespace
+
 TimerId Clock::singleShot(QObject* owner, qint64 delayMs, std::function<void()> callback)
 {
+    if (!owner)
+        return schedule(delayMs, 0, std::move(callback));
     QPointer<QObject> guard(owner);
-    const bool hasOwner = owner != nullptr;
-    auto id = std::make_shared<TimerId>(0);
-    *id = schedule(delayMs, 0, [guard, hasOwner, callback = std::move(callback)] {
-        if (hasOwner && !guard)
+    auto link = std::make_shared<OwnerLink>();
+    const TimerId id = schedule(delayMs, 0, [guard, link, callback = std::move(callback)] {
+        if (!guard)
             return;
         callback();
     });
-    if (owner) {
-        Clock* self = this;
-        QObject::connect(owner, &QObject::destroyed, [self, id] {
-            if (&Clock::instance() == self)
-                self->cancel(*id);
-        });
-    }
-    return *id;
+    Clock* self = this;
+    link->connection = QObject::connect(owner, &QObject::destroyed, [self, id] {
+        if (&Clock::instance() == self)
+            self->cancel(id);
+    });
+    return id;
 }
 
 void Timer::start(qint64 delayMs, std::function<void()> callback)

@@ -98,6 +98,45 @@ private slots:
         QCOMPARE(s.clock.pendingTimers(), 0);
     }
 
+    // An owner that lives long (a session endpoint sends a message with a
+    // reply wait every time a peer asks) keeps nothing of the timers it had:
+    // once a timer has run or been cancelled, its hold on the owner is gone.
+    void singleShotLeavesNothingOnItsOwner_data()
+    {
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("timers that ran") << false;
+        QTest::newRow("timers cancelled") << true;
+    }
+    void singleShotLeavesNothingOnItsOwner()
+    {
+        QFETCH(bool, cancelled);
+        struct Owner : QObject {
+            int holds() const { return receivers(SIGNAL(destroyed(QObject*))); }
+        };
+        FakeClockScope s;
+        Owner owner;
+        const int before = owner.holds();
+        int ran = 0;
+        QList<TimerId> ids;
+        for (int i = 0; i < 1000; ++i)
+            ids << Clock::instance().singleShot(&owner, 100, [&] { ++ran; });
+        QCOMPARE(owner.holds(), before + 1000);
+        if (cancelled)
+            for (TimerId id : ids)
+                Clock::instance().cancel(id);
+        s.clock.advance(100);
+        QCOMPARE(ran, cancelled ? 0 : 1000);
+        QCOMPARE(s.clock.pendingTimers(), 0);
+        QCOMPARE(owner.holds(), before);
+        // It still binds the next one.
+        auto* shortLived = new Owner;
+        Clock::instance().singleShot(shortLived, 100, [&] { ++ran; });
+        delete shortLived;
+        s.clock.advance(100);
+        QCOMPARE(ran, cancelled ? 0 : 1000);
+        QCOMPARE(s.clock.pendingTimers(), 0);
+    }
+
     void wallTimeFollowsAdvanceAndZone()
     {
         FakeClockScope s;
