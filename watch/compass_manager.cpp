@@ -6,6 +6,7 @@
 
 #include <QCborValue>
 #include <cmath>
+#include <utility>
 
 namespace zenvoro::watch {
 
@@ -183,24 +184,37 @@ void CompassManager::requestCurrentCompass()
         setLoading(false);
         return;
     }
+    if (_requestInFlight) {
+        // One question at a time, however often the phone says its design
+        // changed: it answers with the design it has when it answers, and a
+        // change it announced meanwhile is asked about once more after that.
+        _askAgain = true;
+        return;
+    }
     setLoading(true);
     ++requestCount;
+    _requestInFlight = true;
     QPointer<CompassManager> self(this);
     QCborMap message;
     message.insert(kMsgRequest, kMsgGetCurrentCompass);
     _session->sendMessage(
         message,
         [self](const QCborMap& reply) {
-            if (!self || reply.isEmpty())
+            if (!self)
                 return;
+            self->_requestInFlight = false;
             const QCborValue v = reply.value(kMsgSelectedCompass);
-            if (!v.isInteger())
-                return;
-            self->applyDesignAnswer(v.toInteger());
+            if (!reply.isEmpty() && v.isInteger())
+                self->applyDesignAnswer(v.toInteger());
+            if (std::exchange(self->_askAgain, false))
+                self->requestCurrentCompass();
         },
         [self](const QString&) {
-            if (self)
-                self->startRequestTimer();
+            if (!self)
+                return;
+            self->_requestInFlight = false;
+            self->_askAgain = false; // the retry asks
+            self->startRequestTimer();
         });
     Clock::instance().singleShot(this, kLoadingWaitMs, [this] { setLoading(false); });
 }
@@ -219,7 +233,10 @@ void CompassManager::applyDesignAnswer(qint64 value)
         _lateAnswerLog.write(QStringLiteral("Watch: late dial design answer ignored"));
     } else {
         setSelectedCompass(int(value));
-        defaults.setInteger(kWatchCompassKey, value);
+        // The answer is kept as the phone's design; one that repeats what is
+        // kept writes nothing (the phone may answer as often as it asks).
+        if (!defaults.contains(kWatchCompassKey) || defaults.integer(kWatchCompassKey) != value)
+            defaults.setInteger(kWatchCompassKey, value);
     }
     setLoading(false);
     requestCount = 0;

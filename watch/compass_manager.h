@@ -113,6 +113,8 @@ private:
 
     Haptics* _haptics = nullptr;
     WatchEventLog _eventLog;
+    bool _requestInFlight = false;
+    bool _askAgain = false;
     bool _askedOnAppear = false;
     bool _answeredThisActivation = false;
     // Each "compassChanged" from the phone asks for its design again: the

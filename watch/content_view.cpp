@@ -59,7 +59,13 @@ ContentView::Screen ContentView::evaluate() const
     if (_isLoading)
         return Screen::Loading;
     const bool granted = _locationPermissionManager->isLocationPermissionGranted();
-    if (granted && _compassManager->isLoadingPhoneCompass())
+    // The wait for the phone's design stands in for pages that are not
+    // shown yet. Pages on screen stay while the watch asks again (the phone
+    // changed its design, or became reachable): an answer with another
+    // design turns the page, and one with the design shown changes nothing.
+    // Were the pages to give way and come back, each answer would count as
+    // a new appearance, at the pace of whoever sends the messages.
+    if (granted && _compassManager->isLoadingPhoneCompass() && _screen != Screen::CompassPages)
         return Screen::PhoneWait;
     if (granted)
         return Screen::CompassPages;

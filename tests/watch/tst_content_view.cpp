@@ -102,6 +102,69 @@ private slots:
         QCOMPARE(WatchEventLog::storedEvents().filter(kEventAppCountPrefix).size(), 1);
     }
 
+    // Once the pages are up, the watch asking the phone again (it changed its
+    // design, or its app came back) leaves them on screen: an answer with
+    // the design shown is no new appearance and does nothing at all, one
+    // with another design turns the page.
+    void pagesStayWhileTheWatchAsksAgain_data()
+    {
+        QTest::addColumn<bool>("reachability");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("design changes, answered with the design shown") << false << 0;
+        QTest::newRow("the phone's app comes back, answered with the design shown") << true << 0;
+        QTest::newRow("design changes, answered with another") << false << 5;
+    }
+    void pagesStayWhileTheWatchAsksAgain()
+    {
+        QFETCH(bool, reachability);
+        QFETCH(int, answer);
+        Fixture f(AuthorizationStatus::AuthorizedWhenInUse, true);
+        f.view->appear();
+        f.session.completeActivation();
+        f.session.answerDesign(0);
+        f.clock.clock.advance(3000);
+        QCOMPARE(f.view->screen(), Screen::CompassPages);
+        QList<Screen> shown;
+        connect(f.view.get(), &ContentView::screenAppeared, this, [&](Screen s) { shown << s; });
+        const int requestsBefore = f.session.designRequests();
+        const int sentBefore = int(f.session.sent.size());
+        const QStringList storedBefore = WatchEventLog::storedEvents();
+        const QString suiteBefore = fileWriteStamp(f.suite.suite().filePath());
+        QVERIFY(!suiteBefore.isEmpty());
+        QCborMap changed;
+        changed.insert(QStringLiteral("compassChanged"), answer);
+        constexpr int kTimes = 5;
+        for (int i = 0; i < kTimes; ++i) {
+            if (reachability) {
+                f.session.setReachable(false);
+                f.session.setReachable(true);
+            } else {
+                f.session.receive(changed);
+            }
+            QCOMPARE(f.view->screen(), Screen::CompassPages);
+            f.session.answerDesign(answer);
+            QCOMPARE(f.view->screen(), Screen::CompassPages);
+            QCOMPARE(f.view->compassManager().selectedCompass(), answer);
+            f.clock.clock.advance(100);
+        }
+        QVERIFY(shown.isEmpty());
+        QCOMPARE(f.view->screen(), Screen::CompassPages);
+        // The watch asked each time it could while following the phone, and
+        // sent nothing else.
+        const int asked = f.session.designRequests() - requestsBefore;
+        QCOMPARE(asked, answer == 0 ? kTimes : 1);
+        QCOMPARE(int(f.session.sent.size()) - sentBefore, asked);
+        QCOMPARE(WatchEventLog::storedEvents(), storedBefore);
+        QCOMPARE(WatchEventLog::appOpenCount(), 1);
+        if (answer == 0) {
+            QCOMPARE(fileWriteStamp(f.suite.suite().filePath()), suiteBefore);
+            QVERIFY(!f.suite.suite().boolean(kWatchCompassSelectedKey));
+        } else {
+            QCOMPARE(f.suite.suite().integer(kWatchCompassKey), answer);
+            QVERIFY(f.suite.suite().boolean(kWatchCompassSelectedKey));
+        }
+    }
+
     void warningFollowsField()
     {
         Fixture f;

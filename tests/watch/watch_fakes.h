@@ -8,9 +8,11 @@
 #include "watch/platform/watch_session.h"
 
 #include <QCborMap>
+#include <QFile>
 #include <QList>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 namespace zenvoro::watch::testing {
 
@@ -121,6 +123,16 @@ public:
         return calls == 1 ? answer : std::nullopt;
     }
 };
+
+// What tells one write of a file from the next, even of the same bytes: each
+// write of a suite replaces its file. Empty when there is no file.
+inline QString fileWriteStamp(const QString& path)
+{
+    struct stat st{};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QString();
+    return QStringLiteral("%1/%2.%3").arg(st.st_ino).arg(st.st_ctim.tv_sec).arg(st.st_ctim.tv_nsec);
+}
 
 // A fresh app-group suite in a temporary directory for each test.
 class SuiteScope {
