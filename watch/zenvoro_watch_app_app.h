@@ -29,6 +29,8 @@ public:
 
     SimulatedWatchDevice& device() { return _device; }
     ContentView* contentView() { return _contentView.get(); }
+    // nullptr with --no-session.
+    WatchSession* session() { return _session.get(); }
     QQuickWindow* window() { return _window.get(); }
 
 private:

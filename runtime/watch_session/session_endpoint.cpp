@@ -174,6 +174,12 @@ void SessionEndpoint::sendMessage(const QCborMap& body, ReplyHandler onReply, Er
         failLater(std::move(onError), kNotConnected);
         return;
     }
+    if (_maxPendingReplies > 0 && _pending.size() >= _maxPendingReplies) {
+        _tooManyWaitingLog.write(QStringLiteral("[WatchSession] %1 replies awaited from the peer; a message more fails at once")
+                                     .arg(_maxPendingReplies));
+        failLater(std::move(onError), kTooManyWaiting);
+        return;
+    }
     const qint64 id = _nextId++;
     const QByteArray payload = encodeEnvelope(Envelope::message(id, body));
     if (payload.size() > kMaxFrameBytes) {

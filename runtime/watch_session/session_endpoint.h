@@ -5,7 +5,9 @@
 // or when the reply does not come within the reply time-out.
 //
 // A peer cannot hold the connection or this side's memory: what waits to be
-// written to it is bounded (a peer that does not read is dropped), a peer
+// written to it is bounded (a peer that does not read is dropped), a side
+// whose messages a peer can make it send bounds the replies it awaits (past
+// the bound a message fails at once), a peer
 // that sends nothing for the idle time-out or leaves half a frame for the
 // part-frame time-out is dropped, and each side pings while it has nothing
 // else to say, so a live but quiet peer is never taken for a dead one.
@@ -34,6 +36,7 @@ inline const QString kNoHandler = QStringLiteral("no_handler");
 // The receiver could not keep what the message carried: the sender still
 // holds it and sends it again later.
 inline const QString kNotKept = QStringLiteral("not_kept");
+inline const QString kTooManyWaiting = QStringLiteral("too_many_waiting");
 
 struct SessionError : std::exception {
     explicit SessionError(QString c) : code(std::move(c)), _what(code.toUtf8()) {}
@@ -89,6 +92,9 @@ public:
     static QCborMap failure(const QString& code);
     void setMessageHandler(MessageHandler handler) { _handler = std::move(handler); }
     void setReplyTimeoutMs(qint64 ms) { _replyTimeoutMs = ms; }
+    // At most this many replies awaited at once; a message past it fails at
+    // once with too_many_waiting. 0: no bound.
+    void setMaxPendingReplies(int n) { _maxPendingReplies = n; }
     int pendingReplies() const { return int(_pending.size()); }
 
 signals:
@@ -118,6 +124,7 @@ private:
     qint64 _nextId = 1;
     quint64 _generation = 0; // bumps per connection so stale replies go nowhere
     qint64 _replyTimeoutMs = kDefaultReplyTimeoutMs;
+    int _maxPendingReplies = 0;
     bool _peerReachable = false;
     Timer _watchdog;
     qint64 _lastReceivedMs = 0;
@@ -125,6 +132,7 @@ private:
     qint64 _partialSinceMs = -1; // when the unfinished frame in the reader began
     log::RepeatedLine _malformedLog{log::Level::Developer}; // a peer may send nothing else
     log::RepeatedLine _dropLog{log::Level::Console};        // a peer may misbehave at every connection
+    log::RepeatedLine _tooManyWaitingLog{log::Level::Console}; // a peer may ask without end and never answer
 };
 
 } // namespace zenvoro::watchsession

@@ -271,6 +271,53 @@ private slots:
         QVERIFY(!replied);
     }
 
+    // A side that bounds the replies it awaits sends nothing past the bound:
+    // such a message fails at once (never from inside the call), the waits
+    // open keep their replies and time-outs, and when one ends there is room
+    // again. Without a bound every message waits.
+    void awaitedRepliesAreBounded_data()
+    {
+        QTest::addColumn<int>("bound");
+        QTest::newRow("bound of 3") << 3;
+        QTest::newRow("no bound") << 0;
+    }
+    void awaitedRepliesAreBounded()
+    {
+        QFETCH(int, bound);
+        FakeClockScope clock;
+        Pair p;
+        QVERIFY(p.connect());
+        p.client.endpoint().setMaxPendingReplies(bound);
+        int received = 0;
+        QList<SessionEndpoint::ReplyHandler> held;
+        p.server.endpoint().setMessageHandler([&](const QCborMap&, SessionEndpoint::ReplyHandler reply) {
+            ++received;
+            held << reply;
+        });
+        constexpr int kSent = 8;
+        QStringList errors;
+        int replies = 0;
+        for (int i = 0; i < kSent; ++i)
+            p.client.endpoint().sendMessage(map(QStringLiteral("n"), i), [&](const QCborMap&) { ++replies; },
+                                            [&](const QString& c) { errors << c; });
+        QVERIFY(errors.isEmpty());
+        const int waiting = bound > 0 ? bound : kSent;
+        QCOMPARE(p.client.endpoint().pendingReplies(), waiting);
+        clock.clock.flush();
+        QCOMPARE(errors, QStringList(QList<QString>(kSent - waiting, kTooManyWaiting)));
+        QVERIFY(QTest::qWaitFor([&] { return received == waiting; }, 5000));
+        // A reply makes room for one message more.
+        held.takeFirst()(QCborMap());
+        QVERIFY(QTest::qWaitFor([&] { return replies == 1; }, 5000));
+        p.client.endpoint().sendMessage(map(QStringLiteral("n"), kSent), nullptr, [&](const QString& c) { errors << c; });
+        QCOMPARE(p.client.endpoint().pendingReplies(), waiting);
+        // The waits end by their time-out.
+        clock.clock.advance(SessionEndpoint::kDefaultReplyTimeoutMs);
+        QCOMPARE(p.client.endpoint().pendingReplies(), 0);
+        QCOMPARE(errors.count(kTimedOut), waiting);
+        QCOMPARE(errors.count(kTooManyWaiting), kSent - waiting);
+    }
+
     void disconnectFailsPendingAndClientReconnects()
     {
         FakeClockScope clock;

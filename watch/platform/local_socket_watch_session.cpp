@@ -9,6 +9,7 @@ LocalSocketWatchSession::LocalSocketWatchSession(const QString& socketName, QObj
     : WatchSession(parent), _client(socketName)
 {
     auto& ep = _client.endpoint();
+    ep.setMaxPendingReplies(kMaxAwaitedReplies);
     connect(&ep, &watchsession::SessionEndpoint::connectedChanged, this, [this] { updateReachable(); });
     connect(&ep, &watchsession::SessionEndpoint::peerReachableChanged, this, [this] { updateReachable(); });
     ep.setMessageHandler([this](const QCborMap& body, watchsession::SessionEndpoint::ReplyHandler reply) {
