@@ -118,12 +118,14 @@ ForceUpdateManager::ForceUpdateManager()
 
 QString ForceUpdateManager::_today() { return Clock::instance().now().date().toString(QStringLiteral("yyyy-MM-dd")); }
 
-void ForceUpdateManager::_send(const QString& event, const QString& appVersion, const QVariantMap& own)
+void ForceUpdateManager::_send(const QString& event, const QString& appVersion, const QList<QPair<QString, QVariant>>& own)
 {
-    QVariantMap params = own;
-    params.insert(QStringLiteral("platform"), QStringLiteral("ios"));
-    params.insert(QStringLiteral("app_version"), appVersion);
-    AnalyticsManager::sendAnalyticsEvent(event, params);
+    // The platform and the version lead every event of the gate, then the
+    // event's own parameters as it lists them, as the other funnels send.
+    QList<QPair<QString, QVariant>> params{{QStringLiteral("platform"), QStringLiteral("ios")},
+                                           {QStringLiteral("app_version"), appVersion}};
+    params << own;
+    AnalyticsManager::sendAnalyticsEventInOrder(event, params);
 }
 
 Task<UpdateGateDecision> ForceUpdateManager::evaluate()
@@ -303,12 +305,9 @@ Task<void> ForceUpdateManager::reportUpdateCompletedIfAny()
         const QString installed = co_await _readInstalledVersion();
         if (installed.isEmpty() || installed == *shown)
             co_return;
-        QVariantMap params;
-        params.insert(QStringLiteral("platform"), QStringLiteral("ios"));
-        params.insert(QStringLiteral("app_version"), installed);
-        params.insert(QStringLiteral("previous_version"), *shown);
-        params.insert(QStringLiteral("mode"), store.updateGateShownMode().value_or(QStringLiteral("unknown")));
-        AnalyticsManager::sendAnalyticsEvent(QStringLiteral("update_completed"), params);
+        _send(QStringLiteral("update_completed"), installed,
+              {{QStringLiteral("previous_version"), *shown},
+               {QStringLiteral("mode"), store.updateGateShownMode().value_or(QStringLiteral("unknown"))}});
         store.remove(QStringLiteral("updateGateShownVersion"));
         store.remove(QStringLiteral("updateGateShownMode"));
     } catch (...) {

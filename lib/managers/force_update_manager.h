@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 #include <QList>
+#include <QPair>
 #include <QSet>
 #include <QVariantMap>
 #include <memory>
@@ -102,7 +103,7 @@ signals:
 
 private:
     ForceUpdateManager();
-    void _send(const QString& event, const QString& appVersion, const QVariantMap& own);
+    void _send(const QString& event, const QString& appVersion, const QList<QPair<QString, QVariant>>& own);
     static QString _today();
 
     bool _softShownThisRun = false;

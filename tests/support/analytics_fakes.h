@@ -18,6 +18,7 @@ namespace zenvoro::testing {
 struct LoggedEvent {
     QString name;
     QVariantMap params;
+    QStringList order; // the parameters' names as the sender listed them (a map's: sorted)
 };
 
 class FakeAnalytics : public AnalyticsPlatform {
@@ -35,7 +36,19 @@ public:
     {
         if (throwNow)
             throw std::runtime_error("analytics down");
-        events.append({name, params});
+        events.append({name, params, params.keys()});
+        return result();
+    }
+    Task<void> logEventInOrder(const QString& name, const OrderedParams& params) override
+    {
+        if (throwNow)
+            throw std::runtime_error("analytics down");
+        LoggedEvent e{name, {}, {}};
+        for (const auto& [key, value] : params) {
+            e.params.insert(key, value);
+            e.order << key;
+        }
+        events.append(e);
         return result();
     }
     Task<void> setUserProperty(const QString& name, const QString& value) override

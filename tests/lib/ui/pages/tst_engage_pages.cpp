@@ -198,6 +198,53 @@ private slots:
         QVERIFY(page.storeFailed());
     }
 
+    // Every event of the gate leads with the platform and the version, then
+    // lists its own parameters in their order, never sorted by name.
+    void gateEventsLeadWithPlatformAndVersion_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("skipped") << "update_gate_skipped" << QStringList{"platform", "app_version", "reason", "mode"};
+        QTest::newRow("soft shown") << "soft_update_shown" << QStringList{"platform", "app_version", "min_recommended"};
+        QTest::newRow("force shown") << "force_update_shown" << QStringList{"platform", "app_version", "min_required"};
+        QTest::newRow("postponed") << "update_postponed" << QStringList{"platform", "app_version", "mode", "dismiss_method"};
+        QTest::newRow("update tapped") << "update_cta_clicked" << QStringList{"platform", "app_version", "mode"};
+        QTest::newRow("store not opened") << "update_store_open_failed" << QStringList{"platform", "app_version", "mode"};
+        QTest::newRow("completed") << "update_completed" << QStringList{"platform", "app_version", "previous_version", "mode"};
+    }
+    void gateEventsLeadWithPlatformAndVersion()
+    {
+        QFETCH(QString, event);
+        QFETCH(QStringList, order);
+        GateFixture f;
+        UpdateGateController page;
+        if (event == QLatin1String("update_gate_skipped")) {
+            f.recommended = QStringLiteral("1.1");
+            ForceUpdateManager::instance().setRemoteReader(
+                {[](const QString&) { return false; }, [&f](const QString& k) { return k == QLatin1String("min_recommended_version_ios") ? f.recommended : QString(); }});
+            f.decide();
+        } else if (event == QLatin1String("update_completed")) {
+            CacheHelper::instance().setUpdateGateShownVersion(QStringLiteral("0.9"));
+            CacheHelper::instance().setUpdateGateShownMode(QStringLiteral("soft"));
+            QVERIFY(ForceUpdateManager::instance().reportUpdateCompletedIfAny().isDone());
+        } else {
+            (event == QLatin1String("force_update_shown") ? f.required : f.recommended) = QStringLiteral("2.0");
+            if (event == QLatin1String("update_store_open_failed"))
+                f.links.accepts = [](const QUrl&) { return false; };
+            page.start(QVariant::fromValue(f.decide()));
+            if (event == QLatin1String("update_postponed"))
+                page.laterTapped();
+            else if (event.startsWith(QLatin1String("update_")))
+                page.updateTapped();
+        }
+        const auto sent = std::find_if(f.analytics.events.cbegin(), f.analytics.events.cend(),
+                                       [&](const LoggedEvent& e) { return e.name == event; });
+        QVERIFY2(sent != f.analytics.events.cend(), qPrintable(f.analytics.eventNames().join(QLatin1Char(' '))));
+        QCOMPARE(sent->order, order);
+        QCOMPARE(sent->params.value(QStringLiteral("platform")).toString(), QStringLiteral("ios"));
+        QCOMPARE(sent->params.value(QStringLiteral("app_version")).toString(), QStringLiteral("1.0"));
+    }
+
     void testPanelEvaluatesOnce()
     {
         GateFixture f;
