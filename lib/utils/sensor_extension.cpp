@@ -22,6 +22,13 @@ double positiveModulo(double x, double m)
     return r;
 }
 
+QString bearingText(double degrees)
+{
+    // Tenths are counted whole, so that the fold sees the value as shown.
+    const double tenths = positiveModulo(std::round(degrees * 10.0), 3600.0);
+    return QString::number(tenths / 10.0, 'f', 1) + QStringLiteral("\u00B0");
+}
+
 double angleDifference(double a, double b)
 {
     double m = positiveModulo(a - b, 360.0);

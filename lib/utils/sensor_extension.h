@@ -2,6 +2,7 @@
 // Angles and great circles, in degrees; bearings and headings clockwise from
 // north. "x modulo 360" is always the remainder in [0, 360).
 #include <QList>
+#include <QString>
 #include <optional>
 
 namespace zenvoro {
@@ -13,6 +14,11 @@ struct GeoPoint {
 
 // x modulo m with the sign of m (a value in [0, m) for m > 0).
 double positiveModulo(double x, double m);
+
+// A bearing as the app shows it: one decimal and the degree sign, rounded
+// before it is folded into [0, 360), so 359.95 reads "0.0°", never "360.0°".
+// Every view that shows a bearing in degrees takes its text from here.
+QString bearingText(double degrees);
 
 // Unsigned smallest difference of two angles, in [0, 180].
 double angleDifference(double a, double b);

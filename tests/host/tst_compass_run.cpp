@@ -201,6 +201,8 @@ private slots:
             const QString degrees = compass.value(QStringLiteral("degreeText")).toString();
             const double bearing = degrees.left(degrees.size() - 1).toDouble();
             QVERIFY2(std::min(bearing, 360 - bearing) < 2, qPrintable(degrees));
+            // Just west of north (359.98): it reads as north, never "360.0°".
+            QCOMPARE(degrees, QStringLiteral("0.0\u00B0"));
             QCOMPARE(compass.value(QStringLiteral("arrowActive")).toBool(true), false);
         } else {
             const QJsonObject line = run.state.value(QStringLiteral("map")).toObject().value(QStringLiteral("qiblaLine")).toObject();

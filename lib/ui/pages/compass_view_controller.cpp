@@ -2,6 +2,7 @@
 #include "runtime/state_dump.h"
 #include "lib/collaborators/missing.h"
 #include "lib/managers/app_manager.h"
+#include "lib/utils/sensor_extension.h"
 #include "runtime/frame.h"
 #include "runtime/log.h"
 
@@ -230,7 +231,7 @@ QString CompassViewController::degreeText() const
 {
     if (!_bearing)
         return QString();
-    return QString::number(*_bearing, 'f', 1) + QStringLiteral("°");
+    return bearingText(*_bearing);
 }
 
 QColor CompassViewController::fixedBackground() const

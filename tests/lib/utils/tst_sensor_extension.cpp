@@ -120,6 +120,33 @@ private slots:
         QVERIFY(b >= 0 && b < 360);
     }
 
+    // The shown bearing: tenths, rounded before the fold into [0, 360).
+    void bearingText_data()
+    {
+        QTest::addColumn<double>("degrees");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Istanbul") << 151.634 << QStringLiteral("151.6\u00B0");
+        QTest::newRow("rounds half up") << 151.65 << QStringLiteral("151.7\u00B0");
+        QTest::newRow("north") << 0.0 << QStringLiteral("0.0\u00B0");
+        QTest::newRow("just east of north") << 0.04 << QStringLiteral("0.0\u00B0");
+        QTest::newRow("359.5 stays") << 359.5 << QStringLiteral("359.5\u00B0");
+        QTest::newRow("359.94 stays") << 359.94 << QStringLiteral("359.9\u00B0");
+        QTest::newRow("359.95 wraps") << 359.95 << QStringLiteral("0.0\u00B0");
+        QTest::newRow("359.99 wraps") << 359.99 << QStringLiteral("0.0\u00B0");
+        QTest::newRow("360 wraps") << 360.0 << QStringLiteral("0.0\u00B0");
+        QTest::newRow("a full turn on") << 361.26 << QStringLiteral("1.3\u00B0");
+        QTest::newRow("negative") << -0.5 << QStringLiteral("359.5\u00B0");
+        QTest::newRow("just west of north, negative") << -0.04 << QStringLiteral("0.0\u00B0");
+        QTest::newRow("10 N 39.83 E") << initialBearing(10, 39.83, kKaabaPosition.latitude, kKaabaPosition.longitude)
+                                      << QStringLiteral("0.0\u00B0");
+    }
+    void bearingText()
+    {
+        QFETCH(double, degrees);
+        QFETCH(QString, text);
+        QCOMPARE(zenvoro::bearingText(degrees), text);
+    }
+
     void bearingAtPolesAndAntipode()
     {
         // At the poles every way leads south (north); the formula measures

@@ -25,9 +25,7 @@ QString arBearingText(double bearing)
 {
     if (!std::isfinite(bearing))
         return kDash;
-    // Rounded to tenths first, then folded, so 359.95 reads 0.0 and not 360.0.
-    const double tenths = positiveModulo(std::round(bearing * 10.0), 3600);
-    return QString::number(tenths / 10.0, 'f', 1) + kDegree;
+    return bearingText(bearing);
 }
 
 QString arDistanceText(std::optional<double> km, const QString& unit)

@@ -293,6 +293,26 @@ private slots:
         QCOMPARE(p.page->degreeText(), QStringLiteral("151.6°"));
     }
 
+    // Just west of north the bearing reads 0.0, as it does just east of it.
+    void degreeTextWrapsAtNorth_data()
+    {
+        QTest::addColumn<double>("bearing");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("359.94") << 359.94 << QStringLiteral("359.9°");
+        QTest::newRow("359.95") << 359.95 << QStringLiteral("0.0°");
+        QTest::newRow("359.98, at 10 N 39.83 E") << 359.98 << QStringLiteral("0.0°");
+        QTest::newRow("0.04") << 0.04 << QStringLiteral("0.0°");
+    }
+    void degreeTextWrapsAtNorth()
+    {
+        QFETCH(double, bearing);
+        QFETCH(QString, text);
+        Page p;
+        p.bearing = bearing;
+        p.page->rebuild();
+        QCOMPARE(p.page->degreeText(), text);
+    }
+
     void reselectingTheSameDesignDoesNothing()
     {
         Page p;
