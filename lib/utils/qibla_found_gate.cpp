@@ -12,6 +12,15 @@ QiblaFoundGate::QiblaFoundGate(double enterDeg, double hysteresisDeg, qint64 hol
 {
 }
 
+void QiblaFoundGate::reset()
+{
+    found = false;
+    enteredAt.reset();
+    holdCount = 0;
+    previousDelta = std::numeric_limits<double>::quiet_NaN();
+    lastDelta = std::numeric_limits<double>::quiet_NaN();
+}
+
 bool QiblaFoundGate::evaluate(const QString& tag, double qiblaBearing, double heading)
 {
     const qint64 now = Clock::instance().monotonicMs();

@@ -17,6 +17,10 @@ public:
     // tag only labels diagnostics ("compass" or "map").
     bool evaluate(const QString& tag, double qiblaBearing, double heading);
     void noteVibrated() { peakDelta = 0; }
+    // Forgets the direction: the next evaluation enters afresh (below the
+    // entry threshold, without the hold window). The largest miss since the
+    // last pulse is kept.
+    void reset();
 
     const double enterDeg;
     const double hysteresisDeg;

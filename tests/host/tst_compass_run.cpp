@@ -169,6 +169,40 @@ private slots:
                  QStringLiteral("Error reading heading: the heading sensor stopped answering"));
     }
 
+    // Facing the qibla (10 N on the Kaaba's meridian, the phone north) the
+    // page says found; once the heading sensor fails, nothing says found
+    // while the error stands, and its next reading (3 s on) decides again.
+    void sensorErrorEndsFound_data()
+    {
+        QTest::addColumn<int>("lingerMs");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("while the error stands") << 800 << false;
+        QTest::newRow("after the next reading") << 4500 << true;
+    }
+    void sensorErrorEndsFound()
+    {
+        QFETCH(int, lingerMs);
+        QFETCH(bool, found);
+        ZENVORO_HOST_CASE(host);
+        QStringList args{QStringLiteral("--location"), QStringLiteral("10,39.83"), QStringLiteral("--heading"), QStringLiteral("0"),
+                         QStringLiteral("--exit-on"), QStringLiteral("type=sensor_error,sensor=compass"), QStringLiteral("--exit-linger"),
+                         QString::number(lingerMs), QStringLiteral("--exit-after"), QStringLiteral("60000")};
+        args << setting(QStringLiteral("page=1")) << setting(QStringLiteral("compass_error=qibla_found+1000"))
+             << setting(QStringLiteral("items=qiblaFoundNotice")) << decidedBefore() << setting(QStringLiteral("ads_app_open=nofill"))
+             << setting(QStringLiteral("ads_interstitial=nofill")) << socketOf(QStringLiteral("errfound-%1").arg(lingerMs));
+        const HostRun run = host.run(args, 90000);
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QCOMPARE(run.ofType(QStringLiteral("sensor_error")).size(), 1);
+        QVERIFY(!run.ofType(QStringLiteral("event"), QStringLiteral("qibla_found")).isEmpty());
+        QCOMPARE(run.state.value(QStringLiteral("shell")).toObject().value(QStringLiteral("currentIndex")).toInt(), 1);
+        const QJsonObject compass = run.state.value(QStringLiteral("compassPage")).toObject();
+        QCOMPARE(compass.value(QStringLiteral("hasError")).toBool(), !found);
+        QCOMPARE(compass.value(QStringLiteral("found")).toBool(!found), found);
+        QCOMPARE(compass.value(QStringLiteral("arrowActive")).toBool(!found), found);
+        QCOMPARE(run.state.value(QStringLiteral("found")).toBool(!found), found);
+        QCOMPARE(!run.item(QStringLiteral("qiblaFoundNotice")).isEmpty(), found);
+    }
+
     // A phone without a compass, where the qibla lies due north (10 N on
     // the Kaaba's meridian): with no heading the phone faces nothing, so
     // the fixed arrow stays unlit and nothing is found, on the compass page

@@ -49,6 +49,7 @@ CompassViewController::CompassViewController(QObject* parent) : QObject(parent),
         return QJsonValue(QJsonObject{{QStringLiteral("hasPosition"), hasPosition()},
                                       {QStringLiteral("degreeText"), degreeText()},
                                       {QStringLiteral("arrowActive"), arrowActive()},
+                                      {QStringLiteral("found"), found()},
                                       {QStringLiteral("hasError"), hasError()},
                                       {QStringLiteral("errorText"), errorText()}});
     }, this);
@@ -198,6 +199,19 @@ void CompassViewController::onError(const QString& error)
     // Kept while another page is shown: the dial it replaces would stand
     // still (or north-up) when the page comes back, as if read.
     _error = error;
+    // A sensor that stopped answering points nowhere: nothing is found while
+    // the error stands, and the next reading decides afresh, from outside
+    // the gate, not within the margin a found direction keeps.
+    if (_c.gate)
+        _c.gate->reset();
+    QPointer<CompassViewController> self(this);
+    // The found state notifies other views: it changes after the frame.
+    FrameScheduler::instance().addPostFrameCallback(
+        [self] {
+            if (self && self->_error && self->_c.foundState)
+                self->_c.foundState->isFound(false, 0);
+        },
+        this);
     _notifyHeading();
 }
 
@@ -214,10 +228,13 @@ double CompassViewController::angleDifference(double a, double b)
     return d > 180.0 ? 360.0 - d : d;
 }
 
-bool CompassViewController::found() const { return _c.foundState && _c.foundState->found(); }
+bool CompassViewController::found() const { return !_error && _c.foundState && _c.foundState->found(); }
 
 bool CompassViewController::arrowActive() const
 {
+    // A standing sensor error: nothing is faced, whatever was read before.
+    if (_error)
+        return false;
     if (found())
         return true;
     // Without a heading (no compass, or a reading without one) the phone

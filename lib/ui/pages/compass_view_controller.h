@@ -104,6 +104,7 @@ public:
     bool hasPosition() const { return _bearing.has_value(); }
     double qiblaBearing() const { return _bearing.value_or(0.0); }
     QString degreeText() const;
+    // Neither lights nor says found while a sensor error stands.
     bool arrowActive() const;
     bool found() const;
     bool hasFixedColors() const { return _design == 1 || _design == 3; }

@@ -195,6 +195,35 @@ private slots:
         QVERIFY(!p.page->hasError());
     }
 
+    // A sensor error ends "found" at once on the page and, after the frame,
+    // in the app-wide state; the next reading decides afresh, so a heading
+    // only within the margin a found direction keeps is not found again.
+    void sensorErrorEndsFoundUntilANewReadingDecides()
+    {
+        Page p;
+        p.heading(13);
+        p.frame();
+        p.heading(1);
+        p.frame();
+        QVERIFY(p.page->found() && p.page->arrowActive());
+        QSignalSpy rest(p.page.get(), &CompassViewController::headingChanged);
+        p.sensorFails(QStringLiteral("sensor gone"));
+        QVERIFY(!p.page->found());
+        QVERIFY(!p.page->arrowActive());
+        QVERIFY(rest.count() > 0);
+        p.maccaCalls.clear();
+        p.frame();
+        QCOMPARE(p.maccaCalls, (QList<QPair<bool, double>>{{false, 0.0}}));
+        QVERIFY(!p.macca);
+        p.heading(5); // 4 degrees off: kept while found, not enough to enter
+        p.frame();
+        QVERIFY(!p.page->hasError());
+        QVERIFY(!p.page->found());
+        p.heading(2);
+        p.frame();
+        QVERIFY(p.page->found());
+    }
+
     // The sensor's error stands until its next reading, whichever page was
     // shown when it came: one that came while another page was shown, or
     // before the page was first built, shows when the page does.
