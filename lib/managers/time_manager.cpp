@@ -1,9 +1,11 @@
 #include "lib/managers/time_manager.h"
 #include "lib/core/env/env.h"
+#include "lib/utils/cache_helper.h"
 #include "runtime/clock.h"
 #include "runtime/log.h"
 
 #include <QHostInfo>
+#include <algorithm>
 #include <QPointer>
 #include <QUdpSocket>
 #include <QtEndian>
@@ -128,6 +130,7 @@ Task<std::optional<QDateTime>> SntpClient::query()
         log::d(kTag + QStringLiteral("the time server's address is not understood"));
         co_return std::nullopt;
     }
+    _readStoredQuiet();
     if (*_quietUntilMs && Clock::instance().monotonicMs() < **_quietUntilMs)
         co_return std::nullopt;
     const QString host = server->host;
@@ -142,12 +145,12 @@ Task<std::optional<QDateTime>> SntpClient::query()
     // The lambdas hold the socket only by its pointer, with the socket as
     // their context: they die with it when this query ends.
     QUdpSocket* sock = socket.data();
-    auto send = [done, sock, state, t1, port, quiet = _quietUntilMs](const QHostAddress& address) mutable {
+    auto send = [done, sock, state, t1, port, quiet = _quietUntilMs, configured = _server](const QHostAddress& address) mutable {
         if (address.isNull()) {
             done.complete(std::nullopt);
             return;
         }
-        QObject::connect(sock, &QUdpSocket::readyRead, sock, [done, sock, state, t1, quiet]() mutable {
+        QObject::connect(sock, &QUdpSocket::readyRead, sock, [done, sock, state, t1, quiet, configured]() mutable {
             while (sock->hasPendingDatagrams()) {
                 QByteArray datagram(int(std::max<qint64>(0, sock->pendingDatagramSize())), '\0');
                 sock->readDatagram(datagram.data(), datagram.size());
@@ -159,6 +162,13 @@ Task<std::optional<QDateTime>> SntpClient::query()
                 if (const auto code = SntpClient::kissCode(datagram, *state)) {
                     const qint64 backoff = *code == QLatin1String("RATE") ? kRateBackoffMs : kDenyBackoffMs;
                     *quiet = Clock::instance().monotonicMs() + backoff;
+                    // A later start honours it too: the monotonic clock
+                    // starts afresh with the process, the device clock not.
+                    CacheHelper& store = CacheHelper::instance();
+                    if (store.isOpen()) {
+                        store.write(QString::fromLatin1(kQuietServerKey), configured);
+                        store.write(QString::fromLatin1(kQuietUntilKey), Clock::instance().nowUtc().toMSecsSinceEpoch() + backoff);
+                    }
                     log::console(kTag + QStringLiteral("the time server sent a kiss-o'-death (%1): not asking it again for "
                                                        "%2 h; the device clock is used meanwhile")
                                             .arg(*code)
@@ -200,6 +210,30 @@ Task<std::optional<QDateTime>> SntpClient::query()
     if (socket)
         socket->deleteLater();
     co_return answer;
+}
+
+void SntpClient::_readStoredQuiet()
+{
+    if (_storedQuietRead)
+        return;
+    const CacheHelper& store = CacheHelper::instance();
+    if (!store.isOpen())
+        return; // asked again once the store is open
+    _storedQuietRead = true;
+    if (store.read(QString::fromLatin1(kQuietServerKey)).toString() != _server)
+        return;
+    bool ok = false;
+    const qint64 until = store.read(QString::fromLatin1(kQuietUntilKey)).toLongLong(&ok);
+    const qint64 now = Clock::instance().nowUtc().toMSecsSinceEpoch();
+    if (!ok || until <= now)
+        return;
+    // Never longer than the longest quiet time a server can ask for: a
+    // device clock set back since would stretch it.
+    const qint64 left = std::min(until - now, kDenyBackoffMs);
+    *_quietUntilMs = Clock::instance().monotonicMs() + left;
+    log::console(kTag + QStringLiteral("the time server asked an earlier run to leave it alone: not asking it again for "
+                                       "%1 min; the device clock is used meanwhile")
+                            .arg((left + 59999) / 60000));
 }
 
 TimeManager::TimeManager(NetworkTime* network) : _network(network)

@@ -30,12 +30,19 @@ public:
 // A server that answers with a kiss-o'-death is left alone for a while: for
 // RATE (we ask too often) as long as an answer would have been reused, for
 // DENY and RSTR (we may not ask) a day. Meanwhile queries fail at once,
-// without a datagram, and the caller keeps to the device clock.
+// without a datagram, and the caller keeps to the device clock. The server
+// and the end of its quiet time are kept in the local store, so that a later
+// start of the app leaves it alone too.
 class SntpClient final : public NetworkTime {
 public:
     static constexpr qint64 kTimeoutMs = 3000;
     static constexpr qint64 kRateBackoffMs = 3600 * 1000;
     static constexpr qint64 kDenyBackoffMs = 24 * 3600 * 1000;
+    // Keys of the local store's general box: the server that sent the last
+    // kiss-o'-death (as configured) and the end of its quiet time (device
+    // clock, ms since the epoch).
+    static constexpr const char* kQuietServerKey = "ntpQuietServer";
+    static constexpr const char* kQuietUntilKey = "ntpQuietUntil";
     static QString configuredServer();
 
     struct Server {
@@ -62,7 +69,11 @@ public:
     static qint64 fromNtp(quint64 ntp);
 
 private:
+    // Takes up a quiet time that an earlier run stored for this server.
+    void _readStoredQuiet();
+
     QString _server;
+    bool _storedQuietRead = false;
     // Monotonic time until which the server is left alone; shared with the
     // query's socket, which may hear the kiss-o'-death.
     std::shared_ptr<std::optional<qint64>> _quietUntilMs = std::make_shared<std::optional<qint64>>();

@@ -512,6 +512,76 @@ private slots:
         TimeManager::resetForTests();
     }
 
+    // The quiet time outlives the run: a later start (a new client, the
+    // store opened again) leaves the server alone until the quiet time ends
+    // on the device clock, then asks it again. A quiet time stored for
+    // another server binds nothing, and one stretched by a device clock set
+    // back never lasts more than a day.
+    void kissOfDeathOutlivesTheRun_data()
+    {
+        QTest::addColumn<QByteArray>("code");
+        QTest::addColumn<QString>("laterServer"); // %1: the port
+        QTest::addColumn<qint64>("laterStartMs"); // the device clock's move between the runs
+        QTest::addColumn<qint64>("quietLeftMs");
+        const QString same = QStringLiteral("127.0.0.1:%1");
+        const qint64 hour = 3600 * 1000;
+        QTest::newRow("RATE, started again at once") << QByteArray("RATE") << same << qint64(0) << SntpClient::kRateBackoffMs;
+        QTest::newRow("DENY, started again 23 h on") << QByteArray("DENY") << same << 23 * hour << hour;
+        QTest::newRow("RSTR, the device clock set back a week")
+            << QByteArray("RSTR") << same << -7 * 24 * hour << SntpClient::kDenyBackoffMs;
+        QTest::newRow("DENY, another server configured") << QByteArray("DENY") << QStringLiteral("localhost:%1") << hour << qint64(0);
+        QTest::newRow("RATE, started again once it ended") << QByteArray("RATE") << same << hour << qint64(0);
+    }
+    void kissOfDeathOutlivesTheRun()
+    {
+        QFETCH(QByteArray, code);
+        QFETCH(QString, laterServer);
+        QFETCH(qint64, laterStartMs);
+        QFETCH(qint64, quietLeftMs);
+        QTemporaryDir dir;
+        FakeClockScope clock;
+        auto startApp = [&dir] {
+            TimeManager::resetForTests();
+            CacheHelper::resetForTests();
+            CacheHelper::setDataDirectory(dir.path());
+            (void)CacheHelper::instance().initializeHive();
+            QVERIFY(CacheHelper::instance().isOpen());
+        };
+        LoopbackNtpServer ntp;
+        QVERIFY(ntp.start());
+        ntp.setMode(LoopbackNtpServer::Mode::kiss);
+        ntp.setKissCode(code);
+        ntp.setOffsetMs(90000);
+        {
+            startApp();
+            SntpClient client(QStringLiteral("127.0.0.1:%1").arg(ntp.port()));
+            TimeManager::resetForTests(&client);
+            QCOMPARE(realUtcTime(), clock.clock.nowUtc());
+            QCOMPARE(ntp.requests(), 1);
+            TimeManager::resetForTests();
+        }
+        // The app starts again; the server would answer now.
+        ntp.setMode(LoopbackNtpServer::Mode::answer);
+        clock.clock.setNow(clock.clock.nowUtc().addMSecs(laterStartMs));
+        LogCapture logs;
+        startApp();
+        SntpClient client(laterServer.arg(ntp.port()));
+        TimeManager::resetForTests(&client);
+        if (quietLeftMs > 0) {
+            QCOMPARE(realUtcTime(), clock.clock.nowUtc());
+            QCOMPARE(ntp.requests(), 1);
+            QCOMPARE(logs.lines.filter(QStringLiteral("asked an earlier run to leave it alone")).size(), 1);
+            clock.clock.advance(quietLeftMs - 1000);
+            QCOMPARE(realUtcTime(), clock.clock.nowUtc());
+            QCOMPARE(ntp.requests(), 1);
+            clock.clock.advance(1000);
+        }
+        QCOMPARE(realUtcTime(), clock.clock.nowUtc().addMSecs(90000));
+        QCOMPARE(ntp.requests(), 2);
+        TimeManager::resetForTests();
+        CacheHelper::resetForTests();
+    }
+
     void sntpOffset()
     {
         // Server 5 s ahead, 100 ms each way.
