@@ -121,6 +121,7 @@ class AppLiveScreenContext : public LiveScreenContext {
 public:
     bool isOnLivePage() const override { return AppManager::instance().currentIndex() == AppManager::Live; }
     bool isInterstitialShowing() const override { return InterstitialAds::isInterstitialShowing(); }
+    bool isAppOpenAdShowing() const override { return AppOpenAdManager::appOpenAdShown() || AppOpenAdManager::appOpenAboutToShow(); }
     // An interstitial load parked while the live page was shown goes on once
     // the player has left full screen.
     void resumeInterstitialAdLoad() override { InterstitialAds::resumeInterstitialAdLoad(); }

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <stdexcept>
+#include <utility>
 
 namespace zenvoro {
 
@@ -150,9 +151,17 @@ void LiveKaabaManagerApple::resumeLiveVideo(QObject*)
         send("live_play_blocked", {{QStringLiteral("reason"), QStringLiteral("player_not_ready")}});
         return;
     }
+    if (_context.isAppOpenAdShowing()) {
+        // The ad has its own sound and covers the page; its close resumes.
+        log::d(QStringLiteral("[LiveKaaba] resume waits for the app-open ad"));
+        return;
+    }
     _playWhenReady = false;
     _controller->unMute();
-    _controller->play();
+    if (std::exchange(_loadOnResume, false))
+        updateVideo(); // the page still holds the video it was made with; loading plays
+    else
+        _controller->play();
     startWatchHeartbeat();
 }
 
@@ -172,6 +181,15 @@ void LiveKaabaManagerApple::_onPlayerValue()
         _controller->stop();
         stopWatchHeartbeat();
         _isPlaying = false;
+        notifyListeners();
+        return;
+    }
+    if (onLive && v.isReady && (_playWhenReady || becameReady) && _context.isAppOpenAdShowing()) {
+        // Nothing plays behind an app-open ad: the load waits for its close,
+        // which resumes the stream.
+        _playWhenReady = false;
+        _loadOnResume = true;
+        log::console(QStringLiteral("[LiveKaaba] the player is ready behind an app-open ad: the stream waits for it to close"));
         notifyListeners();
         return;
     }

@@ -16,6 +16,9 @@ public:
     virtual bool isOnLivePage() const = 0;
     // An interstitial ad is on screen.
     virtual bool isInterstitialShowing() const = 0;
+    // An app-open ad is on screen or was told to show; its close resumes the
+    // stream.
+    virtual bool isAppOpenAdShowing() const = 0;
     // The player left full screen: an interstitial load parked for the live
     // page may go on.
     virtual void resumeInterstitialAdLoad() = 0;
@@ -40,8 +43,9 @@ public:
     // before the player is ready, the stop waits for it.
     void pauseLiveVideo(bool isMute = true);
     // Unmutes and plays, starts the heartbeat; waits for a player that is not
-    // ready; refused while an interstitial is on screen. The context is the
-    // caller's view; nothing is taken from it.
+    // ready; refused while an interstitial is on screen, and while an
+    // app-open ad is on screen or about to show (its close resumes). The
+    // context is the caller's view; nothing is taken from it.
     void resumeLiveVideo(QObject* context = nullptr);
     // A tap on another card.
     Q_INVOKABLE void clickedCard(int index);
@@ -70,6 +74,9 @@ private:
     YoutubePlayerController* _controller = nullptr;
     bool _playWhenReady = false;
     bool _stopWhenReady = false;
+    // The player became ready on the live page behind an app-open ad: the
+    // selected stream is loaded (and plays) when the ad's close resumes.
+    bool _loadOnResume = false;
     bool _lastReady = false;
     int _handledErrorReport = 0;
 };

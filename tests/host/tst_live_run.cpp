@@ -168,6 +168,63 @@ private slots:
                  qPrintable(QJsonDocument(live).toJson(QJsonDocument::Compact)));
     }
 
+    // A later start: the person opens the live page just after the start's
+    // app-open ad was asked for, and the player gets ready while the ad
+    // covers the page. Nothing plays behind the ad (no stream starts, no
+    // watch time); the ad's close starts the stream.
+    void nothingPlaysBehindTheStartsAppOpenAd()
+    {
+        ZENVORO_HOST_CASE(host);
+        const QString socket = QStringLiteral("watch_socket=zenvoro-live-f%1").arg(QCoreApplication::applicationPid());
+        const HostRun first = host.run(sets({socket, QStringLiteral("tap_delay=150"), QStringLiteral("calibration_choice=later"),
+                                             QStringLiteral("ads_interstitial=nofill")}) +
+                                       QStringList{QStringLiteral("--exit-on"), QStringLiteral("name=banner_view"),
+                                                   QStringLiteral("--exit-after"), QStringLiteral("40000")});
+        QVERIFY2(!first.crashed && first.exitCode == 0, first.output.constData());
+        const HostRun run = host.run(
+            // The ad takes 1.2 s to load: the page opens, settled, before it
+            // shows, and the player (a second or more) gets ready behind it.
+            sets({socket, QStringLiteral("ads_interstitial=nofill"), QStringLiteral("ads_app_open=fill+latency:1200+auto_dismiss:10"),
+                  QStringLiteral("tap=menuItem_live@app_open_ad_request+800")}) +
+                QStringList{QStringLiteral("--exit-on"), QStringLiteral("name=app_open_ad_dismiss"), QStringLiteral("--exit-on"),
+                            QStringLiteral("name=stream_start"), QStringLiteral("--exit-linger"), QStringLiteral("1500"),
+                            QStringLiteral("--exit-after"), QStringLiteral("60000")},
+            90000);
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        // In the order of the events file: the ad shows, the player is
+        // ready behind it, the ad closes, then the stream starts.
+        int view = -1, readyBehind = -1, dismiss = -1, start = -1, firstBeat = -1;
+        for (int i = 0; i < run.events.size(); ++i) {
+            const QJsonObject& e = run.events[i];
+            const QString name = e.value(QStringLiteral("name")).toString();
+            const auto mark = [i](int& at) {
+                if (at < 0)
+                    at = i;
+            };
+            if (name == QLatin1String("app_open_ad_view"))
+                mark(view);
+            else if (name == QLatin1String("app_open_ad_dismiss"))
+                mark(dismiss);
+            else if (name == QLatin1String("stream_start"))
+                mark(start);
+            else if (name == QLatin1String("watch_time"))
+                mark(firstBeat);
+            else if (e.value(QStringLiteral("line")).toString().contains(QLatin1String("player is ready behind an app-open ad")))
+                mark(readyBehind);
+        }
+        const QString order = QStringLiteral("view %1, ready behind it %2, dismiss %3, stream_start %4").arg(view).arg(readyBehind).arg(dismiss).arg(start);
+        QVERIFY2(view >= 0 && dismiss > view, qPrintable(order));
+        QVERIFY2(start > dismiss, qPrintable(order));
+        QVERIFY2(firstBeat < 0 || firstBeat > dismiss, qPrintable(order));
+        // The case at hand: the player got ready while the ad showed (or was
+        // about to).
+        QVERIFY2(readyBehind >= 0 && readyBehind < dismiss, qPrintable(order));
+        const QJsonObject live = run.state.value(QStringLiteral("live")).toObject();
+        QCOMPARE(run.state.value(QStringLiteral("shell")).toObject().value(QStringLiteral("currentIndex")).toInt(), 2);
+        QVERIFY2(live.value(QStringLiteral("isPlaying")).toBool() && !live.value(QStringLiteral("isVideoLoading")).toBool(),
+                 qPrintable(QJsonDocument(live).toJson(QJsonDocument::Compact)));
+    }
+
     // In a right-to-left language the row of story cards reads from the
     // right: the first card sits at the right, clear of the edge, and the
     // row ends short of the left edge.

@@ -17,9 +17,11 @@ class FakeLiveContext : public LiveScreenContext {
 public:
     bool onLivePage = true;
     bool interstitial = false;
+    bool appOpenAd = false;
     int interstitialResumes = 0;
     bool isOnLivePage() const override { return onLivePage; }
     bool isInterstitialShowing() const override { return interstitial; }
+    bool isAppOpenAdShowing() const override { return appOpenAd; }
     void resumeInterstitialAdLoad() override { ++interstitialResumes; }
 };
 

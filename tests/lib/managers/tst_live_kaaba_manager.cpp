@@ -91,6 +91,58 @@ private slots:
         QVERIFY(!f.manager->isHeartbeatRunning());
     }
 
+    // Nothing plays behind an app-open ad, however the resume and the
+    // player's readiness fall around it: the ad's close resumes the stream,
+    // unmuted, with the heartbeat, loading the selected stream when the
+    // player got ready behind the ad.
+    void nothingPlaysBehindAnAppOpenAd_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QStringList>("afterClose");
+        const QStringList load{QStringLiteral("unMute()"), loadScript(QStringLiteral("bNY8a2BB5Gc"))};
+        QTest::newRow("resume waits for the player, which gets ready behind the ad") << "resume,ad,ready" << load;
+        QTest::newRow("ready behind the ad before the page's resume") << "ad,ready,resume" << load;
+        QTest::newRow("ready player, resumed while the ad shows")
+            << "ready,ad,resume" << QStringList{QStringLiteral("unMute()"), QStringLiteral("play()")};
+    }
+    void nothingPlaysBehindAnAppOpenAd()
+    {
+        QFETCH(QString, order);
+        QFETCH(QStringList, afterClose);
+        LiveFixture f;
+        f.manager->startLiveViewTracking(QStringLiteral("mecca_1"));
+        for (const QString& step : order.split(QLatin1Char(','))) {
+            if (step == QLatin1String("resume")) {
+                f.manager->resumeLiveVideo();
+            } else if (step == QLatin1String("ready")) {
+                f.ready();
+            } else {
+                // As the ad's show does: the stream is paused, then the ad
+                // is about to show.
+                f.takeScripts();
+                f.manager->pauseLiveVideo();
+                f.context.appOpenAd = true;
+            }
+        }
+        const QStringList behind = f.takeScripts();
+        QVERIFY2(!behind.contains(QStringLiteral("play()")) && !behind.contains(QStringLiteral("unMute()")) &&
+                     behind.filter(QStringLiteral("loadById")).isEmpty(),
+                 qPrintable(behind.join(QLatin1Char(' '))));
+        QVERIFY(!f.manager->isHeartbeatRunning());
+        f.clock.clock.advance(30000);
+        QVERIFY(f.eventsNamed(QStringLiteral("watch_time")).isEmpty());
+        // The ad closes: its close resumes.
+        f.context.appOpenAd = false;
+        f.manager->resumeLiveVideo();
+        QCOMPARE(f.takeScripts(), afterClose);
+        QVERIFY(f.manager->isHeartbeatRunning());
+        // A later resume plays: the load is not owed twice.
+        f.manager->pauseLiveVideo();
+        f.takeScripts();
+        f.manager->resumeLiveVideo();
+        QCOMPARE(f.takeScripts(), (QStringList{QStringLiteral("unMute()"), QStringLiteral("play()")}));
+    }
+
     // First visit: the resume finds the player not ready; the first ready
     // value on the live page plays the selected stream unmuted, with the
     // heartbeat.
