@@ -144,6 +144,20 @@ private slots:
                                                           QStringLiteral("--exit-after"), QStringLiteral("60000")},
                                      90000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        // The platform's side: the camera is released before the AR scene is
+        // made, and the scene disposed before the camera opens again, so the
+        // two never hold the back camera together.
+        QStringList platform;
+        for (const QJsonObject& e : run.events) {
+            const QString type = e.value(QStringLiteral("type")).toString();
+            const QString state = e.value(QStringLiteral("state")).toString();
+            if (type == QLatin1String("camera_open") || type == QLatin1String("camera_release"))
+                platform << type;
+            else if (type == QLatin1String("ar_scene") && (state == QLatin1String("created") || state == QLatin1String("disposed")))
+                platform << QStringLiteral("ar_scene_") + state;
+        }
+        QCOMPARE(platform.mid(0, 5).join(QLatin1Char(' ')),
+                 QStringLiteral("camera_open camera_release ar_scene_created ar_scene_disposed camera_open"));
         // A view's session ends before the next view's starts: the camera
         // view's, the scene's, then the camera view's again, each in turn.
         QStringList sessions;

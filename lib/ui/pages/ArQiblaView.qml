@@ -21,6 +21,7 @@ Rectangle {
         id: pageState
         objectName: "arQiblaPageState"
         routeName: page.routeName
+        stageView: arStage.item ? arStage.item.viewStateObject : null
     }
 
     // detecting
@@ -59,6 +60,7 @@ Rectangle {
 
     // ar
     Loader {
+        id: arStage
         objectName: "arStage"
         anchors.fill: parent
         active: pageState.stage === 1

@@ -9,6 +9,7 @@ Rectangle {
     id: view
     objectName: "arFullArkitView"
     property QtObject analytics: null
+    readonly property alias viewStateObject: sceneState
     signal exit()
     signal backToCompass()
     readonly property bool dark: themeViewModel ? themeViewModel.isDarkMode : false

@@ -7,6 +7,8 @@
 #include "lib/platform/host.h"
 #include "lib/platform/ar_scene_platform.h"
 #include "lib/platform/location_platform.h"
+#include "lib/ui/organisms/ar/ar_full_arkit_view_controller.h"
+#include "lib/ui/organisms/ar/ar_pseudo_view_controller.h"
 #include "lib/ui/organisms/ar/ar_seccade_painter.h"
 #include "lib/ui/organisms/ar/ar_services.h"
 #include "lib/utils/cache_helper.h"
@@ -268,10 +270,30 @@ void ArQiblaPageController::dismissIntro()
     emit changed();
 }
 
+void ArQiblaPageController::setStageView(QObject* view)
+{
+    if (view == _stageView)
+        return;
+    _stageView = view;
+    emit stageViewChanged();
+}
+
+void ArQiblaPageController::_releaseStageView()
+{
+    // The stage builds the next view before it destroys the one shown, and a
+    // phone's back camera serves one of them at a time: the view shown ends
+    // now, its camera or AR session released, before the next one starts.
+    if (auto* camera = qobject_cast<ArPseudoViewController*>(_stageView))
+        camera->dispose();
+    else if (auto* scene = qobject_cast<ArFullArkitViewController*>(_stageView))
+        scene->dispose();
+}
+
 void ArQiblaPageController::enterFullAr()
 {
     if (_tier != ArTier::fullAr || _arkitActive)
         return;
+    _releaseStageView();
     if (_analytics)
         _analytics->endOpenViews();
     _arkitActive = true;
@@ -282,6 +304,7 @@ void ArQiblaPageController::exitFullAr()
 {
     if (!_arkitActive)
         return;
+    _releaseStageView();
     if (_analytics)
         _analytics->endOpenViews();
     _arkitActive = false;

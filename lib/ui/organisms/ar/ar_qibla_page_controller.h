@@ -44,6 +44,10 @@ class ArQiblaPageController : public QObject, public QQmlParserStatus {
     // The intro's animation page as text (empty when the asset is missing):
     // read here, since a view may not read local files.
     Q_PROPERTY(QString introCardHtml READ introCardHtml CONSTANT)
+    // The state of the AR view the stage shows now (the camera view's or the
+    // AR scene view's): before the stage switches views, it lets go of its
+    // camera or AR session.
+    Q_PROPERTY(QObject* stageView READ stageView WRITE setStageView NOTIFY stageViewChanged)
 
 public:
     enum class Stage { detecting, ar, unsupported };
@@ -76,6 +80,9 @@ public:
     QObject* analyticsObject() const { return _analytics; }
     const QString& streamId() const { return _streamId; }
 
+    QObject* stageView() const { return _stageView.data(); }
+    void setStageView(QObject* view);
+
     static bool webViewsAvailable();
     static QString introCardHtml();
 
@@ -95,8 +102,11 @@ public:
 
 signals:
     void changed();
+    void stageViewChanged();
 
 private:
+    void _releaseStageView();
+
     Task<void> _detect();
     Task<void> _start();
     void _goToAr();
@@ -111,6 +121,7 @@ private:
     bool _arkitActive = false;
     ArAnalytics* _analytics = nullptr;
     QString _streamId;
+    QPointer<QObject> _stageView;
 };
 
 } // namespace zenvoro
