@@ -29,6 +29,29 @@ HostRun runAr(const QStringList& extra, const QString& exitOn)
     return host.run(args, 90000);
 }
 
+// "NAME at LEFT..RIGHT x TOP..BOTTOM", for messages on where items lie.
+QString where(const char* name, const QRectF& r)
+{
+    return QStringLiteral("%1 at %2..%3 x %4..%5").arg(QLatin1String(name)).arg(r.left()).arg(r.right()).arg(r.top()).arg(r.bottom());
+}
+
+// With --set items naming them: the item `box` lies in the window, clear of
+// the item `other` (when given), and holds its text `text` whole (not cut).
+void verifyClearAndWhole(const HostRun& run, const char* box, const char* text, const char* other = nullptr)
+{
+    const QRectF b = run.item(QLatin1String(box));
+    const QRectF t = run.item(QLatin1String(text));
+    QVERIFY2(!b.isEmpty() && !t.isEmpty(), qPrintable(QStringLiteral("%1 or %2 not shown").arg(QLatin1String(box), QLatin1String(text))));
+    QVERIFY2(b.left() >= 0 && b.right() <= run.windowWidth(), qPrintable(where(box, b)));
+    if (other) {
+        const QRectF o = run.item(QLatin1String(other));
+        QVERIFY2(!o.isEmpty(), qPrintable(QStringLiteral("%1 not shown").arg(QLatin1String(other))));
+        QVERIFY2(!b.intersects(o), qPrintable(where(box, b) + QStringLiteral(", ") + where(other, o)));
+    }
+    QVERIFY2(b.contains(t), qPrintable(where(text, t) + QStringLiteral(", ") + where(box, b)));
+    QVERIFY2(!run.truncated(QLatin1String(text)), text);
+}
+
 QStringList arEvents(const HostRun& run)
 {
     QStringList names;
@@ -225,6 +248,82 @@ private slots:
         const QRectF back = run.item(QStringLiteral("arSceneBack"));
         QVERIFY2(!back.isEmpty() && back.left() >= 0 && back.right() <= width && (back.center().x() > width / 2) == rtl,
                  qPrintable(QStringLiteral("back button at %1..%2 of %3").arg(back.left()).arg(back.right()).arg(width)));
+    }
+
+    // The AR scene facing the qibla, in the languages with the longest found
+    // text and right to left: the found pill keeps clear of the back button
+    // at the reading start, and its text wraps inside it, whole.
+    void sceneFoundPillClearsTheBackButton_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("fr") << QStringLiteral("fr");
+        QTest::newRow("es") << QStringLiteral("es");
+        QTest::newRow("ar") << QStringLiteral("ar");
+        QTest::newRow("fa") << QStringLiteral("fa");
+    }
+    void sceneFoundPillClearsTheBackButton()
+    {
+        QFETCH(QString, language);
+        const HostRun run = runAr({QStringLiteral("--heading"), QStringLiteral("151.6"), QStringLiteral("--set"), QStringLiteral("languages=") + language,
+                                   QStringLiteral("--set"), QStringLiteral("ar_scene=on"), QStringLiteral("--set"), QStringLiteral("ads_app_open=nofill"),
+                                   QStringLiteral("--set"),
+                                   QStringLiteral("tap=arIntroButton@ar_session_start+1500,arEnterFullArButton@ar_session_start+3000"),
+                                   QStringLiteral("--set"), QStringLiteral("items=arScenePill,arScenePillText,arSceneBack"),
+                                   QStringLiteral("--exit-linger"), QStringLiteral("1500")},
+                                  QStringLiteral("type=ar_scene,state=created"));
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QCOMPARE(run.state.value(QStringLiteral("arSceneView")).toObject().value(QStringLiteral("pillKind")).toInt(), 1); // found
+        verifyClearAndWhole(run, "arScenePill", "arScenePillText", "arSceneBack");
+    }
+
+    // The camera view with a magnet beside the phone, in the languages with
+    // the longest notice and right to left: the whole notice lies clear of
+    // the mode rail, which keeps to the right edge, and its text wraps
+    // inside it.
+    void magneticNoticeClearsTheModeRail_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("fr") << QStringLiteral("fr");
+        QTest::newRow("es") << QStringLiteral("es");
+        QTest::newRow("ar") << QStringLiteral("ar");
+        QTest::newRow("fa") << QStringLiteral("fa");
+    }
+    void magneticNoticeClearsTheModeRail()
+    {
+        QFETCH(QString, language);
+        // Turning slowly away from the qibla: the view reads the interference
+        // with each new reading.
+        const HostRun run = runAr({QStringLiteral("--set"), QStringLiteral("heading_script=80@0,120@60000"), QStringLiteral("--set"),
+                                   QStringLiteral("magnet=magnet"), QStringLiteral("--set"), QStringLiteral("languages=") + language,
+                                   QStringLiteral("--set"), QStringLiteral("ads_app_open=nofill"), QStringLiteral("--set"),
+                                   QStringLiteral("tap=arIntroButton@ar_session_start+1500"), QStringLiteral("--set"),
+                                   QStringLiteral("items=arMagneticNotice,arMagneticNoticeText,arModeRail"), QStringLiteral("--exit-linger"),
+                                   QStringLiteral("1500")},
+                                  QStringLiteral("name=compass_anomaly,params.type=magnetic_interference"));
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        verifyClearAndWhole(run, "arMagneticNotice", "arMagneticNoticeText", "arModeRail");
+    }
+
+    // The camera view's direction pill with the longest found texts (French,
+    // Spanish): at most 300 wide, its text wrapping inside it, whole.
+    void directionPillIsAtMost300Wide_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("fr") << QStringLiteral("fr");
+        QTest::newRow("es") << QStringLiteral("es");
+    }
+    void directionPillIsAtMost300Wide()
+    {
+        QFETCH(QString, language);
+        const HostRun run = runAr({QStringLiteral("--heading"), QStringLiteral("151.6"), QStringLiteral("--set"), QStringLiteral("languages=") + language,
+                                   QStringLiteral("--set"), QStringLiteral("items=arDirectionPill,arPillText"), QStringLiteral("--exit-linger"),
+                                   QStringLiteral("600")},
+                                  QStringLiteral("name=ar_qibla_aligned"));
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY(run.state.value(QStringLiteral("arCameraView")).toObject().value(QStringLiteral("aligned")).toBool());
+        const QRectF pill = run.item(QStringLiteral("arDirectionPill"));
+        QVERIFY2(pill.width() <= 300, qPrintable(QStringLiteral("the pill is %1 wide").arg(pill.width())));
+        verifyClearAndWhole(run, "arDirectionPill", "arPillText");
     }
 
     void noCompassShowsUnsupported()

@@ -31,14 +31,18 @@ Rectangle {
         scene: sceneState.scene
     }
 
-    // 2. The direction pill.
+    // 2. The direction pill. It keeps as far from both sides as the back
+    // button reaches from its side, so it stays clear of the button in either
+    // reading direction; a text longer than that wraps.
     Rectangle {
+        id: scenePill
         objectName: "arScenePill"
         readonly property int kind: sceneState.pillKind
+        readonly property real maxWidth: Math.min(360, view.width - 2 * (back.anchors.leftMargin + back.width + 8))
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: parent.top
         anchors.topMargin: 12
-        width: Math.min(360, pillRow.implicitWidth + 32)
+        width: Math.min(maxWidth, pillRow.implicitWidth + 32)
         height: pillRow.implicitHeight + 18
         radius: height / 2
         color: kind === 1 ? Qt.rgba(0.306, 0.624, 0.459, 0.6) : view.hudSurface
@@ -62,13 +66,15 @@ Rectangle {
                 color: view.dark ? "white" : "#222222"
             }
             Text {
+                objectName: "arScenePillText"
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, 360 - 32 - 30)
+                width: Math.min(implicitWidth, scenePill.maxWidth - 32 - 30)
                 text: (Tr.revision, sceneState.pillText)
                 color: parent.parent.kind === 1 || view.dark ? "white" : "#222222"
                 font.pixelSize: 17
                 font.weight: Font.DemiBold
-                elide: Text.ElideRight
+                wrapMode: Text.WordWrap
+                horizontalAlignment: Text.AlignHCenter
             }
         }
     }
@@ -167,6 +173,7 @@ Rectangle {
 
     // 6. Back to the camera view.
     Rectangle {
+        id: back
         objectName: "arSceneBack"
         // At the reading start, pointing against the reading direction.
         anchors.left: parent.left

@@ -129,20 +129,26 @@ Rectangle {
                 bottomReservePx: view.matNearReserve
             }
 
-            // Magnetic interference, read at each reading.
+            // Magnetic interference, read at each reading. Centred, and as
+            // far from the left side as the mode rail is from the right, so
+            // the rail, which stays on the right in every language, never
+            // covers it; a longer text wraps.
             Rectangle {
+                id: magneticNotice
                 objectName: "arMagneticNotice"
+                readonly property real maxWidth: Math.min(360, 2 * (modeRail.x - 8) - parent.width)
                 visible: viewState.hasInterference
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 180 - height / 2
-                width: Math.min(360, noticeText.implicitWidth + 32, parent.width - 32)
+                width: Math.min(maxWidth, noticeText.implicitWidth + 32)
                 height: noticeText.implicitHeight + 20
                 radius: 14
                 color: view.dark ? Qt.rgba(0.094, 0.094, 0.094, 0.5) : Qt.rgba(1, 1, 1, 0.82)
                 Text {
                     id: noticeText
+                    objectName: "arMagneticNoticeText"
                     anchors.centerIn: parent
-                    width: Math.min(implicitWidth, parent.parent.width - 64, 328)
+                    width: Math.min(implicitWidth, magneticNotice.maxWidth - 32)
                     wrapMode: Text.WordWrap
                     horizontalAlignment: Text.AlignHCenter
                     text: Tr.t("MagneticToast", Tr.revision)
@@ -160,6 +166,7 @@ Rectangle {
             }
 
             ArModeRail {
+                id: modeRail
                 // On the right edge in every language.
                 LayoutMirroring.enabled: false
                 LayoutMirroring.childrenInherit: true

@@ -2,14 +2,15 @@ import QtQuick
 import Zenvoro.Ar 1.0
 import Zenvoro.Shell 1.0
 
-// The compass strip and, 10 below it, the direction pill. The pill keeps
-// 24 px off the screen's sides; a text longer than that width wraps, whole,
-// onto a second line.
+// The compass strip and, 10 below it, the direction pill. The pill is at
+// most 300 wide and keeps 24 px off the screen's sides; a text longer than
+// that wraps, whole, onto further lines.
 Item {
     id: top
     property QtObject viewState: null
     readonly property real sh: screenUtil ? screenUtil.sh : 1
-    readonly property real pillTextWidth: width - 2 * 24 - 32 - 28
+    readonly property real pillMaxWidth: Math.min(300, width - 2 * 24)
+    readonly property real pillTextWidth: pillMaxWidth - 32 - 28
     height: strip.height + 10 + pill.height
 
     QiblaCompassStrip {

@@ -8,9 +8,11 @@
 #include "lib/utils/cache_helper.h"
 #include "lib/utils/vibration_service.h"
 #include "runtime/log.h"
+#include "runtime/state_dump.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QJsonObject>
 #include <QPainter>
 #include <cmath>
 
@@ -61,6 +63,14 @@ void ArFullArkitViewController::start()
         connect(_controller.get(), &ArQiblaController::readingChanged, this, &ArFullArkitViewController::readingChanged);
         _controller->start();
     }
+    StateDump::add(QStringLiteral("arSceneView"), [this]() -> QJsonValue {
+        return QJsonObject{{QStringLiteral("sessionStarted"), _sessionStarted},
+                           {QStringLiteral("placed"), _placed},
+                           {QStringLiteral("pillKind"), pillKind()},
+                           {QStringLiteral("pillText"), pillText()},
+                           {QStringLiteral("trackingLost"), _trackingLost},
+                           {QStringLiteral("lowLight"), _lowLight}};
+    }, this);
     detach(_create(), QStringLiteral("[AR] scene"));
 }
 
