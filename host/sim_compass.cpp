@@ -18,6 +18,8 @@
 //                                 same time, which it takes for a magnetic anomaly
 //                                 (the calibration page); a slow upward drift,
 //                                 which it follows without a warning
+//   M                             a magnet (+85 uT) brought close to the phone
+//                                 now, or taken away again
 //   --set compass_hz=N            events per second (default 50, a phone's rate)
 //   --set compass_accuracy=none   a phone whose compass never reports its accuracy
 //   --set heading_marks=1         measurements: for each frame drawn after a
@@ -26,6 +28,7 @@
 //                                 from the oldest event that moved the
 //                                 heading and was not drawn yet, and a
 //                                 {"type":"frame"} line for every frame
+#include "host/sim_compass.h"
 #include "host/events_log.h"
 #include "host/script_time.h"
 #include "host/simulated_platform.h"
@@ -164,6 +167,10 @@ public:
                 turn(kTurnStepDeg);
                 return true;
             }
+            if (key == Qt::Key_M) {
+                holdMagnet(!_magnetHeld);
+                return true;
+            }
             if (key == Qt::Key_K) {
                 _present = !_present;
                 log::console(_present ? QStringLiteral("[Host] compass present") : QStringLiteral("[Host] no compass"));
@@ -171,6 +178,14 @@ public:
             }
         }
         return QObject::eventFilter(watched, event);
+    }
+
+    void holdMagnet(bool held)
+    {
+        if (held == _magnetHeld)
+            return;
+        _magnetHeld = held;
+        log::console(held ? QStringLiteral("[Host] a magnet beside the phone") : QStringLiteral("[Host] the magnet taken away"));
     }
 
     void turn(double deg)
@@ -217,13 +232,15 @@ private:
         // Seconds since the app last started listening to the field.
         const double s = _fieldListenedAt ? (Clock::instance().monotonicMs() - *_fieldListenedAt) / 1000.0 : 0.0;
         const double wobble = 0.6 * std::sin(s * 3.1);
+        // A magnet held beside the phone (the M key) adds to any field.
+        const double base = kQuietFieldUt + wobble + (_magnetHeld ? kMagnetUt : 0);
         if (_profile == QLatin1String("magnet"))
-            return kQuietFieldUt + wobble + (s >= kMagnetAfterS ? kMagnetUt : 0);
+            return base + (s >= kMagnetAfterS ? kMagnetUt : 0);
         if (_profile == QLatin1String("strong_magnet"))
-            return kQuietFieldUt + wobble + (s >= kMagnetAfterS ? kStrongMagnetUt : 0);
+            return base + (s >= kMagnetAfterS ? kStrongMagnetUt : 0);
         if (_profile == QLatin1String("drift"))
-            return kQuietFieldUt + wobble + s * 0.5;
-        return kQuietFieldUt + wobble;
+            return base + s * 0.5;
+        return base;
     }
 
     MagnetometerEvent _sample() const
@@ -236,6 +253,7 @@ private:
     double _heading = 0;
     bool _present = true;
     bool _reportsAccuracy = true;
+    bool _magnetHeld = false;
     std::vector<ScriptPoint> _script;
     QString _profile;
     qint64 _startedAt = 0;
@@ -262,5 +280,11 @@ const bool registered = SimulatedPlatform::registerInstaller("compass", [](Simul
 });
 
 } // namespace
+
+void holdMagnet(Host& host, bool held)
+{
+    if (auto* compass = dynamic_cast<SimCompass*>(host.get<CompassPlatform>()))
+        compass->holdMagnet(held);
+}
 
 } // namespace zenvoro::host

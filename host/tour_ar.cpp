@@ -2,14 +2,19 @@
 // and facing it, the mat in another theme and placement, the customise panel,
 // the compass strip on both sides of north, the camera refusal, the
 // unsupported screen and the AR scene simulation with the mat on the floor,
-// then in low light (in the dark look and right to left too).
+// then in low light, the camera view with a magnet beside the phone and the
+// AR scene facing the qibla (these three in the dark look and right to left
+// too).
 // Each step is followed by a screenshot (see HostRunner::runTour).
 #include "host/host_runner.h"
 #include "host/sim_ar_scene.h"
 #include "host/sim_camera.h"
+#include "host/sim_compass.h"
 #include "host/tour_pages.h"
 #include "lib/app/snack_bar.h"
 #include "lib/managers/app_manager.h"
+#include "lib/managers/magnetism_controller.h"
+#include "lib/ui/organisms/ar/ar_full_arkit_view_controller.h"
 #include "runtime/task.h"
 
 #include <QCoreApplication>
@@ -131,6 +136,80 @@ void registerLowLight(int order, const QString& prefix)
     });
 }
 
+bool shown(HostRunner& r, const QString& name)
+{
+    auto* item = qobject_cast<QQuickItem*>(find(r, name));
+    return item && item->isVisible();
+}
+
+// Turns the simulated phone until the AR scene's heading is on the qibla.
+void turnSceneToQibla(HostRunner& r)
+{
+    for (int round = 0; round < 4; ++round) {
+        auto* view = qobject_cast<ArFullArkitViewController*>(find(r, QStringLiteral("arFullArkitViewState")));
+        ArQiblaController* heading = view ? view->headingController() : nullptr;
+        if (!heading || !heading->reading())
+            return;
+        const int presses = int(std::lround(heading->reading()->relDeg / 5.0));
+        if (presses == 0)
+            break;
+        press(r, presses > 0 ? Qt::Key_Right : Qt::Key_Left, std::abs(presses));
+        r.settle();
+    }
+}
+
+// The camera view with a magnet beside the phone: the magnetic notice under
+// the compass strip, beside the mode rail. The app learns the quiet field for
+// some 12 s after it starts listening before it can tell a magnet from it.
+void registerMagneticWarning(int order, const QString& prefix)
+{
+    HostRunner::registerTourStep(order, prefix + QStringLiteral("ar-magnetic-warning"), [](HostRunner& r) {
+        QObject* page = find(r, QStringLiteral("arQiblaPageState"));
+        if (page && page->property("arkitActive").toBool()) {
+            QMetaObject::invokeMethod(page, "exitFullAr");
+        } else if (!find(r, QStringLiteral("arCameraViewState"))) {
+            backToMainScreen(r);
+            enterArPage(r);
+        } else if (page) {
+            QMetaObject::invokeMethod(page, "dismissIntro");
+        }
+        r.waitUntil([&r] { return shown(r, QStringLiteral("arReady")); });
+        turnTo(r, 45);
+        // A magnet brought before the app knows the quiet field would be
+        // taken for it.
+        auto& magnetism = MagnetismController::instance();
+        r.waitUntil([&magnetism] { return magnetism.baseline.has_value(); }, 15000);
+        holdMagnet(r.host(), true);
+        r.waitUntil([&magnetism] { return magnetism.hasInterference; }, 8000);
+        // The view reads the interference with each new reading: a slight
+        // turn makes one.
+        turnTo(r, 40);
+        r.waitUntil([&r] { return shown(r, QStringLiteral("arMagneticNotice")); }, 3000);
+    });
+}
+
+// The AR scene turned onto the qibla in a lit room: the found pill beside
+// the back button.
+void registerSceneFacingQibla(int order, const QString& prefix)
+{
+    HostRunner::registerTourStep(order, prefix + QStringLiteral("ar-scene-facing-qibla"), [](HostRunner& r) {
+        holdMagnet(r.host(), false);
+        SimArScene* scene = SimArScene::of(r.host());
+        if (!scene)
+            return;
+        scene->setAmbientLumens(600); // the simulation's lit room
+        if (!scene->current() || !scene->current()->planeFound()) {
+            backToMainScreen(r);
+            enterArScene(r);
+        }
+        turnSceneToQibla(r);
+        r.waitUntil([&r] {
+            QObject* view = find(r, QStringLiteral("arFullArkitViewState"));
+            return view && view->property("pillKind").toInt() == 1 && !shown(r, QStringLiteral("arLowLight"));
+        });
+    });
+}
+
 const bool registered = [] {
     // 160 "ar" (the shell's tour) shows the AR page with its first-visit intro.
     HostRunner::registerTourStep(161, QStringLiteral("ar-facing-away"), [](HostRunner& r) {
@@ -180,8 +259,14 @@ const bool registered = [] {
         enterArScene(r);
     });
     registerLowLight(170, QString());
+    registerMagneticWarning(171, QString());
+    registerSceneFacingQibla(172, QString());
     registerLowLight(194, QStringLiteral("dark-"));
+    registerMagneticWarning(195, QStringLiteral("dark-"));
+    registerSceneFacingQibla(196, QStringLiteral("dark-"));
     registerLowLight(216, QStringLiteral("rtl-"));
+    registerMagneticWarning(217, QStringLiteral("rtl-"));
+    registerSceneFacingQibla(218, QStringLiteral("rtl-"));
     return true;
 }();
 

@@ -54,14 +54,21 @@ private slots:
         const QString live = QStringLiteral("live,live-landscape..live-retry");
         const QString settings = QStringLiteral("settings-banner-card..ar");
         const QString arCamera = QStringLiteral("ar..ar-facing-qibla");
-        const QString arScene = QStringLiteral("ar,ar-mat-crimson-grounded..ar-scene-low-light");
+        const QString arScene = QStringLiteral("ar,ar-mat-crimson-grounded..ar-scene-low-light,ar-scene-facing-qibla");
+        // The camera view's magnetic notice, in the light look and in the
+        // dark: each waits some 12 s for the app to learn the quiet field.
+        const QString arMagnet = QStringLiteral("ar,ar-magnetic-warning");
+        const QString darkArMagnet = QStringLiteral("dark-compass,dark-ar-magnetic-warning");
         const QString dark = QStringLiteral("map..dark-map");
-        const QString darkPages = QStringLiteral("dark-compass,dark-settings-update-available..dark-ar-scene-low-light");
+        const QString darkPages =
+            QStringLiteral("dark-compass,dark-settings-update-available..dark-ar-scene-low-light,dark-ar-scene-facing-qibla");
         QTest::newRow("ar-map") << "ar" << map << QStringList{};
         QTest::newRow("ar-live") << "ar" << live << QStringList{};
         QTest::newRow("ar-settings") << "ar" << settings << QStringList{};
         QTest::newRow("ar-ar-camera") << "ar" << arCamera << QStringList{};
         QTest::newRow("ar-ar-scene") << "ar" << arScene << QStringList{};
+        QTest::newRow("ar-ar-magnet") << "ar" << arMagnet << QStringList{};
+        QTest::newRow("ar-dark-ar-magnet") << "ar" << darkArMagnet << QStringList{};
         QTest::newRow("ar-dark") << "ar" << dark << QStringList{};
         QTest::newRow("ar-dark-pages") << "ar" << darkPages << QStringList{};
         const QStringList refused{QStringLiteral("location_permission=ask"), QStringLiteral("location_prompt=deny"),
@@ -73,6 +80,8 @@ private slots:
         QTest::newRow("longest-settings") << longest << settings << QStringList{};
         QTest::newRow("longest-ar-camera") << longest << arCamera << QStringList{};
         QTest::newRow("longest-ar-scene") << longest << arScene << QStringList{};
+        QTest::newRow("longest-ar-magnet") << longest << arMagnet << QStringList{};
+        QTest::newRow("longest-dark-ar-magnet") << longest << darkArMagnet << QStringList{};
         QTest::newRow("longest-dark") << longest << dark << QStringList{};
         QTest::newRow("longest-dark-pages") << longest << darkPages << QStringList{};
     }
