@@ -289,7 +289,7 @@ void pump(int ms)
 
 namespace {
 // Pixels of two pictures of the same size that differ visibly.
-qsizetype differingPixels(const QImage& a, const QImage& b)
+qsizetype differingPixels(const QImage& a, const QImage& b, const QList<QRect>& skip = {})
 {
     if (a.size() != b.size() || a.format() != b.format())
         return std::numeric_limits<qsizetype>::max();
@@ -298,7 +298,8 @@ qsizetype differingPixels(const QImage& a, const QImage& b)
         const auto* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
         const auto* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
         for (int x = 0; x < a.width(); ++x)
-            if (pa[x] != pb[x] && (std::abs(qRed(pa[x]) - qRed(pb[x])) > 8 || std::abs(qGreen(pa[x]) - qGreen(pb[x])) > 8 ||
+            if (pa[x] != pb[x] &&
+                std::none_of(skip.begin(), skip.end(), [x, y](const QRect& r) { return r.contains(x, y); }) && (std::abs(qRed(pa[x]) - qRed(pb[x])) > 8 || std::abs(qGreen(pa[x]) - qGreen(pb[x])) > 8 ||
                                    std::abs(qBlue(pa[x]) - qBlue(pb[x])) > 8))
                 ++n;
     }
@@ -306,9 +307,30 @@ qsizetype differingPixels(const QImage& a, const QImage& b)
 }
 } // namespace
 
-bool picturesAlike(const QImage& a, const QImage& b)
+bool picturesAlike(const QImage& a, const QImage& b, const QList<QRect>& skip)
 {
-    return differingPixels(a, b) * 100 < qsizetype(b.width()) * b.height();
+    return differingPixels(a, b, skip) * 100 < qsizetype(b.width()) * b.height();
+}
+
+QList<QRect> pulsingAreas(QQuickWindow* window)
+{
+    QList<QRect> areas;
+    if (!window)
+        return areas;
+    const qreal scale = window->effectiveDevicePixelRatio();
+    std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+        if (!item->isVisible() || item->opacity() <= 0)
+            return;
+        if (item->property("pulsing").toBool()) {
+            const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            areas.append(QRectF(r.topLeft() * scale, r.size() * scale).toAlignedRect());
+            return;
+        }
+        for (QQuickItem* c : appChildItems(item))
+            visit(c);
+    };
+    visit(window->contentItem());
+    return areas;
 }
 
 namespace {
@@ -385,7 +407,7 @@ bool settleWindow(QQuickWindow* window, int ceilingMs)
         QImage next = window->grabWindow().convertToFormat(QImage::Format_ARGB32);
         // A slow fade or a thin line easing to its colour changes few pixels
         // between two looks: what still moves is asked as well.
-        const bool rested = picturesAlike(last, next) && !windowMoving(window);
+        const bool rested = picturesAlike(last, next, pulsingAreas(window)) && !windowMoving(window);
         still = rested ? still + 1 : 0;
         last = std::move(next);
         if (still >= 2)

@@ -91,8 +91,14 @@ void auditPage(QQuickWindow* window, const QString& step);
 // towards its new value (a page's fade, a line's colour), or an item whose
 // `moving` property is true (a list in a flick, the native map's camera).
 bool windowMoving(QQuickWindow* window);
-// Two pictures of the window differ in fewer than 1 % of their pixels.
-bool picturesAlike(const QImage& a, const QImage& b);
+// Two pictures of the window differ in fewer than 1 % of their pixels, the
+// areas in skip (in the pictures' pixels) left out.
+bool picturesAlike(const QImage& a, const QImage& b, const QList<QRect>& skip = {});
+// Where the window shows an item that pulses for as long as its state lasts
+// (its `pulsing` property is true: a found mat's ripples, the strip's halo),
+// in the pixels of a picture of the window: it never rests, and the rest of
+// the page is judged without it.
+QList<QRect> pulsingAreas(QQuickWindow* window);
 
 // The object of that name under root: an item (searched through
 // appChildItems) or a plain object that belongs to one, such as a page's

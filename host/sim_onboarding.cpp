@@ -252,7 +252,7 @@ private:
                 return;
             }
             QImage now = _window->grabWindow().convertToFormat(QImage::Format_ARGB32);
-            if (!last.isNull() && picturesAlike(last, now) && !windowMoving(_window)) {
+            if (!last.isNull() && picturesAlike(last, now, pulsingAreas(_window)) && !windowMoving(_window)) {
                 auditPage(_window, QStringLiteral("first-") + name);
                 saveShot(name, now);
                 done();

@@ -93,6 +93,12 @@ private slots:
             << QByteArray("property bool done: true\n"
                           "Rectangle { x: 40; y: 40; width: 16; height: 16; color: \"black\"\n"
                           "    RotationAnimation on rotation { from: 0; to: 360; duration: 800; loops: Animation.Infinite } }");
+        // Driven by the app's own ticker, not by an animation of the scene.
+        QTest::newRow("a found mat pulsing beside a still page")
+            << QByteArray("property bool done: true\n"
+                          "Rectangle { id: mat; x: 100; y: 200; width: 200; height: 200; property bool pulsing: true\n"
+                          "    property int tick: 0; color: Qt.hsla((tick % 7) / 7, 0.5, 0.4, 1)\n"
+                          "    Timer { interval: 37; repeat: true; running: true; onTriggered: ++mat.tick } }");
     }
     void waitsUntilNothingMoves()
     {

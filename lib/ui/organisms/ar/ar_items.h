@@ -47,9 +47,12 @@ class ArSeccadeItem : public QQuickPaintedItem {
     Q_PROPERTY(int motif MEMBER _motif NOTIFY inputsChanged)
     Q_PROPERTY(double animationValue MEMBER _t NOTIFY inputsChanged)
     Q_PROPERTY(double bottomReservePx MEMBER _bottomReservePx NOTIFY inputsChanged)
+    // A found mat's tint and ripples pulse for as long as it stays found.
+    Q_PROPERTY(bool pulsing READ pulsing NOTIFY inputsChanged)
 public:
     explicit ArSeccadeItem(QQuickItem* parent = nullptr);
     void paint(QPainter* painter) override;
+    bool pulsing() const { return _found; }
 
 signals:
     void inputsChanged();
