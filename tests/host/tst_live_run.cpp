@@ -43,6 +43,16 @@ HostRun runLivePage(const QString& bin, const QString& dataDir, const char* list
         args << QStringLiteral("--exit-on") << condition;
     return runHost(bin, dataDir, args + sets(extraSets), 90000);
 }
+
+// A new user's first start, through the first-run pages until the main
+// screen's banner: what a later start of the same data dir is measured after.
+QStringList firstStart(const QString& socket)
+{
+    return sets({socket, QStringLiteral("tap_delay=150"), QStringLiteral("calibration_choice=later"),
+                 QStringLiteral("ads_interstitial=nofill")}) +
+           QStringList{QStringLiteral("--exit-on"), QStringLiteral("name=banner_view"), QStringLiteral("--exit-after"),
+                       QStringLiteral("40000")};
+}
 } // namespace
 
 class TestLiveRun : public QObject {
@@ -143,10 +153,7 @@ private slots:
         ZENVORO_HOST_CASE(host);
         const QString socket = QStringLiteral("watch_socket=zenvoro-live-e%1").arg(QCoreApplication::applicationPid());
         // The first start: the first-run pages, until the main screen's banner.
-        const HostRun first = host.run(sets({socket, QStringLiteral("tap_delay=150"), QStringLiteral("calibration_choice=later"),
-                                             QStringLiteral("ads_interstitial=nofill")}) +
-                                       QStringList{QStringLiteral("--exit-on"), QStringLiteral("name=banner_view"),
-                                                   QStringLiteral("--exit-after"), QStringLiteral("40000")});
+        const HostRun first = host.run(firstStart(socket));
         QVERIFY2(!first.crashed && first.exitCode == 0, first.output.constData());
         // The start's app-open request finds no ad (twice); then the person
         // opens the live page, and the return to the front finds one.
@@ -176,10 +183,7 @@ private slots:
     {
         ZENVORO_HOST_CASE(host);
         const QString socket = QStringLiteral("watch_socket=zenvoro-live-f%1").arg(QCoreApplication::applicationPid());
-        const HostRun first = host.run(sets({socket, QStringLiteral("tap_delay=150"), QStringLiteral("calibration_choice=later"),
-                                             QStringLiteral("ads_interstitial=nofill")}) +
-                                       QStringList{QStringLiteral("--exit-on"), QStringLiteral("name=banner_view"),
-                                                   QStringLiteral("--exit-after"), QStringLiteral("40000")});
+        const HostRun first = host.run(firstStart(socket));
         QVERIFY2(!first.crashed && first.exitCode == 0, first.output.constData());
         const HostRun run = host.run(
             // The ad takes 1.2 s to load: the page opens, settled, before it
