@@ -175,6 +175,30 @@ public:
         return false;
     }
 
+    // Drags the map by `by` (screen points) from its centre, as a mouse
+    // drag does, in a few steps.
+    bool panBy(QPointF by)
+    {
+        if (!isVisible() || by.isNull())
+            return false;
+        const QPointF from(width() / 2, height() / 2);
+        auto mouse = [this](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+            QMouseEvent e(type, at, mapToScene(at), Qt::LeftButton, buttons, Qt::NoModifier);
+            if (type == QEvent::MouseButtonPress)
+                mousePressEvent(&e);
+            else if (type == QEvent::MouseMove)
+                mouseMoveEvent(&e);
+            else
+                mouseReleaseEvent(&e);
+        };
+        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        constexpr int kSteps = 8;
+        for (int i = 1; i <= kSteps; ++i)
+            mouse(QEvent::MouseMove, from + by * i / kSteps, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, from + by, Qt::NoButton);
+        return true;
+    }
+
     QImage renderImage() const
     {
         QImage img(size().toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
@@ -601,6 +625,12 @@ bool simMapTapMarker(const QString& annotationId)
 {
     auto* view = static_cast<SimMapView*>(g_newestView.data());
     return view && view->tapMarker(annotationId);
+}
+
+bool simMapPan(QPointF by)
+{
+    auto* view = static_cast<SimMapView*>(g_newestView.data());
+    return view && view->panBy(by);
 }
 
 QStringList simMapMarkerIds()

@@ -1,6 +1,7 @@
 #pragma once
 // The host's native map view (see sim_map_view.cpp).
 #include <QObject>
+#include <QPointF>
 #include <QStringList>
 
 namespace zenvoro::host {
@@ -23,6 +24,9 @@ private:
 // Taps a marker of the newest map view as a user would (tours); false when
 // no view shows that marker.
 bool simMapTapMarker(const QString& annotationId);
+// Drags the newest map view by `by` screen points from its centre, as a
+// user would with the mouse; false when no map is shown.
+bool simMapPan(QPointF by);
 // Ids of the markers the newest map view shows.
 QStringList simMapMarkerIds();
 

@@ -15,7 +15,8 @@
 //         "A/B" is the item B inside the item A; "marker:PREFIX" is the map's
 //         first marker whose id starts with PREFIX (e.g. marker:mosque:);
 //         "key:NAME" presses that key in the window (e.g. key:Right turns
-//         the phone 5 degrees, as at the keyboard)
+//         the phone 5 degrees, as at the keyboard); "drag:DX:DY" drags the
+//         map from its centre by DX, DY points (e.g. drag:-300:0)
 // With --tour DIR (or --set shots=DIR) the walk saves a picture of each
 // first-run page as it is seen (DIR/first-NN-<page>.png), the system prompt
 // and a calibrated page included.
@@ -328,6 +329,18 @@ bool pressKey(QQuickWindow* window, const QString& name)
     return true;
 }
 
+// A drag on the map ("DX:DY" in points) from its centre.
+bool dragMap(const QString& by)
+{
+    const QStringList d = by.split(QLatin1Char(':'));
+    bool okX = false, okY = false;
+    const QPointF delta(d.value(0).toDouble(&okX), d.value(1).toDouble(&okY));
+    if (d.size() != 2 || !okX || !okY || !simMapPan(delta))
+        return false;
+    EventsLog::instance().write(QStringLiteral("user_tap"), {{QStringLiteral("target"), QStringLiteral("drag:") + by}});
+    return true;
+}
+
 void tapWhenShown(SimulatedPlatform& p, QPointer<QQuickWindow> w, const QString& target, qint64 patience)
 {
     if (target.startsWith(QLatin1String("key:"))) {
@@ -335,7 +348,9 @@ void tapWhenShown(SimulatedPlatform& p, QPointer<QQuickWindow> w, const QString&
             log::console(QStringLiteral("[User] no key named %1").arg(target.mid(4)));
         return;
     }
-    if (target.startsWith(QLatin1String("marker:")) ? tapMapMarker(target.mid(7)) : Walker::tapIn(w, target))
+    if (target.startsWith(QLatin1String("drag:")) ? dragMap(target.mid(5))
+        : target.startsWith(QLatin1String("marker:")) ? tapMapMarker(target.mid(7))
+                                                        : Walker::tapIn(w, target))
         return;
     if (patience <= 0) {
         log::console(QStringLiteral("[User] nothing to tap named %1").arg(target));

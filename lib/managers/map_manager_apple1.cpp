@@ -41,7 +41,12 @@ double MapManagerApple::metresPerPoint(double latitude, double zoom)
 
 void OnMapDragRecognizer::onPanStart()
 {
-    if (_manager && _manager->_env->isAvailable())
+    if (!_manager)
+        return;
+    // The person takes the map off the mosque tapped last: the follow keeps
+    // to the user again, as after any pan (the map moves under an overlay too).
+    _manager->followUser();
+    if (_manager->_env->isAvailable())
         _manager->beginUserTouch();
 }
 
@@ -1057,8 +1062,10 @@ Task<void> MapManagerApple::mosqueButtonTap()
         notifyListeners();
         co_await fetch;
         updateZoomFactor();
-        detach(animateCamera(_userLatLng()), QStringLiteral("[Map] mosques"));
     }
+    // At once, the hide too: waiting for the phone's next whole-degree turn
+    // leaves a phone at rest on the spot of a pin that is gone.
+    detach(animateCamera(_userLatLng()), QStringLiteral("[Map] mosques"));
     _mosques->toggleMosquesOnMap(!shown);
     detach(AnalyticsManager::sendAnalyticsEvent(QStringLiteral("mosques_icon")), QStringLiteral("[Map] event"));
     notifyListeners();
@@ -1079,8 +1086,9 @@ Task<void> MapManagerApple::onMosqueTapped(AnnotationPtr marker)
         co_return;
     // The camera turns to the phone's heading on its way to the mosque and
     // goes on following the phone there: it turns with the heading and is
-    // kept on the mosque until my-location, the zoom button or a return to
-    // the app brings it back to the user. The heading stays the compass's.
+    // kept on the mosque until my-location, the zoom button, a return to the
+    // app or hiding the mosques brings it back to the user, or a pan takes
+    // it off. The heading stays the compass's.
     _followTarget = marker->position;
     const Task<void> anim = animateCamera(marker->position, std::nullopt, std::nullopt, 14.0);
     co_await anim;

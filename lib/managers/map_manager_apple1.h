@@ -148,7 +148,9 @@ public:
     Task<bool> recenterKeepingZoom();
     void dispose() override;
     // Where the heading follow keeps the camera: on the user, or on the
-    // mosque whose pin was tapped last until the follow is brought back.
+    // mosque whose pin was tapped last until the follow is brought back
+    // (my-location, the zoom button, the mosque button, a return to the
+    // app, a pan).
     std::optional<LatLng> followTarget() const { return _followTarget; }
     void followUser();
 

@@ -115,8 +115,11 @@ private slots:
     // phone's: it goes on turning with the phone, and stays on the mosque
     // while it does. What comes next brings it back to the user without
     // turning it north-up: the my-location button (keeping zoom 14), the
-    // zoom button (zooming out) and the return to the app (which re-centres
-    // a following map, zoom kept). The native map's own camera is read,
+    // zoom button (zooming out), the return to the app (which re-centres
+    // a following map, zoom kept) and hiding the mosques (at once, the phone
+    // at rest). A pan leaves the mosque: the next turn brings the camera to
+    // the user, as after any pan, not back to the mosque. The native map's
+    // own camera is read,
     // beside the app's record of it. The demo mosques lie about 500 m from
     // the user, farther than a turn lets the camera stray from what it
     // follows at zoom 14.
@@ -145,6 +148,10 @@ private slots:
         QTest::newRow("then a turn and back to the app")
             << QStringList{"tap=key:Right@mosque_tap+2500", "lifecycle=pause@mosque_tap#1+3500,resume@mosque_tap#1+4000"}
             << "type=lifecycle,state=resumed" << false << 14.0 << 95.0;
+        QTest::newRow("then hide the mosques") << QStringList{"tap=mapUpperControls/mosqueButton@mosque_tap+2500"}
+                                               << "type=user_tap,target=mapUpperControls/mosqueButton" << false << 14.0 << 90.0;
+        QTest::newRow("then a pan and a turn") << QStringList{"tap=drag:-300:0@mosque_tap+2500,key:Right@mosque_tap+3500"}
+                                               << "type=user_tap,target=key:Right" << false << 14.0 << 95.0;
     }
     void mosqueTapKeepsTheMapFollowingThePhone()
     {
@@ -177,6 +184,14 @@ private slots:
                                      90000);
         QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
         QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("mosque_tap")).size(), 1);
+        // Every step after the tap was taken.
+        QStringList tapped;
+        for (const QJsonObject& t : run.ofType(QStringLiteral("user_tap")))
+            tapped << t.value(QStringLiteral("target")).toString();
+        for (const QString& step : then)
+            if (step.startsWith(QLatin1String("tap=")))
+                for (const QString& t : step.mid(4).split(QLatin1Char(',')))
+                    QVERIFY2(tapped.contains(t.section(QLatin1Char('@'), 0, 0)), qPrintable(tapped.join(QLatin1Char(' '))));
         const auto pins = run.ofType(QStringLiteral("map_tap"));
         QCOMPARE(pins.size(), 1);
         QVERIFY(pins[0].value(QStringLiteral("id")).toString().startsWith(QStringLiteral("mosque:")));

@@ -8,6 +8,7 @@
 #include "lib/managers/macca_found.h"
 #include "lib/managers/map_fallback_watchdog.h"
 #include "lib/managers/map_manager_apple1.h"
+#include "lib/managers/map_mosques.h"
 #include "lib/platform/connectivity_platform.h"
 #include "lib/platform/host_lookup_platform.h"
 #include "lib/utils/cache_helper.h"
@@ -132,6 +133,22 @@ AnnotationPtr mosquePin()
     pin->position = LatLng(41.0124, 28.9815);
     return pin;
 }
+
+// The nearby mosques as the map sees them: already fetched, shown or hidden.
+struct FakeMosques : MapMosqueSource {
+    bool isFetching() const override { return false; }
+    bool mosquesVisible() const override { return visible; }
+    QList<AnnotationPtr> shownAnnotations() const override
+    {
+        return visible ? QList<AnnotationPtr>{mosquePin()} : QList<AnnotationPtr>{};
+    }
+    Task<void> getMosqueLocation(Position, QString, std::function<void(AnnotationPtr)>) override
+    {
+        return Task<void>::done();
+    }
+    void toggleMosquesOnMap(bool v) override { visible = v; }
+    bool visible = true;
+};
 
 class FakeConnectivity : public ConnectivityPlatform {
 public:
@@ -684,25 +701,36 @@ private slots:
     }
 
     // A tapped mosque: the camera flies there and stays there while it
-    // turns with the phone, until my-location, the zoom button or a return
-    // to the app brings it back to the user. The mosque lies farther than a
-    // turn lets the camera stray from what it follows at zoom 14 (about
-    // 290 m).
+    // turns with the phone, until my-location, the zoom button, a return to
+    // the app or hiding the mosques brings it back to the user, at once,
+    // with the phone at rest. A pan leaves the mosque: the turns after it
+    // keep the camera on the user, as after any pan, not on the mosque. The
+    // mosque lies farther than a turn lets the camera stray from what it
+    // follows at zoom 14 (about 290 m); the pan takes the map about 1 km
+    // east.
     void mosqueTapKeepsTheCameraOnTheMosque_data()
     {
         QTest::addColumn<QString>("then");
-        QTest::addColumn<bool>("onMosque");
-        QTest::newRow("turns") << "" << true;
-        QTest::newRow("my location") << "my location" << false;
-        QTest::newRow("zoom button") << "zoom button" << false;
-        QTest::newRow("return to the app") << "return" << false;
+        QTest::addColumn<QString>("atRest"); // where the camera is before the phone turns
+        QTest::addColumn<bool>("onMosque");  // the camera is on the mosque after the turns
+        QTest::newRow("turns") << "" << "mosque" << true;
+        QTest::newRow("my location") << "my location" << "user" << false;
+        QTest::newRow("zoom button") << "zoom button" << "user" << false;
+        QTest::newRow("return to the app") << "return" << "user" << false;
+        QTest::newRow("hide the mosques") << "hide" << "user" << false;
+        QTest::newRow("pan") << "pan" << "panned" << false;
+        QTest::newRow("pan under a full-screen overlay") << "pan overlay" << "panned" << false;
     }
     void mosqueTapKeepsTheCameraOnTheMosque()
     {
         QFETCH(QString, then);
+        QFETCH(QString, atRest);
         QFETCH(bool, onMosque);
         MapFixture f;
+        FakeMosques mosques;
+        f.map->setMosqueSource(&mosques);
         const LatLng user(41.0082, 28.9784);
+        const LatLng panned(41.0082, 28.9920);
         f.event(90);
         f.reportCamera();
         const AnnotationPtr pin = mosquePin();
@@ -721,6 +749,24 @@ private slots:
             move = f.map->zoomOutButtonPress();
         } else if (then == QLatin1String("return")) {
             recentre = f.map->recenterKeepingZoom();
+        } else if (then == QLatin1String("hide")) {
+            move = f.map->mosqueButtonTap();
+        } else if (then.startsWith(QLatin1String("pan"))) {
+            f.env.available = then == QLatin1String("pan");
+            f.map->gestureRecognizer()->onPanStart();
+            CameraPosition p;
+            p.target = panned;
+            p.heading = f.shownHeading;
+            p.pitch = 0;
+            p.zoom = f.native.zoom;
+            QCborMap pos;
+            pos.insert(QStringLiteral("position"), p.toCbor());
+            f.native.send(QStringLiteral("camera#onMoveStarted"));
+            f.native.send(QStringLiteral("camera#onMove"), pos);
+            f.native.send(QStringLiteral("camera#onIdle"));
+            f.shown = panned;
+            f.map->gestureRecognizer()->onPanEnd();
+            f.env.available = true;
         }
         for (int i = 0; i < 5; ++i) {
             f.advance(1);
@@ -729,6 +775,8 @@ private slots:
         f.advance(100);
         QVERIFY(!move || move->isDone());
         QVERIFY(!recentre || recentre->result());
+        QCOMPARE(f.shown, atRest == QLatin1String("mosque") ? pin->position : atRest == QLatin1String("user") ? user : panned);
+        QCOMPARE(mosques.visible, then != QLatin1String("hide"));
         // The phone turns; the camera's own moves count as touches for 600 ms.
         for (double h : {95.0, 100.0, 105.0}) {
             f.event(h, 700);
