@@ -74,7 +74,7 @@ void CompassManager::didUpdateHeading(const HeadingSample& sample)
     _headingValid = validHeading;
 
     const double strength = std::sqrt(sample.x * sample.x + sample.y * sample.y + sample.z * sample.z);
-    log::d(QStringLiteral("Magnetic Field Strength: ") + QString::number(strength));
+    _fieldStrengthLog.write(QStringLiteral("Magnetic Field Strength: ") + QString::number(strength));
     if (strength > magneticFieldThreshold) {
         if (!_isMagneticFieldDisturbed) {
             _eventLog.logEvent(kEventPermissionIssue);

@@ -121,6 +121,8 @@ private:
     // lines its answers cause come at its pace, at most once a minute each.
     log::RepeatedLine _notADesignLog{log::Level::Console};
     log::RepeatedLine _lateAnswerLog{log::Level::Developer};
+    // Samples come several times a second for as long as the app runs.
+    log::RepeatedLine _fieldStrengthLog{log::Level::Developer};
 };
 
 } // namespace zenvoro::watch

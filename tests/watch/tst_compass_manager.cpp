@@ -1,6 +1,8 @@
 // The compass model's location side: bearing, alignment with its haptic and
 // success event, the magnetic warning and location failures.
 #include "runtime/fake_clock.h"
+#include "runtime/repeated_line.h"
+#include "runtime/testing/test_support.h"
 #include "tests/watch/watch_fakes.h"
 #include "watch/compass_manager.h"
 #include "watch/watch_keys.h"
@@ -162,6 +164,28 @@ private slots:
         f.lm().sample(0, 151);
         QCOMPARE(f.session.watchEvents().count(kEventPermissionIssue), 2);
         QCOMPARE(f.stored(kEventPermissionIssue), 1);
+    }
+
+    // A watch at rest gets a sample four times a second for as long as it
+    // runs: the field strength line comes once a minute, not with each.
+    void fieldStrengthLineAtMostOnceAMinute()
+    {
+        Fixture f;
+        zenvoro::testing::LogCapture logs;
+        const QString line = QStringLiteral("Magnetic Field Strength: 45");
+        constexpr qint64 kSampleMs = 250;
+        auto rest = [&](qint64 ms) {
+            for (qint64 t = 0; t < ms; t += kSampleMs) {
+                f.lm().sample(10, 45.0);
+                f.clock.clock.advance(kSampleMs);
+            }
+        };
+        rest(20000);
+        QCOMPARE(logs.notedCount(line), 1);
+        rest(log::RepeatedLine::kIntervalMs - 20000 + kSampleMs); // up to the sample a minute after the first
+        QCOMPARE(logs.notedCount(line), 2);
+        if (log::developerLogEnabled())
+            QVERIFY(logs.lines.filter(line).last().contains(QStringLiteral("(239 more like it since the last)")));
     }
 
     void locationFailureRestarts()
