@@ -184,13 +184,8 @@ void CompassManager::requestCurrentCompass()
         setLoading(false);
         return;
     }
-    if (_requestInFlight) {
-        // One question at a time, however often the phone says its design
-        // changed: it answers with the design it has when it answers, and a
-        // change it announced meanwhile is asked about once more after that.
-        _askAgain = true;
-        return;
-    }
+    if (_requestInFlight)
+        return; // one question at a time: its answer (or failure) says what comes next
     setLoading(true);
     ++requestCount;
     _requestInFlight = true;
@@ -203,17 +198,23 @@ void CompassManager::requestCurrentCompass()
             if (!self)
                 return;
             self->_requestInFlight = false;
+            if (std::exchange(self->_changedWhileAsking, false)) {
+                // The phone may have answered with the design it had before
+                // the change it announced since: that one would be taken
+                // (and kept as the watch's own) in place of the newer one.
+                // Asked again, it answers with the design it has now.
+                self->requestCurrentCompass();
+                return;
+            }
             const QCborValue v = reply.value(kMsgSelectedCompass);
             if (!reply.isEmpty() && v.isInteger())
                 self->applyDesignAnswer(v.toInteger());
-            if (std::exchange(self->_askAgain, false))
-                self->requestCurrentCompass();
         },
         [self](const QString&) {
             if (!self)
                 return;
             self->_requestInFlight = false;
-            self->_askAgain = false; // the retry asks
+            self->_changedWhileAsking = false; // the retry asks for the design the phone has then
             self->startRequestTimer();
         });
     Clock::instance().singleShot(this, kLoadingWaitMs, [this] { setLoading(false); });
@@ -286,6 +287,8 @@ void CompassManager::didReceiveMessage(const QCborMap& message, const WatchSessi
         if (reply)
             reply(QCborMap());
         if (following) {
+            if (_requestInFlight)
+                _changedWhileAsking = true;
             requestCount = 0;
             requestCurrentCompass();
         }

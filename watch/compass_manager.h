@@ -114,7 +114,9 @@ private:
     Haptics* _haptics = nullptr;
     WatchEventLog _eventLog;
     bool _requestInFlight = false;
-    bool _askAgain = false;
+    // The phone announced a change of design while a question was out: its
+    // answer may be older than the change.
+    bool _changedWhileAsking = false;
     bool _askedOnAppear = false;
     bool _answeredThisActivation = false;
     // Each "compassChanged" from the phone asks for its design again: the

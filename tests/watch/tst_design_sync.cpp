@@ -38,6 +38,51 @@ struct Fixture {
         return m;
     }
 };
+
+// A phone whose design the test changes: each change is announced at once,
+// and each design question is answered after a delay with the design the
+// phone had when asked. The fate of each question in turn: "answer", "fail"
+// (a send error) or "drop" (the connection goes, failing the question; the
+// phone can be reached again a second later).
+class LatePhone : public FakeSession {
+public:
+    static constexpr qint64 kAnswerMs = 1500;
+    int design = 0;
+    QStringList fates;
+    int asked = 0;
+    int out = 0;
+    int mostOut = 0;
+    void sendMessage(const QCborMap& message, ReplyHandler onReply, ErrorHandler onError) override
+    {
+        FakeSession::sendMessage(message, onReply, onError);
+        if (!message.contains(QStringLiteral("request")))
+            return;
+        const QString fate = fates.value(asked++, QStringLiteral("answer"));
+        const int had = design;
+        mostOut = std::max(mostOut, ++out);
+        Clock::instance().singleShot(this, kAnswerMs, [this, fate, had, onReply, onError] {
+            --out;
+            if (fate == QLatin1String("answer")) {
+                QCborMap reply;
+                reply.insert(QStringLiteral("selectedCompass"), had);
+                onReply(reply);
+                return;
+            }
+            onError(fate == QLatin1String("drop") ? QStringLiteral("not_connected") : QStringLiteral("send_failed"));
+            if (fate == QLatin1String("drop")) {
+                setReachable(false);
+                Clock::instance().singleShot(this, 1000, [this] { setReachable(true); });
+            }
+        });
+    }
+    void changeDesign(int to)
+    {
+        design = to;
+        QCborMap m;
+        m.insert(QStringLiteral("compassChanged"), true);
+        receive(m);
+    }
+};
 } // namespace
 
 class TstDesignSync : public QObject {
@@ -242,6 +287,54 @@ private slots:
         f.model->requestCurrentCompass();
         QVERIFY(!f.model->isLoadingPhoneCompass());
         QCOMPARE(f.session.sent.size(), 0);
+    }
+
+    // One design question is out at a time. A change the phone announces
+    // while it is out is asked about once more when it ends, and the watch
+    // ends on the phone's latest design, whatever became of the question.
+    void oneQuestionAtATimeEndsOnThePhonesLatestDesign_data()
+    {
+        QTest::addColumn<QString>("changes"); // "ms:design" after activation, the first question's answer at 1500
+        QTest::addColumn<QString>("fates");   // of the questions in turn
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<int>("design");
+        QTest::newRow("two changes while the first question is out: one more question")
+            << QStringLiteral("100:3 200:5") << QString() << 2 << 5;
+        QTest::newRow("a second change before the answer to the first")
+            << QStringLiteral("2000:3 2300:5") << QString() << 3 << 5;
+        QTest::newRow("a change while the question fails: the retry asks")
+            << QStringLiteral("100:3") << QStringLiteral("fail") << 2 << 3;
+        QTest::newRow("a change while the connection drops: asked when the phone is back")
+            << QStringLiteral("2000:3 2300:5") << QStringLiteral("answer,drop") << 3 << 5;
+        QTest::newRow("changes until the phone settles")
+            << QStringLiteral("2000:1 3000:2 4000:3 5000:4 6000:5") << QString() << 5 << 5;
+    }
+    void oneQuestionAtATimeEndsOnThePhonesLatestDesign()
+    {
+        QFETCH(QString, changes);
+        QFETCH(QString, fates);
+        QFETCH(int, questions);
+        QFETCH(int, design);
+        FakeClockScope clock;
+        SuiteScope suite;
+        FakeLocationService locations;
+        LatePhone phone;
+        phone.fates = fates.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        CompassManager model(locations, nullptr, &phone);
+        phone.completeActivation();
+        qint64 at = 0;
+        for (const QString& change : changes.split(QLatin1Char(' '))) {
+            const qint64 when = change.section(QLatin1Char(':'), 0, 0).toLongLong();
+            clock.clock.advance(when - at);
+            at = when;
+            phone.changeDesign(change.section(QLatin1Char(':'), 1).toInt());
+        }
+        clock.clock.advance(20000);
+        QCOMPARE(model.selectedCompass(), design);
+        QCOMPARE(suite.suite().integer(kWatchCompassKey), design);
+        QCOMPARE(phone.designRequests(), questions);
+        QVERIFY(!model.isLoadingPhoneCompass());
+        QCOMPARE(phone.mostOut, 1); // never a second question while one is out
     }
 
     void appearanceAsksOncePerActivation()

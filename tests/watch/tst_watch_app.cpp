@@ -8,6 +8,7 @@
 #include "watch/platform/local_socket_watch_session.h"
 #include "watch/platform/user_defaults.h"
 #include "watch/platform/watch_events_file.h"
+#include "watch/watch_keys.h"
 #include "watch/zenvoro_watch_app_app.h"
 
 #include <QFile>
@@ -320,6 +321,73 @@ private slots:
         QVERIFY(settle());
         QCOMPARE(listsSent, LocalSocketWatchSession::kMaxAwaitedReplies + 1);
         QCOMPARE(watch.pendingReplies(), 0);
+        UserDefaults::resetCache();
+    }
+
+    // A phone announces a design and another 300 ms later, and answers each
+    // question 1.5 s late with the design it had when asked: the watch ends
+    // on the later design, as the phone shows it.
+    void secondDesignChangeBeforeTheAnswerIsNotLost()
+    {
+        using watchsession::SessionEndpoint;
+        FakeClockScope clock;
+        watchsession::SessionServer phone(QStringLiteral("zw-test-") + QUuid::createUuid().toString(QUuid::Id128).left(12));
+        QVERIFY(phone.listen());
+        QObject answers; // owns the phone's late answers
+        int design = 0;
+        int questions = 0;
+        int open = 0; // questions not answered yet
+        phone.endpoint().setMessageHandler([&](const QCborMap& body, SessionEndpoint::ReplyHandler reply) {
+            if (body.value(QStringLiteral("request")).toString() != QLatin1String("getCurrentCompass")) {
+                reply(QCborMap());
+                return;
+            }
+            ++questions;
+            ++open;
+            QCborMap answer;
+            answer.insert(QStringLiteral("selectedCompass"), design);
+            Clock::instance().singleShot(&answers, 1500, [reply, answer, &open] {
+                --open;
+                reply(answer);
+            });
+        });
+        QTemporaryDir dir;
+        WatchOptions o = grantedOffscreen(dir.path());
+        o.noSession = false;
+        o.socketName = phone.name();
+        Zenvoro_Watch_AppApp app(o);
+        QVERIFY(app.start());
+        clock.clock.flush(); // the session's activation
+        QVERIFY(QTest::qWaitFor([&] { return phone.endpoint().isConnected(); }, 5000));
+        phone.endpoint().sendState(true); // the phone's app runs: the watch asks it
+        auto settle = [&] { return ::settle(phone.endpoint()) && ::settle(phone.endpoint()); };
+        // Past the start, the first question answered with design 0.
+        clock.clock.advance(std::max(ContentView::kStartupSpinnerMs, CompassManager::kLoadingWaitMs));
+        QVERIFY(settle());
+        clock.clock.advance(1500);
+        QVERIFY(settle());
+        QCOMPARE(questions, 1);
+        QCOMPARE(open, 0);
+        CompassManager& watch = app.contentView()->compassManager();
+        QCOMPARE(watch.selectedCompass(), 0);
+        QCborMap changed;
+        changed.insert(QStringLiteral("compassChanged"), true);
+        auto announce = [&](int to) {
+            design = to;
+            phone.endpoint().sendMessage(changed, [](const QCborMap&) {}, [](const QString&) {});
+            return settle();
+        };
+        QVERIFY(announce(3));
+        QCOMPARE(open, 1);
+        clock.clock.advance(300);
+        QVERIFY(announce(5));
+        QCOMPARE(open, 1); // one question at a time
+        for (int step = 0; step < 10; ++step) { // the late answers, and what they start
+            clock.clock.advance(500);
+            QVERIFY(settle());
+        }
+        QCOMPARE(watch.selectedCompass(), 5);
+        QCOMPARE(UserDefaults(kAppGroupSuite).integer(kWatchCompassKey), 5);
         UserDefaults::resetCache();
     }
 
