@@ -23,6 +23,8 @@
 #include <QTest>
 #include <QUuid>
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <csignal>
 #include <poll.h>
 #include <sys/socket.h>
@@ -122,6 +124,78 @@ template <typename Fn> int asNobody(Fn fn)
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+}
+
+// Starts a child process as user "nobody" (the tests run as root): `setup`
+// runs there and gives an empty text when the child is ready, else why not;
+// a ready child then runs `serve` until it is killed. The parent learns over
+// a pipe that the child is ready or why it could not start, at once: it
+// keeps no write end of the pipe itself, so a child that ends without a
+// word ends the wait. Empty when ready (pid set), else the cause.
+template <typename Setup, typename Serve> QString startAsNobody(pid_t& pid, Setup setup, Serve serve)
+{
+    pid = -1;
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0)
+        return QStringLiteral("pipe: %1").arg(QString::fromLocal8Bit(::strerror(errno)));
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(ready[0]);
+        ::close(ready[1]);
+        return QStringLiteral("fork: %1").arg(QString::fromLocal8Bit(::strerror(errno)));
+    }
+    if (child == 0) {
+        ::close(ready[0]);
+        auto report = [&](const QByteArray& what) {
+            [[maybe_unused]] const ssize_t w = ::write(ready[1], what.constData(), size_t(what.size()));
+        };
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            report(QByteArray("becoming nobody: ") + ::strerror(errno));
+            ::_exit(90);
+        }
+        const QByteArray why = setup();
+        if (!why.isEmpty()) {
+            report(why);
+            ::_exit(91);
+        }
+        report("r");
+        ::close(ready[1]);
+        serve();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    QByteArray said;
+    char buf[256];
+    pollfd p{ready[0], POLLIN, 0};
+    // Real time: a child that neither speaks nor ends is stuck.
+    while (::poll(&p, 1, 10000) > 0) {
+        const ssize_t n = ::read(ready[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        said.append(buf, n);
+        if (said == "r")
+            break;
+    }
+    ::close(ready[0]);
+    if (said == "r") {
+        pid = child;
+        return QString();
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const QString how = WIFEXITED(status) ? QStringLiteral("exit status %1").arg(WEXITSTATUS(status))
+                                          : QStringLiteral("signal %1").arg(WTERMSIG(status));
+    return QStringLiteral("the child of user nobody did not start: %1 (%2)")
+        .arg(said.isEmpty() ? QStringLiteral("no word from it") : QString::fromLocal8Bit(said), how);
+}
+
+// The child's cause for a failed call, with the path it was given.
+inline QByteArray failed(const char* call, const QByteArray& path)
+{
+    return QByteArray(call) + ' ' + path + ": " + ::strerror(errno);
 }
 
 // A server and a connected client in this process.
@@ -582,32 +656,36 @@ private slots:
         QVERIFY(::chown(QFile::encodeName(dir.path()).constData(), 65534, 65534) == 0);
         const QString foreign = dir.path() + QStringLiteral("/s");
         const QByteArray fpath = QFile::encodeName(foreign);
-        int ready[2];
-        QVERIFY(::pipe(ready) == 0);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-                ::_exit(90);
-            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            sockaddr_un addr{};
-            addr.sun_family = AF_UNIX;
-            ::strncpy(addr.sun_path, fpath.constData(), sizeof(addr.sun_path) - 1);
-            if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::listen(fd, 8) != 0)
-                ::_exit(91);
-            ::chmod(fpath.constData(), 0777);
-            [[maybe_unused]] const ssize_t w = ::write(ready[1], "r", 1);
-            for (;;) { // answer every caller with a frame it must not trust
-                const int c = ::accept(fd, nullptr, nullptr);
-                if (c < 0)
-                    ::_exit(0);
-                const QByteArray state = *encodeFrame(encodeEnvelope(Envelope::state(true)));
-                [[maybe_unused]] const ssize_t n = ::send(c, state.constData(), size_t(state.size()), MSG_NOSIGNAL);
-            }
-        }
-        char c = 0;
-        QCOMPARE(::read(ready[0], &c, 1), ssize_t(1));
-        ::close(ready[0]);
-        ::close(ready[1]);
+        const QByteArray state = *encodeFrame(encodeEnvelope(Envelope::state(true)));
+        int fd = -1;
+        pid_t pid = -1;
+        const QString why = startAsNobody(
+            pid,
+            [&]() -> QByteArray {
+                fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                sockaddr_un addr{};
+                addr.sun_family = AF_UNIX;
+                ::strncpy(addr.sun_path, fpath.constData(), sizeof(addr.sun_path) - 1);
+                if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0)
+                    return failed("bind", fpath);
+                if (::listen(fd, 8) != 0)
+                    return failed("listen", fpath);
+                ::chmod(fpath.constData(), 0777);
+                return {};
+            },
+            [&] {
+                for (;;) { // answer every caller with a frame it must not trust
+                    const int c = ::accept(fd, nullptr, nullptr);
+                    if (c < 0)
+                        return;
+                    [[maybe_unused]] const ssize_t n = ::send(c, state.constData(), size_t(state.size()), MSG_NOSIGNAL);
+                }
+            });
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        const auto stopChild = qScopeGuard([pid] {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        });
         SessionClient client(foreign);
         LogCapture logs;
         client.start();
@@ -621,8 +699,33 @@ private slots:
         SessionClient mine(foreign);
         mine.start();
         QVERIFY(QTest::qWaitFor([&] { return server.endpoint().isConnected() && mine.endpoint().isConnected(); }, 5000));
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
+    }
+
+    // A child of the second user that cannot start (here: it may not enter
+    // the directory of its socket, as under a private TMPDIR) is reported at
+    // once with its cause; the test that needs it fails instead of waiting.
+    void childOfSecondUserThatCannotStartIsReportedAtOnce()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root to run a second user");
+        QTemporaryDir closed; // 0700, root's
+        QVERIFY(closed.isValid());
+        const QByteArray path = QFile::encodeName(closed.filePath(QStringLiteral("s")));
+        pid_t pid = -1;
+        const QString why = startAsNobody(
+            pid,
+            [&]() -> QByteArray {
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                sockaddr_un addr{};
+                addr.sun_family = AF_UNIX;
+                ::strncpy(addr.sun_path, path.constData(), sizeof(addr.sun_path) - 1);
+                return ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 ? QByteArray() : failed("bind", path);
+            },
+            [] {});
+        QCOMPARE(pid, pid_t(-1));
+        QVERIFY2(why.contains(QStringLiteral("bind ") + closed.path()) && why.contains(QStringLiteral("Permission denied"))
+                     && why.contains(QStringLiteral("exit status 91")),
+                 qPrintable(why));
     }
 
     // A peer that sends but never reads cannot make the other side hold its
