@@ -131,8 +131,13 @@ Task<std::optional<QDateTime>> SntpClient::query()
         co_return std::nullopt;
     }
     _readStoredQuiet();
-    if (*_quietUntilMs && Clock::instance().monotonicMs() < **_quietUntilMs)
-        co_return std::nullopt;
+    if (*_quietUntilMs) {
+        const qint64 left = **_quietUntilMs - Clock::instance().monotonicMs();
+        _keepStoredQuietWithin(std::max<qint64>(0, left));
+        if (left > 0)
+            co_return std::nullopt;
+        _quietUntilMs->reset();
+    }
     const QString host = server->host;
     const quint16 port = server->port;
     Completer<std::optional<QDateTime>> done;
@@ -168,6 +173,7 @@ Task<std::optional<QDateTime>> SntpClient::query()
                     if (store.isOpen()) {
                         store.write(QString::fromLatin1(kQuietServerKey), configured);
                         store.write(QString::fromLatin1(kQuietUntilKey), Clock::instance().nowUtc().toMSecsSinceEpoch() + backoff);
+                        store.write(QString::fromLatin1(kQuietLengthKey), backoff);
                     }
                     log::console(kTag + QStringLiteral("the time server sent a kiss-o'-death (%1): not asking it again for "
                                                        "%2 h; the device clock is used meanwhile")
@@ -227,13 +233,42 @@ void SntpClient::_readStoredQuiet()
     const qint64 now = Clock::instance().nowUtc().toMSecsSinceEpoch();
     if (!ok || until <= now)
         return;
-    // Never longer than the longest quiet time a server can ask for: a
-    // device clock set back since would stretch it.
-    const qint64 left = std::min(until - now, kDenyBackoffMs);
+    // A device clock set back since would stretch the quiet time: it lasts
+    // no longer than its own length from now, and that end is kept, so the
+    // next start (the clock maybe set back again) counts from it. A store
+    // from before the length was kept allows the longest.
+    bool lengthOk = false;
+    qint64 length = store.read(QString::fromLatin1(kQuietLengthKey)).toLongLong(&lengthOk);
+    if (!lengthOk || length <= 0 || length > kDenyBackoffMs)
+        length = kDenyBackoffMs;
+    qint64 left = until - now;
+    if (left > length) {
+        left = length;
+        CacheHelper::instance().write(QString::fromLatin1(kQuietUntilKey), now + left);
+    }
     *_quietUntilMs = Clock::instance().monotonicMs() + left;
     log::console(kTag + QStringLiteral("the time server asked an earlier run to leave it alone: not asking it again for "
                                        "%1 min; the device clock is used meanwhile")
                             .arg((left + 59999) / 60000));
+}
+
+void SntpClient::_keepStoredQuietWithin(qint64 leftMs)
+{
+    CacheHelper& store = CacheHelper::instance();
+    if (!store.isOpen() || store.read(QString::fromLatin1(kQuietServerKey)).toString() != _server)
+        return;
+    bool ok = false;
+    const qint64 stored = store.read(QString::fromLatin1(kQuietUntilKey)).toLongLong(&ok);
+    if (!ok)
+        return;
+    const qint64 now = Clock::instance().nowUtc().toMSecsSinceEpoch();
+    if (leftMs <= 0) {
+        // Over: an end still ahead on a clock set back binds no later start.
+        store.remove(QString::fromLatin1(kQuietUntilKey));
+        return;
+    }
+    if (stored > now + leftMs + 1000) // a clock set back in this run (not the drift of a second)
+        store.write(QString::fromLatin1(kQuietUntilKey), now + leftMs);
 }
 
 TimeManager::TimeManager(NetworkTime* network) : _network(network)

@@ -30,19 +30,21 @@ public:
 // A server that answers with a kiss-o'-death is left alone for a while: for
 // RATE (we ask too often) as long as an answer would have been reused, for
 // DENY and RSTR (we may not ask) a day. Meanwhile queries fail at once,
-// without a datagram, and the caller keeps to the device clock. The server
-// and the end of its quiet time are kept in the local store, so that a later
-// start of the app leaves it alone too.
+// without a datagram, and the caller keeps to the device clock. The server,
+// the end of its quiet time and its length are kept in the local store, so
+// that a later start of the app leaves it alone too, for no longer than the
+// quiet time's own length of device clock however the clock was set.
 class SntpClient final : public NetworkTime {
 public:
     static constexpr qint64 kTimeoutMs = 3000;
     static constexpr qint64 kRateBackoffMs = 3600 * 1000;
     static constexpr qint64 kDenyBackoffMs = 24 * 3600 * 1000;
     // Keys of the local store's general box: the server that sent the last
-    // kiss-o'-death (as configured) and the end of its quiet time (device
-    // clock, ms since the epoch).
+    // kiss-o'-death (as configured), the end of its quiet time (device
+    // clock, ms since the epoch) and the quiet time's length (ms).
     static constexpr const char* kQuietServerKey = "ntpQuietServer";
     static constexpr const char* kQuietUntilKey = "ntpQuietUntil";
+    static constexpr const char* kQuietLengthKey = "ntpQuietLength";
     static QString configuredServer();
 
     struct Server {
@@ -71,6 +73,11 @@ public:
 private:
     // Takes up a quiet time that an earlier run stored for this server.
     void _readStoredQuiet();
+    // The stored end of this server's quiet time, brought to what this run
+    // knows: no later than `leftMs` from now on the device clock (a clock
+    // set back since must not stretch it for a later start); none once
+    // the quiet time is over (leftMs 0).
+    void _keepStoredQuietWithin(qint64 leftMs);
 
     QString _server;
     bool _storedQuietRead = false;

@@ -515,69 +515,101 @@ private slots:
     // The quiet time outlives the run: a later start (a new client, the
     // store opened again) leaves the server alone until the quiet time ends
     // on the device clock, then asks it again. A quiet time stored for
-    // another server binds nothing, and one stretched by a device clock set
-    // back never lasts more than a day.
+    // another server binds nothing. However the device clock is set back,
+    // in a run or between runs, a quiet time lasts no more than its own
+    // length of device clock as it runs: what it stretches to at a start
+    // is cut there and kept so for the next start.
     void kissOfDeathOutlivesTheRun_data()
     {
         QTest::addColumn<QByteArray>("code");
+        QTest::addColumn<QString>("inTheRun"); // after the kiss-o'-death: "", "clock set back", "asked once over"
         QTest::addColumn<QString>("laterServer"); // %1: the port
-        QTest::addColumn<qint64>("laterStartMs"); // the device clock's move between the runs
-        QTest::addColumn<qint64>("quietLeftMs");
+        QTest::addColumn<QList<qint64>>("laterStarts"); // the device clock's move before each later start
+        QTest::addColumn<QList<qint64>>("quietLeft");   // at each: the quiet time left (0: the server is asked)
+        using L = QList<qint64>;
         const QString same = QStringLiteral("127.0.0.1:%1");
-        const qint64 hour = 3600 * 1000;
-        QTest::newRow("RATE, started again at once") << QByteArray("RATE") << same << qint64(0) << SntpClient::kRateBackoffMs;
-        QTest::newRow("DENY, started again 23 h on") << QByteArray("DENY") << same << 23 * hour << hour;
-        QTest::newRow("RSTR, the device clock set back a week")
-            << QByteArray("RSTR") << same << -7 * 24 * hour << SntpClient::kDenyBackoffMs;
-        QTest::newRow("DENY, another server configured") << QByteArray("DENY") << QStringLiteral("localhost:%1") << hour << qint64(0);
-        QTest::newRow("RATE, started again once it ended") << QByteArray("RATE") << same << hour << qint64(0);
+        const qint64 min = 60 * 1000, hour = 60 * min, day = 24 * hour, month = 30 * day;
+        QTest::newRow("RATE, started again at once") << QByteArray("RATE") << QString() << same << L{0} << L{hour};
+        QTest::newRow("DENY, started again 23 h on") << QByteArray("DENY") << QString() << same << L{23 * hour} << L{hour};
+        QTest::newRow("RSTR, the device clock set back a week") << QByteArray("RSTR") << QString() << same << L{-7 * day} << L{day};
+        QTest::newRow("DENY, another server configured")
+            << QByteArray("DENY") << QString() << QStringLiteral("localhost:%1") << L{hour} << L{0};
+        QTest::newRow("RATE, started again once it ended") << QByteArray("RATE") << QString() << same << L{hour} << L{0};
+        QTest::newRow("RATE, the device clock set back five months, then four")
+            << QByteArray("RATE") << QString() << same << L{-5 * month, month} << L{hour, 0};
+        QTest::newRow("DENY, the device clock set back a month, started again 10 h on")
+            << QByteArray("DENY") << QString() << same << L{-month, 10 * hour} << L{day, 14 * hour};
+        QTest::newRow("RATE, the device clock set back in the run 20 min on, started again 10 min later")
+            << QByteArray("RATE") << QStringLiteral("clock set back") << same << L{10 * min} << L{30 * min};
+        QTest::newRow("DENY, over and asked again in the run, then the device clock set back")
+            << QByteArray("DENY") << QStringLiteral("asked once over") << same << L{-5 * month} << L{0};
     }
     void kissOfDeathOutlivesTheRun()
     {
         QFETCH(QByteArray, code);
+        QFETCH(QString, inTheRun);
         QFETCH(QString, laterServer);
-        QFETCH(qint64, laterStartMs);
-        QFETCH(qint64, quietLeftMs);
+        QFETCH(QList<qint64>, laterStarts);
+        QFETCH(QList<qint64>, quietLeft);
         QTemporaryDir dir;
         FakeClockScope clock;
-        auto startApp = [&dir] {
+        LogCapture logs;
+        std::unique_ptr<SntpClient> client;
+        auto startApp = [&](const QString& server) {
             TimeManager::resetForTests();
+            client = std::make_unique<SntpClient>(server);
             CacheHelper::resetForTests();
             CacheHelper::setDataDirectory(dir.path());
             (void)CacheHelper::instance().initializeHive();
             QVERIFY(CacheHelper::instance().isOpen());
+            TimeManager::resetForTests(client.get());
         };
         LoopbackNtpServer ntp;
         QVERIFY(ntp.start());
         ntp.setMode(LoopbackNtpServer::Mode::kiss);
         ntp.setKissCode(code);
         ntp.setOffsetMs(90000);
-        {
-            startApp();
-            SntpClient client(QStringLiteral("127.0.0.1:%1").arg(ntp.port()));
-            TimeManager::resetForTests(&client);
-            QCOMPARE(realUtcTime(), clock.clock.nowUtc());
-            QCOMPARE(ntp.requests(), 1);
-            TimeManager::resetForTests();
-        }
-        // The app starts again; the server would answer now.
+        const QString first = QStringLiteral("127.0.0.1:%1").arg(ntp.port());
+        startApp(first);
+        QCOMPARE(realUtcTime(), clock.clock.nowUtc());
+        QCOMPARE(ntp.requests(), 1);
+        // The app starts again later; the server would answer now.
         ntp.setMode(LoopbackNtpServer::Mode::answer);
-        clock.clock.setNow(clock.clock.nowUtc().addMSecs(laterStartMs));
-        LogCapture logs;
-        startApp();
-        SntpClient client(laterServer.arg(ntp.port()));
-        TimeManager::resetForTests(&client);
-        if (quietLeftMs > 0) {
+        if (inTheRun == QLatin1String("clock set back")) {
+            clock.clock.advance(20 * 60 * 1000);
+            clock.clock.setNow(clock.clock.nowUtc().addMonths(-5));
             QCOMPARE(realUtcTime(), clock.clock.nowUtc());
             QCOMPARE(ntp.requests(), 1);
-            QCOMPARE(logs.lines.filter(QStringLiteral("asked an earlier run to leave it alone")).size(), 1);
-            clock.clock.advance(quietLeftMs - 1000);
-            QCOMPARE(realUtcTime(), clock.clock.nowUtc());
-            QCOMPARE(ntp.requests(), 1);
-            clock.clock.advance(1000);
+        } else if (inTheRun == QLatin1String("asked once over")) {
+            clock.clock.advance(SntpClient::kDenyBackoffMs);
+            QCOMPARE(realUtcTime(), clock.clock.nowUtc().addMSecs(90000));
+            QCOMPARE(ntp.requests(), 2);
         }
-        QCOMPARE(realUtcTime(), clock.clock.nowUtc().addMSecs(90000));
-        QCOMPARE(ntp.requests(), 2);
+        for (int start = 0; start < laterStarts.size(); ++start) {
+            const qint64 left = quietLeft.at(start);
+            clock.clock.setNow(clock.clock.nowUtc().addMSecs(laterStarts.at(start)));
+            const int linesBefore = int(logs.lines.size());
+            const int asked = ntp.requests();
+            startApp(laterServer.arg(ntp.port()));
+            if (left == 0) {
+                QCOMPARE(realUtcTime(), clock.clock.nowUtc().addMSecs(90000));
+                QCOMPARE(ntp.requests(), asked + 1);
+                continue;
+            }
+            QCOMPARE(realUtcTime(), clock.clock.nowUtc());
+            QCOMPARE(ntp.requests(), asked);
+            const QStringList said = logs.lines.mid(linesBefore).filter(QStringLiteral("asked an earlier run to leave it alone"));
+            QCOMPARE(said.size(), 1);
+            QVERIFY2(said.first().contains(QStringLiteral(" %1 min;").arg(left / 60000)), qPrintable(said.first()));
+            if (start + 1 < laterStarts.size())
+                continue;
+            clock.clock.advance(left - 1000);
+            QCOMPARE(realUtcTime(), clock.clock.nowUtc());
+            QCOMPARE(ntp.requests(), asked);
+            clock.clock.advance(1000);
+            QCOMPARE(realUtcTime(), clock.clock.nowUtc().addMSecs(90000));
+            QCOMPARE(ntp.requests(), asked + 1);
+        }
         TimeManager::resetForTests();
         CacheHelper::resetForTests();
     }
