@@ -540,6 +540,10 @@ AppWiring::AppWiring(AppProviders& root) : QObject(&root), _root(root)
     _p.foundState = make<FoundStateImpl>(qobject_cast<MaccaFound*>(root.maccaFound()));
     _p.dialDesigns = make<DialDesignsImpl>(root);
     _p.compassGate = make<QiblaFoundGate>();
+    // The compass page's gate forgets with the found state when the sensor
+    // fails, built page or not.
+    if (auto* macca = qobject_cast<MaccaFound*>(root.maccaFound()))
+        _compassGateLink = macca->attachGate(*_p.compassGate);
     // The synced remote values as the app reads them (host runs check them).
     StateDump::add(QStringLiteral("syncedRemoteValues"), [] { return QJsonValue(QJsonObject::fromVariantMap(FirestoreCacheHelper::values())); }, this);
 }

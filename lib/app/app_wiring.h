@@ -113,6 +113,9 @@ private:
     AppProviders& _root;
     Provided _p;
     std::vector<std::shared_ptr<void>> _owned;
+    // The compass page's gate attached to the found state (ends before the
+    // gate goes).
+    Subscription _compassGateLink;
     bool _installed = false;
 };
 

@@ -67,9 +67,12 @@ LocationManager::LocationManager(QObject* parent) : QObject(parent)
                 [this](const CompassEvent& e) { _relayCompassEvent(e); },
                 [this](const StreamError& err) {
                     // Every consumer hears of it: the compass page shows it
-                    // in place of the dial until the next reading.
+                    // in place of the dial until the next reading. What the
+                    // readings before it decided is dropped first, so no
+                    // consumer still says found when the error reaches it.
                     log::d(kTag + QStringLiteral("compass error: ") + err.code);
                     _compassError = err;
+                    emit compassFailed();
                     _compassController.addError(err);
                 });
     });

@@ -140,6 +140,11 @@ public:
 
 signals:
     void changed();
+    // The compass sensor reported an error: until its next reading nothing
+    // points anywhere, and what was judged from the readings before it
+    // (found, aligned, the turn to make) no longer holds. Emitted before the
+    // error goes out on the compass stream.
+    void compassFailed();
 
 private:
     Task<void> _onServiceStatus(LocationServiceStatus status);

@@ -5,6 +5,7 @@
 #include "lib/managers/location_manager.h"
 #include "lib/managers/magnetism_controller.h"
 #include "lib/managers/rating_manager.h"
+#include "lib/utils/qibla_found_gate.h"
 #include "lib/utils/vibration_service.h"
 #include "runtime/log.h"
 
@@ -15,16 +16,42 @@ qint64 nowMs() { return Clock::instance().monotonicMs(); }
 } // namespace
 
 MaccaFound::MaccaFound(LocationManager* locationManager, QObject* parent)
-    : QObject(parent), _locationManagerRef(locationManager)
+    : QObject(parent)
 {
     StateDump::add(QStringLiteral("found"), [this] { return QJsonValue(_found); }, this);
+    setLocationManager(locationManager);
 }
 
 MaccaFound::~MaccaFound() { dispose(); }
 
 LocationManager* MaccaFound::_locationManager() const { return _locationManagerRef.data(); }
 
-void MaccaFound::setLocationManager(LocationManager* lm) { _locationManagerRef = lm; }
+void MaccaFound::setLocationManager(LocationManager* lm)
+{
+    disconnect(_compassFailed);
+    _locationManagerRef = lm;
+    if (lm)
+        _compassFailed = connect(lm, &LocationManager::compassFailed, this, &MaccaFound::headingLost);
+}
+
+Subscription MaccaFound::attachGate(QiblaFoundGate& gate)
+{
+    QiblaFoundGate* g = &gate;
+    _gates.push_back(g);
+    return Subscription([self = QPointer<MaccaFound>(this), g] {
+        if (self)
+            std::erase(self->_gates, g);
+    });
+}
+
+void MaccaFound::headingLost()
+{
+    for (QiblaFoundGate* gate : _gates)
+        gate->reset();
+    // A change to not found: the review prompt's timer stops and the
+    // magnetometer decision follows, as for any loss.
+    isFound(false, 0);
+}
 
 void MaccaFound::dispose()
 {

@@ -76,11 +76,16 @@ MapManagerApple::MapManagerApple(LocationManager* location, MaccaFound* maccaFou
     connect(this, &MapManager::changed, this, &MapManagerApple::layerChanged);
     if (_location)
         connect(_location, &LocationManager::changed, this, &MapManagerApple::layerChanged);
-    if (_maccaFound)
+    if (_maccaFound) {
         connect(_maccaFound, &MaccaFound::changed, this, [this] {
             emit layerChanged();
             emit changed();
         });
+        // The found state makes the map's gate forget when the sensor fails.
+        _foundGateLink = _maccaFound->attachGate(_foundGate);
+    }
+    if (_location)
+        connect(_location, &LocationManager::compassFailed, this, &MapManagerApple::_onHeadingLost);
     // The stored marker style. Its icons (drawn, then handed over as PNG
     // bytes, as the native map takes them) are made on the turn after the
     // next frame: the map is built with the root, whose first frame does not
@@ -324,6 +329,21 @@ void MapManagerApple::_evaluateFound(double r)
     _lineColorAnimator.setTarget(appFound ? 1.0 : qiblaLineGreenness(std::abs(d)));
 }
 
+// The sensor failed. The map shows no notice of its own: it says nothing
+// about the qibla until the next reading, as before its first one (no turn
+// to make, the line easing back to its far colour), and that reading is
+// judged by itself: not from the camera's bearing of before, not smoothed
+// with the readings before the failure, and not dropped as the same degree.
+void MapManagerApple::_onHeadingLost()
+{
+    _decideAfresh = true;
+    _smoothedHeading.reset();
+    _lastCommandedBearing.reset();
+    _setTurnHint(std::nullopt);
+    _lineColorAnimator.setTarget(0);
+    notifyListeners();
+}
+
 Task<void> MapManagerApple::handleCompassEvent(CompassEvent event)
 {
     co_await bindTo(this);
@@ -348,10 +368,13 @@ Task<void> MapManagerApple::handleCompassEvent(CompassEvent event)
     if (!_spikeFilter.accept(event.accuracy, now, h))
         co_return;
     const int w = int(std::trunc(h));
-    if (w == _lastAppliedHeading)
-        co_return;
-    if ((!_lastAppliedAt || now - *_lastAppliedAt <= kSkipWindowMs) && std::abs(w - _lastAppliedHeading) < _skipThreshold)
-        co_return;
+    if (!_decideAfresh) {
+        if (w == _lastAppliedHeading)
+            co_return;
+        if ((!_lastAppliedAt || now - *_lastAppliedAt <= kSkipWindowMs) && std::abs(w - _lastAppliedHeading) < _skipThreshold)
+            co_return;
+    }
+    _decideAfresh = false;
     const double headingBefore = _heading;
     _heading = w;
     _smoothedHeading = lowPassHeading(_smoothedHeading, h, kLowPassWeight);

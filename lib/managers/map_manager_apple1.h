@@ -243,6 +243,7 @@ private:
 
     void _warmUpCompass();
     void _onCompassEvent(const CompassEvent& event);
+    void _onHeadingLost();
     Task<TurnOutcome> _rotateCameraSmooth(double h);
     void _scheduleTrailingTurn(double h, int w);
     Task<void> _trailingTurn();
@@ -272,6 +273,10 @@ private:
     OnMapDragRecognizer _recognizer{this};
 
     QiblaFoundGate _foundGate{3, 2, 400, 20};
+    Subscription _foundGateLink; // the gate attached to the found state
+    // The sensor failed since the last reading the map judged: the next one
+    // is judged whatever its degree.
+    bool _decideAfresh = false;
     HeadingSpikeFilter _spikeFilter{1200, 2, 25, 300};
     QiblaLineColorAnimator _lineColorAnimator;
     QiblaCursorBlendLoader _blendLoader;

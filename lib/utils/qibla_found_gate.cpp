@@ -19,6 +19,7 @@ void QiblaFoundGate::reset()
     holdCount = 0;
     previousDelta = std::numeric_limits<double>::quiet_NaN();
     lastDelta = std::numeric_limits<double>::quiet_NaN();
+    ++_resets;
 }
 
 bool QiblaFoundGate::evaluate(const QString& tag, double qiblaBearing, double heading)

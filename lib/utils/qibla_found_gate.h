@@ -21,6 +21,10 @@ public:
     // entry threshold, without the hold window). The largest miss since the
     // last pulse is kept.
     void reset();
+    // How often the gate was made to forget: a decision taken before a
+    // reset no longer stands, so one applied later (after the frame) is
+    // dropped when this changed in between.
+    int resets() const { return _resets; }
 
     const double enterDeg;
     const double hysteresisDeg;
@@ -33,6 +37,9 @@ public:
     int holdCount = 0;
     double peakDelta = 0;
     double lastDelta = std::numeric_limits<double>::quiet_NaN();
+
+private:
+    int _resets = 0;
 };
 
 } // namespace zenvoro

@@ -9,6 +9,9 @@
 #include "lib/app/app_providers.h"
 #include "lib/app/app_wiring.h"
 #include "lib/app/catcher/catcher.h"
+#include "lib/managers/location_manager.h"
+#include "lib/managers/macca_found.h"
+#include "lib/managers/map_manager_apple1.h"
 #include "lib/managers/rating_manager.h"
 #include "runtime/testing/qt_warnings.h"
 
@@ -61,6 +64,28 @@ private slots:
                 stale << name;
         QVERIFY2(stale.isEmpty(),
                  qPrintable(QStringLiteral("wired now, remove from the waiting list: ") + stale.join(QStringLiteral(", "))));
+    }
+
+    // A failure of the heading sensor, as the location manager announces
+    // it, makes every found gate forget with the app-wide found state: the
+    // compass page's (built or not) and the map's.
+    void sensorFailureReachesEveryFoundGate()
+    {
+        AppProviders* root = AppProviders::instance();
+        auto* location = qobject_cast<LocationManager*>(root->locationManager());
+        auto* found = qobject_cast<MaccaFound*>(root->maccaFound());
+        auto* map = qobject_cast<MapManagerApple*>(root->mapManager());
+        QiblaFoundGate* compassGate = root->wiring()->provided().compassGate;
+        QVERIFY(location && found && map && compassGate);
+        QCOMPARE(found->attachedGateCount(), 2);
+        compassGate->evaluate(QStringLiteral("compass"), 100, 101);
+        map->foundGate().evaluate(QStringLiteral("map"), 100, 101);
+        found->isFound(true, 0);
+        QVERIFY(compassGate->found && map->foundGate().found && found->found());
+        emit location->compassFailed();
+        QVERIFY(!compassGate->found);
+        QVERIFY(!map->foundGate().found);
+        QVERIFY(!found->found());
     }
 
     // An error while building a view reaches the crash catcher the app

@@ -5,6 +5,7 @@
 #include "tests/support/host_process.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <algorithm>
 #include <QRectF>
 #include <QTest>
@@ -201,6 +202,60 @@ private slots:
         QCOMPARE(compass.value(QStringLiteral("arrowActive")).toBool(!found), found);
         QCOMPARE(run.state.value(QStringLiteral("found")).toBool(!found), found);
         QCOMPARE(!run.item(QStringLiteral("qiblaFoundNotice")).isEmpty(), found);
+    }
+
+    // The heading sensor fails on the map, facing the qibla from Istanbul
+    // (151.6 degrees) and then turned 4 degrees away, whether or not the
+    // compass page was opened before: while the sensor is silent (3 s)
+    // nothing says found (the map's pill has no reading to show, its line
+    // eases away from the found green), and its next reading, 4 degrees off,
+    // is judged afresh: not found (that needs 3 degrees), no second found
+    // event, and the pill says which way to turn.
+    void sensorErrorEndsFoundOnTheMap_data()
+    {
+        QTest::addColumn<QStringList>("settings");
+        QTest::addColumn<int>("lingerMs"); // after the error
+        QTest::addColumn<bool>("silent");  // no reading since the error
+        const QStringList mapOnly{"page=0", "heading_script=151.6@0,151.6@9000,155.6@9500"};
+        const QStringList compassFirst{"page=1", "tap=menuItem_map@8000", "heading_script=151.6@0,151.6@10500,155.6@11000"};
+        QTest::newRow("map only, while silent") << mapOnly << 1800 << true;
+        QTest::newRow("map only, read again") << mapOnly << 4500 << false;
+        QTest::newRow("compass first, while silent") << compassFirst << 1800 << true;
+        QTest::newRow("compass first, read again") << compassFirst << 4500 << false;
+    }
+    void sensorErrorEndsFoundOnTheMap()
+    {
+        QFETCH(QStringList, settings);
+        QFETCH(int, lingerMs);
+        QFETCH(bool, silent);
+        ZENVORO_HOST_CASE(host);
+        QStringList args{QStringLiteral("--location"), QStringLiteral("41.0082,28.9784"), QStringLiteral("--heading"), QStringLiteral("151.6"),
+                         QStringLiteral("--exit-on"), QStringLiteral("type=sensor_error,sensor=compass"), QStringLiteral("--exit-linger"),
+                         QString::number(lingerMs), QStringLiteral("--exit-after"), QStringLiteral("60000")};
+        for (const QString& s : settings)
+            args << setting(s);
+        args << setting(QStringLiteral("compass_error=10000")) << decidedBefore() << setting(QStringLiteral("ads_app_open=nofill"))
+             << setting(QStringLiteral("ads_interstitial=nofill"))
+             << socketOf(QStringLiteral("mapfound-%1").arg(qHash(QString::fromLatin1(QTest::currentDataTag()))));
+        const HostRun run = host.run(args, 90000);
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        const QByteArray dump = QJsonDocument(run.state).toJson(QJsonDocument::Compact);
+        QCOMPARE(run.ofType(QStringLiteral("sensor_error")).size(), 1);
+        // Found on the map before the failure, once.
+        QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("qibla_found")).size(), 1);
+        QCOMPARE(run.state.value(QStringLiteral("shell")).toObject().value(QStringLiteral("currentIndex")).toInt(), 0);
+        QVERIFY2(!run.state.value(QStringLiteral("found")).toBool(true), dump.constData());
+        const QJsonObject map = run.state.value(QStringLiteral("map")).toObject();
+        const QJsonObject line = map.value(QStringLiteral("qiblaLine")).toObject();
+        QVERIFY2(!line.value(QStringLiteral("found")).toBool(true), dump.constData());
+        if (silent) {
+            QVERIFY2(map.value(QStringLiteral("turnHint")).isNull(), dump.constData());
+            QVERIFY2(line.value(QStringLiteral("state")).toString() != QLatin1String("aligned"), dump.constData());
+        } else {
+            QCOMPARE(map.value(QStringLiteral("turnHint")).toInt(), -4);
+        }
+        if (run.state.contains(QStringLiteral("compassPage")))
+            QVERIFY(!run.state.value(QStringLiteral("compassPage")).toObject().value(QStringLiteral("found")).toBool(true));
     }
 
     // A phone without a compass, where the qibla lies due north (10 N on

@@ -175,12 +175,17 @@ void CompassViewController::onEvent(const HeadingEvent& event)
         if (!_bearing)
             return;
         const bool isFound = _c.gate ? _c.gate->evaluate(QStringLiteral("compass"), *_bearing, h) : false;
+        const int resets = _c.gate ? _c.gate->resets() : 0;
         // The found state notifies other views: it changes after the frame.
         FrameScheduler::instance().addPostFrameCallback(
-            [self, isFound] {
+            [self, isFound, resets] {
                 if (!self || !self->_c.foundState)
                     return;
                 QiblaFoundGate* gate = self->_c.gate;
+                // The sensor failed before the frame: this reading's verdict
+                // went with the rest (no pulse, no found event).
+                if (gate && gate->resets() != resets)
+                    return;
                 const double peak = gate ? gate->peakDelta : 0.0;
                 if (self->_c.foundState->isFound(isFound, peak) && gate)
                     gate->noteVibrated();
@@ -198,20 +203,11 @@ void CompassViewController::onError(const QString& error)
 {
     // Kept while another page is shown: the dial it replaces would stand
     // still (or north-up) when the page comes back, as if read.
+    // Nothing is found while the error stands. The found state and the
+    // page's gate forget the direction where the error is known (the app
+    // root attaches the gate to the found state), whether or not this page
+    // was ever built; the page only stops saying found.
     _error = error;
-    // A sensor that stopped answering points nowhere: nothing is found while
-    // the error stands, and the next reading decides afresh, from outside
-    // the gate, not within the margin a found direction keeps.
-    if (_c.gate)
-        _c.gate->reset();
-    QPointer<CompassViewController> self(this);
-    // The found state notifies other views: it changes after the frame.
-    FrameScheduler::instance().addPostFrameCallback(
-        [self] {
-            if (self && self->_error && self->_c.foundState)
-                self->_c.foundState->isFound(false, 0);
-        },
-        this);
     _notifyHeading();
 }
 

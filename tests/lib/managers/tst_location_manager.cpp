@@ -277,17 +277,26 @@ private slots:
     }
 
     // A sensor error reaches every consumer of the shared stream (the compass
-    // page shows it), and the stream goes on.
+    // page shows it), and the stream goes on. It is announced once, before
+    // it goes out on the stream, so what was judged found is dropped before
+    // any consumer shows the error.
     void compassErrorReachesTheConsumers()
     {
         CompassFixture f;
         LocationManager lm;
+        QSignalSpy failed(&lm, &LocationManager::compassFailed);
         QStringList errors;
         int events = 0;
+        int announcedFirst = 0;
         auto s = lm.compassEvents().listen([&](const CompassEvent&) { ++events; },
-                                           [&](const StreamError& e) { errors << e.code + QLatin1Char('|') + e.message; });
+                                           [&](const StreamError& e) {
+                                               announcedFirst += failed.count();
+                                               errors << e.code + QLatin1Char('|') + e.message;
+                                           });
         f.compass.compass.addError(StreamError{QStringLiteral("sensor"), QStringLiteral("heading sensor failed")});
         QCOMPARE(errors, QStringList{QStringLiteral("sensor|heading sensor failed")});
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(announcedFirst, 1);
         f.compass.compass.add(CompassEvent{120.0, 121.0, 5.0, 0});
         QCOMPARE(events, 1);
     }

@@ -228,6 +228,91 @@ private slots:
         QCOMPARE(f.analytics.anomalies("found_while_unreliable").size(), 0);
     }
 
+    // The heading sensor fails (the location manager hears it from the
+    // platform): found ends at once for every gate that feeds the state,
+    // the compass page's and the map's alike, with no pulse, no event and
+    // no review prompt; the gates forget the direction, so the next reading
+    // is found only inside the entry margin (3 degrees), not within the 5 a
+    // found direction keeps, nor by the hold of a fresh entry.
+    void sensorErrorEndsFoundForEveryGate_data()
+    {
+        QTest::addColumn<qint64>("foundForMs"); // found stood this long before the error
+        QTest::addColumn<qint64>("silentMs");   // then no reading for this long
+        QTest::addColumn<double>("nextOff");    // the next reading, degrees off the qibla
+        QTest::addColumn<bool>("foundAgain");
+        QTest::newRow("4 off after 3 s") << qint64(1000) << qint64(6000) << 4.0 << false;
+        QTest::newRow("2.9 off after 3 s") << qint64(1000) << qint64(6000) << 2.9 << true;
+        QTest::newRow("3 off after 3 s") << qint64(1000) << qint64(6000) << 3.0 << false;
+        QTest::newRow("just entered, 15 off at once") << qint64(100) << qint64(0) << 15.0 << false;
+        QTest::newRow("just entered, 4 off at once") << qint64(100) << qint64(0) << 4.0 << false;
+    }
+    void sensorErrorEndsFoundForEveryGate()
+    {
+        QFETCH(qint64, foundForMs);
+        QFETCH(qint64, silentMs);
+        QFETCH(double, nextOff);
+        QFETCH(bool, foundAgain);
+        CompassFixture f;
+        LocationManager lm;
+        MaccaFound mf(&lm);
+        int prompts = 0;
+        mf.setOnRatingTrigger([&] { ++prompts; });
+        QiblaFoundGate compassGate;
+        QiblaFoundGate mapGate;
+        const Subscription compassLink = mf.attachGate(compassGate);
+        const Subscription mapLink = mf.attachGate(mapGate);
+        const Subscription listening = lm.compassEvents().listen([](const CompassEvent&) {});
+        auto step = [&](QiblaFoundGate& gate, double heading) {
+            const bool found = gate.evaluate(QStringLiteral("test"), 100, heading);
+            if (mf.isFound(found, gate.peakDelta))
+                gate.noteVibrated();
+        };
+        step(mapGate, 150);
+        step(mapGate, 101); // the map finds it
+        step(compassGate, 101); // and the compass page agrees
+        QVERIFY(mf.found() && mapGate.found && compassGate.found);
+        f.advance(foundForMs);
+        QSignalSpy changed(&mf, &MaccaFound::changed);
+        f.compass.compass.addError(StreamError{QStringLiteral("sensor_failure"), QStringLiteral("gone")});
+        QVERIFY(!mf.found());
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(!mapGate.found && !compassGate.found);
+        f.advance(silentMs);
+        QCOMPARE(prompts, 0);
+        QCOMPARE(f.haptics.vibrations, 1);
+        QCOMPARE(f.analytics.count("qibla_found"), 1);
+        for (QiblaFoundGate* gate : {&mapGate, &compassGate}) {
+            step(*gate, 100 + nextOff);
+            QCOMPARE(gate->found, foundAgain);
+        }
+        QCOMPARE(mf.found(), foundAgain);
+        // Found again after the 5 s spacing: a found event of its own.
+        QCOMPARE(f.analytics.count("qibla_found"), foundAgain ? 2 : 1);
+    }
+
+    // A gate is attached until its link ends; a link that outlives the
+    // found state ends quietly.
+    void gateLinkEnds()
+    {
+        CompassFixture f;
+        QiblaFoundGate kept;
+        QiblaFoundGate left;
+        auto mf = std::make_unique<MaccaFound>();
+        const Subscription keptLink = mf->attachGate(kept);
+        Subscription leftLink = mf->attachGate(left);
+        QCOMPARE(mf->attachedGateCount(), 2);
+        leftLink.cancel();
+        QCOMPARE(mf->attachedGateCount(), 1);
+        kept.evaluate(QStringLiteral("test"), 100, 101);
+        left.evaluate(QStringLiteral("test"), 100, 101);
+        mf->headingLost();
+        QVERIFY(!kept.found);
+        QVERIFY(left.found);
+        Subscription late = mf->attachGate(left);
+        mf.reset();
+        late.cancel();
+    }
+
     void destroyedWithTimersPending()
     {
         CompassFixture f;

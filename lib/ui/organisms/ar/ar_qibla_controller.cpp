@@ -51,9 +51,26 @@ void ArQiblaController::start()
         detach(_location.ensureLocationForAr(), QStringLiteral("[AR] location"));
     if (!platform<CompassPlatform>())
         return; // no compass: nothing is ever published
+    connect(&_location, &LocationManager::compassFailed, this, &ArQiblaController::_onHeadingLost);
     _subscription = _location.compassEvents().listen(
         [this](const CompassEvent& e) { handleEvent(e); },
         [](const StreamError& error) { log::d(QStringLiteral("[AR] compass error: %1").arg(error.message)); });
+}
+
+// The sensor failed: nothing is aligned while no reading comes, and the next
+// reading decides afresh (entering only within 3 degrees, unsmoothed by the
+// readings before the failure). The views show their waiting state meanwhile.
+void ArQiblaController::_onHeadingLost()
+{
+    if (_disposed)
+        return;
+    _smoothed.reset();
+    _aligned = false;
+    _sustainTimer.cancel();
+    if (_reading) {
+        _reading.reset();
+        emit readingChanged();
+    }
 }
 
 void ArQiblaController::dispose()

@@ -87,6 +87,7 @@ signals:
 
 private:
     Task<void> _resolveLocationDerived();
+    void _onHeadingLost();
 
     LocationManager& _location;
     QiblaHeldSink* _held;

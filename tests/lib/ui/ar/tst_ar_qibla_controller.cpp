@@ -1,6 +1,7 @@
 // The AR heading controller: first-fix gate and replay, smoothing across
 // north, the signed angle, the alignment hysteresis, the sustain timer, the
 // publication throttle, and silence after dispose.
+#include "lib/utils/sensor_extension.h"
 #include "tests/support/ar_fixture.h"
 
 #include <QSignalSpy>
@@ -212,6 +213,46 @@ private slots:
         f.heading(q - 2); // smoothed moves 1.1 to within 3: aligned flips
         QCOMPARE(spy.count(), 2);
         QVERIFY(c.reading()->aligned);
+    }
+
+    // The heading sensor fails while aligned: nothing is aligned any more
+    // (the views wait for a reading), the review prompt is not armed, and
+    // the next reading decides afresh, entering only within 3 degrees and
+    // unsmoothed by the readings before the failure.
+    void sensorErrorEndsAlignmentUntilANewReadingDecides_data()
+    {
+        QTest::addColumn<double>("nextOff"); // the next reading, degrees off the qibla
+        QTest::addColumn<bool>("aligned");
+        QTest::newRow("4 off") << 4.0 << false;
+        QTest::newRow("2.9 off") << 2.9 << true;
+        QTest::newRow("on the qibla") << 0.0 << true;
+    }
+    void sensorErrorEndsAlignmentUntilANewReadingDecides()
+    {
+        QFETCH(double, nextOff);
+        QFETCH(bool, aligned);
+        ArFixture f;
+        ArQiblaController c(*f.manager, &f.held);
+        int entries = 0;
+        c.onAligned = [&] { ++entries; };
+        c.start();
+        const double q = c.qiblaBearing();
+        f.heading(q);
+        f.settle();
+        QVERIFY(c.reading()->aligned);
+        f.advance(1000);
+        QSignalSpy spy(&c, &ArQiblaController::readingChanged);
+        f.compass.compass.addError(StreamError{QStringLiteral("sensor_failure"), QStringLiteral("gone")});
+        QCOMPARE(spy.count(), 1);
+        QVERIFY(!c.reading());
+        QVERIFY(!c.sustainTimerActive());
+        f.advance(3000);
+        QCOMPARE(f.held.count, 0);
+        f.heading(q + nextOff);
+        QVERIFY(c.reading());
+        QCOMPARE(c.reading()->heading, positiveModulo(q + nextOff, 360));
+        QCOMPARE(c.reading()->aligned, aligned);
+        QCOMPARE(entries, aligned ? 2 : 1);
     }
 
     void noCompassPublishesNothing()

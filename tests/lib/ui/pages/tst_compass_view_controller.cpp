@@ -1,4 +1,6 @@
+#include "lib/managers/macca_found.h"
 #include "lib/ui/pages/compass_view_controller.h"
+#include "tests/support/compass_fixture.h"
 #include "tests/support/shell_fixture.h"
 #include "runtime/testing/test_support.h"
 
@@ -79,6 +81,29 @@ struct Page : ShellFixture, CompassFeed, FoundState, DialDesigns {
         e.heading = h;
         e.trackAnomalies = [this] { ++tracked; };
         events.add(e);
+    }
+};
+// The page on the app's found state, its gate attached to it as the app
+// root attaches it. A sensor failure reaches the found state first (the
+// location manager tells it before the error goes out on the stream), then
+// the page.
+struct OnAppFoundState : FoundState {
+    Page& p;
+    FakeHaptics haptics;
+    MaccaFound state;
+    Subscription link;
+    explicit OnAppFoundState(Page& page) : p(page)
+    {
+        p.host.provide<HapticsPlatform>(&haptics);
+        link = state.attachGate(p.gate);
+        p.page->setCollaborators({&p, &p.gate, this, &p});
+    }
+    bool isFound(bool f, double peak) override { return state.isFound(f, peak); }
+    bool found() override { return state.found(); }
+    void sensorFails()
+    {
+        state.headingLost();
+        p.sensorFails(QStringLiteral("sensor gone"));
     }
 };
 } // namespace
@@ -195,26 +220,26 @@ private slots:
         QVERIFY(!p.page->hasError());
     }
 
-    // A sensor error ends "found" at once on the page and, after the frame,
-    // in the app-wide state; the next reading decides afresh, so a heading
-    // only within the margin a found direction keeps is not found again.
+    // A sensor error ends "found" at once on the page and in the app-wide
+    // state; the next reading decides afresh, so a heading only within the
+    // margin a found direction keeps is not found again.
     void sensorErrorEndsFoundUntilANewReadingDecides()
     {
         Page p;
+        OnAppFoundState app(p);
         p.heading(13);
         p.frame();
         p.heading(1);
         p.frame();
         QVERIFY(p.page->found() && p.page->arrowActive());
         QSignalSpy rest(p.page.get(), &CompassViewController::headingChanged);
-        p.sensorFails(QStringLiteral("sensor gone"));
+        app.sensorFails();
         QVERIFY(!p.page->found());
         QVERIFY(!p.page->arrowActive());
         QVERIFY(rest.count() > 0);
-        p.maccaCalls.clear();
+        QVERIFY(!app.state.found());
         p.frame();
-        QCOMPARE(p.maccaCalls, (QList<QPair<bool, double>>{{false, 0.0}}));
-        QVERIFY(!p.macca);
+        QVERIFY(!app.state.found());
         p.heading(5); // 4 degrees off: kept while found, not enough to enter
         p.frame();
         QVERIFY(!p.page->hasError());
@@ -222,6 +247,37 @@ private slots:
         p.heading(2);
         p.frame();
         QVERIFY(p.page->found());
+    }
+
+    // The app-wide state changes after the frame. A reading that enters
+    // found and a sensor error before that frame: the reading's verdict
+    // went with the failure, so nothing pulses and nothing is sent; the
+    // next reading after the error decides, before that frame or later.
+    void readingThatEntersFoundAndAnErrorInOneFrame_data()
+    {
+        QTest::addColumn<std::optional<double>>("nextInFrame"); // a reading after the error, same frame
+        QTest::addColumn<bool>("found");
+        QTest::newRow("nothing after the error") << std::optional<double>() << false;
+        QTest::newRow("4 off after the error") << std::optional<double>(5) << false;
+        QTest::newRow("on the qibla after the error") << std::optional<double>(1) << true;
+    }
+    void readingThatEntersFoundAndAnErrorInOneFrame()
+    {
+        QFETCH(std::optional<double>, nextInFrame);
+        QFETCH(bool, found);
+        Page p;
+        OnAppFoundState app(p);
+        p.heading(40);
+        p.frame();
+        p.heading(1); // enters the gate
+        app.sensorFails();
+        if (nextInFrame)
+            p.heading(*nextInFrame);
+        p.frame();
+        QCOMPARE(app.state.found(), found);
+        QCOMPARE(p.page->found(), found);
+        QCOMPARE(app.haptics.vibrations, found ? 1 : 0);
+        QCOMPARE(p.analytics.count(QStringLiteral("qibla_found")), found ? 1 : 0);
     }
 
     // The sensor's error stands until its next reading, whichever page was
