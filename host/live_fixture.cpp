@@ -1,4 +1,5 @@
 #include "host/live_fixture.h"
+#include "host/events_log.h"
 #include "runtime/clock.h"
 #include "runtime/log.h"
 
@@ -14,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSslSocket>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -155,7 +157,13 @@ var names = { '-1': 'unstarted', '0': 'ended', '1': 'playing', '2': 'paused', '3
 function post(m) { parent.postMessage(m, '*'); }
 function data() { return { video_id: id, title: 'Live ' + id, author: 'Zenvoro' }; }
 function errorCode() { var m = /^err(\d+)-/.exec(id); return m ? parseInt(m[1], 10) : 0; }
+var reported = '';
+function report() {
+  var line = 'id=' + encodeURIComponent(id) + '&state=' + (names[String(state)] || '') + '&muted=' + (muted ? 1 : 0);
+  if (line !== reported) { reported = line; fetch('/player?' + line, { cache: 'no-store' }).catch(function () {}); }
+}
 function render() {
+  report();
   document.getElementById('state').textContent = (names[String(state)] || '') + (muted ? ' \u00b7 muted' : '');
   var s = Math.floor(time); document.getElementById('time').textContent = Math.floor(s / 60) + ':' + ('0' + (s % 60)).slice(-2);
   var t = document.getElementById('title'); t.textContent = 'Live ' + id;
@@ -325,6 +333,16 @@ void LiveFixture::_serve(QIODevice* socket, const QByteArray& head)
         type = "text/html; charset=utf-8";
         QString mainHost = QStringLiteral("youtube.com");
         body = QString::fromUtf8(kEmbedPage).arg(jsString(m.captured(1)), jsString(mainHost)).toUtf8();
+    } else if (path == QLatin1String("/player")) {
+        // What the person sees and hears, as the player page reports it.
+        const QUrlQuery q(url);
+        static const QRegularExpression word(QStringLiteral(R"(\A[A-Za-z0-9_-]{0,32}\z)"));
+        const QString id = q.queryItemValue(QStringLiteral("id"));
+        const QString state = q.queryItemValue(QStringLiteral("state"));
+        if (word.match(id).hasMatch() && word.match(state).hasMatch())
+            EventsLog::instance().write(QStringLiteral("player"), {{QStringLiteral("id"), id},
+                                                                    {QStringLiteral("state"), state},
+                                                                    {QStringLiteral("muted"), q.queryItemValue(QStringLiteral("muted")) == QLatin1String("1")}});
     } else if (const auto t = thumb.match(path); t.hasMatch()) {
         type = "image/png";
         body = thumbnail(t.captured(1).toInt());

@@ -10,6 +10,9 @@
 //                          screen and the usual links
 //   /getKaabaLiveStreams   the stream list, answered as scripted
 //   /thumbs/<n>.png        card pictures
+//   /player?id=&state=&muted=  the embed page's report of each change of
+//                          its video, state or sound, written to the events
+//                          file as {"type":"player","id","state","muted"}
 // Video ids script the player: "err<code>-..." raises that error code on
 // every load, "slow..." becomes ready after 4 s; any other id plays.
 #include <QByteArray>

@@ -13,7 +13,8 @@
 //   --set live_taps=T@MS,...    a user on the live page, MS after start (or
 //                               T@EVENT[#N][+MS], script_time.h):
 //                               card1..card9, retry, fullscreen, exit_fullscreen
-// Events file: {"type":"orientation","value":"landscape"|"portrait"}.
+// Events file: {"type":"orientation","value":"landscape"|"portrait"}, and from
+// the local double {"type":"player","id","state","muted"} (live_fixture.h).
 #include "host/events_log.h"
 #include "host/host_runner.h"
 #include "host/live_fixture.h"
