@@ -163,8 +163,17 @@ void RawYoutubePlayerState::_start()
 
 void RawYoutubePlayerState::runJavaScript(const QString& script)
 {
-    if (_webView && !_disposed)
-        QMetaObject::invokeMethod(_webView, "runJavaScript", Q_ARG(QString, script));
+    if (!_webView || _disposed)
+        return;
+    // Until the page is ready its functions and its player are not there (the
+    // web view may still show its empty first document). The owner holds its
+    // pause and resume until the player is ready and then loads its stream,
+    // so nothing is lost.
+    if (!_pageReady) {
+        log::d(QStringLiteral("[YoutubePlayer] command before the page is ready dropped"));
+        return;
+    }
+    QMetaObject::invokeMethod(_webView, "runJavaScript", Q_ARG(QString, script));
 }
 
 void RawYoutubePlayerState::_publish()
@@ -191,6 +200,7 @@ void RawYoutubePlayerState::onPageLoaded()
 {
     _pageLoaded = true;
     if (_jsReady) {
+        _pageReady = true;
         _value = _value.copyWith({.isReady = true});
         _publish();
     }
@@ -205,6 +215,7 @@ void RawYoutubePlayerState::handle(const QString& name, const QVariantList& args
     if (name == QLatin1String("Ready")) {
         _jsReady = true;
         if (_pageLoaded) {
+            _pageReady = true;
             _value = _value.copyWith({.isReady = true});
             _publish();
         }
@@ -212,7 +223,7 @@ void RawYoutubePlayerState::handle(const QString& name, const QVariantList& args
         const auto code = integer(a0);
         YoutubePlayerValue::Changes c;
         switch (code.value_or(99)) {
-        case -1: c.playerState = PlayerState::unStarted; c.isReady = true; break;
+        case -1: c.playerState = PlayerState::unStarted; c.isReady = true; _pageReady = true; break;
         case 0: c.playerState = PlayerState::ended; break;
         case 1: c.playerState = PlayerState::playing; c.hasPlayed = true; c.error = YoutubeError::none; break;
         case 2: c.playerState = PlayerState::paused; break;

@@ -8,6 +8,8 @@
 // - the ready rule: ready once both the page load and the page's Ready
 //   report happened, in either order (or at once with state -1);
 // - navigation and new windows go through PlayerNavigationPolicy;
+// - commands reach the page only once it is ready: before that its
+//   functions are not there;
 // - app pause remembers the player state and pauses; a return to the front
 //   asks the owner to resume when the video was playing;
 // - going away detaches it from the controller (later commands are dropped)
@@ -109,6 +111,9 @@ private:
     YoutubePlayerValue _value;
     bool _jsReady = false;
     bool _pageLoaded = false;
+    // This view's page is ready for commands (the ready rule met here, not a
+    // readiness carried over from an earlier view).
+    bool _pageReady = false;
     bool _ownPageLoading = false;
     bool _disposed = false;
     std::optional<PlayerState> _stateAtPause;

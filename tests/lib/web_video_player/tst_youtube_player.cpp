@@ -41,6 +41,18 @@ public:
     bool userInitiated = true;
 };
 
+// The web view as the state drives it: the page it loads and the scripts it
+// runs.
+class FakeWebView : public QObject {
+    Q_OBJECT
+public:
+    int pageLoads = 0;
+    QStringList scripts;
+    Q_INVOKABLE void loadHtml(const QString&, const QUrl&) { ++pageLoads; }
+    Q_INVOKABLE void runJavaScript(const QString& script) { scripts << script; }
+    Q_INVOKABLE void stop() {}
+};
+
 // Copies share their answers, as the engine's request values do.
 struct FakeFullScreenRequest {
     Q_GADGET
@@ -211,6 +223,31 @@ private slots:
         f.state->onAppPaused();
         f.state->onAppResumed();
         QCOMPARE(resumes, 1); // paused before: nothing on return
+    }
+
+    // Until its page is ready the view runs no command: the page's functions
+    // and its player are not there yet. The app sent away while the page
+    // still loads sends no pause into it.
+    void commandsWaitForTheReadyPage()
+    {
+        AnalyticsFixture a;
+        YoutubePlayerController controller{QStringLiteral("bNY8a2BB5Gc")};
+        RawYoutubePlayerState state;
+        FakeWebView web;
+        state.setController(&controller);
+        state.webViewCreated(&web, nullptr);
+        QCOMPARE(web.pageLoads, 1);
+        state.onAppPaused();
+        controller.load(QStringLiteral("AqGLjVjbkZ0"));
+        state.handle(QStringLiteral("Ready"), {});
+        QVERIFY2(web.scripts.isEmpty(), qPrintable(web.scripts.join(QLatin1Char(' '))));
+        state.onAppResumed();
+        state.loadingFinished(true);
+        a.clock.clock.flush();
+        QVERIFY(controller.value().isReady);
+        QVERIFY(web.scripts.isEmpty());
+        controller.play();
+        QCOMPARE(web.scripts, QStringList{QStringLiteral("play()")});
     }
 
     // A disposed view takes no more commands and the value turns not-ready.
