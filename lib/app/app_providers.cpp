@@ -122,6 +122,22 @@ public:
     bool isOnLivePage() const override { return AppManager::instance().currentIndex() == AppManager::Live; }
     bool isInterstitialShowing() const override { return InterstitialAds::isInterstitialShowing(); }
     bool isAppOpenAdShowing() const override { return AppOpenAdManager::appOpenAdShown() || AppOpenAdManager::appOpenAboutToShow(); }
+    bool isAppInFront() const override
+    {
+        auto* life = platform<LifecyclePlatform>();
+        const std::optional<AppLifecycleState> state = life ? life->state() : std::nullopt;
+        return !state || *state == AppLifecycleState::Resumed;
+    }
+    Subscription listenReturnToFront(std::function<void()> onReturn) override
+    {
+        auto* life = platform<LifecyclePlatform>();
+        if (!life)
+            return Subscription();
+        return life->changes().listen([f = std::move(onReturn)](const AppLifecycleState& state) {
+            if (state == AppLifecycleState::Resumed)
+                f();
+        });
+    }
     // An interstitial load parked while the live page was shown goes on once
     // the player has left full screen.
     void resumeInterstitialAdLoad() override { InterstitialAds::resumeInterstitialAdLoad(); }

@@ -241,11 +241,9 @@ public:
     void resumeLiveVideo() override
     {
         // As when the live page is entered; nothing plays behind another
-        // page or while the app is away.
-        auto* life = platform<LifecyclePlatform>();
-        const std::optional<AppLifecycleState> state = life ? life->state() : std::nullopt;
-        const bool inFront = !state || *state == AppLifecycleState::Resumed;
-        if (inFront && AppManager::instance().currentIndex() == AppManager::Live && AppManager::isAvailable())
+        // page. An ad that closes while the app is away leaves the resume
+        // with the live manager, which carries it out on the return.
+        if (AppManager::instance().currentIndex() == AppManager::Live && AppManager::isAvailable())
             _live->resumeLiveVideo();
     }
     void lockPortraitAndNotify() override

@@ -60,6 +60,8 @@ LiveKaabaManagerApple::LiveKaabaManagerApple(LiveScreenContext& context, QObject
         if (_context.isOnLivePage())
             resumeLiveVideo();
     });
+    // A resume held while the app was away is carried out on its return.
+    _returnToFront = _context.listenReturnToFront([this] { _onReturnToFront(); });
     FrameScheduler::instance().addPostFrameCallback([this] { refreshStories(); }, this);
 }
 
@@ -126,8 +128,10 @@ void LiveKaabaManagerApple::updateVideo()
 void LiveKaabaManagerApple::pauseLiveVideo(bool isMute)
 {
     stopWatchHeartbeat();
-    if (!_context.isOnLivePage())
+    if (!_context.isOnLivePage()) {
         _playWhenReady = false;
+        _resumeWhenInFront = false;
+    }
     if (!isPlayerReady()) {
         _stopWhenReady = true;
         return;
@@ -151,12 +155,15 @@ void LiveKaabaManagerApple::resumeLiveVideo(QObject*)
         send("live_play_blocked", {{QStringLiteral("reason"), QStringLiteral("player_not_ready")}});
         return;
     }
-    if (_context.isAppOpenAdShowing()) {
-        // The ad has its own sound and covers the page; its close resumes.
-        log::d(QStringLiteral("[LiveKaaba] resume waits for the app-open ad"));
+    if (_screenCovered()) {
+        // Nothing plays in the background, nor behind an ad that has its own
+        // sound: the return to the front, or the ad's close, resumes.
+        _resumeWhenInFront = true;
+        log::d(QStringLiteral("[LiveKaaba] resume waits until the app is in front with no ad up"));
         return;
     }
     _playWhenReady = false;
+    _resumeWhenInFront = false;
     _controller->unMute();
     if (std::exchange(_loadOnResume, false))
         updateVideo(); // the page still holds the video it was made with; loading plays
@@ -184,14 +191,32 @@ void LiveKaabaManagerApple::_onPlayerValue()
         notifyListeners();
         return;
     }
-    if (onLive && v.isReady && (_playWhenReady || becameReady) && _context.isAppOpenAdShowing()) {
-        // Nothing plays behind an app-open ad: the load waits for its close,
-        // which resumes the stream.
-        _playWhenReady = false;
-        _loadOnResume = true;
-        log::console(QStringLiteral("[LiveKaaba] the player is ready behind an app-open ad: the stream waits for it to close"));
-        notifyListeners();
-        return;
+    if (onLive && v.isReady && _screenCovered()) {
+        // Nothing plays while the app is away or behind an app-open ad: the
+        // load waits for the return or the ad's close, which resume the
+        // stream.
+        if (_playWhenReady || becameReady) {
+            _resumeWhenInFront = _resumeWhenInFront || _playWhenReady;
+            _playWhenReady = false;
+            _stopWhenReady = false; // nothing is loaded, so nothing plays
+            _loadOnResume = true;
+            log::console(_context.isAppInFront()
+                             ? QStringLiteral("[LiveKaaba] the player is ready behind an app-open ad: the stream waits for it to close")
+                             : QStringLiteral("[LiveKaaba] the player is ready while the app is away: the stream waits for its return"));
+            notifyListeners();
+            return;
+        }
+        if (v.playerState == PlayerState::playing) {
+            // A load that was under way plays after all: stopped before it
+            // counts as started, and played again once the screen is clear.
+            _resumeWhenInFront = true;
+            _controller->mute();
+            _controller->stop();
+            stopWatchHeartbeat();
+            _isPlaying = false;
+            notifyListeners();
+            return;
+        }
     }
     if (onLive && v.isReady && (_playWhenReady || becameReady)) {
         // The page loads from the id it was made with; the manager's current
@@ -224,6 +249,15 @@ void LiveKaabaManagerApple::_onPlayerValue()
         _isVideoLoading = true;
     }
     notifyListeners();
+}
+
+bool LiveKaabaManagerApple::_screenCovered() const { return !_context.isAppInFront() || _context.isAppOpenAdShowing(); }
+
+void LiveKaabaManagerApple::_onReturnToFront()
+{
+    // A return with an app-open ad still up leaves the resume to its close.
+    if (_context.isOnLivePage() && (_resumeWhenInFront || _loadOnResume))
+        resumeLiveVideo();
 }
 
 void LiveKaabaManagerApple::_handlePlayerError(const YoutubePlayerValue& value)

@@ -5,6 +5,9 @@
 // player is ready wait for it.
 #include "lib/managers/live_kaaba_manager.h"
 #include "lib/web_video_player/youtube_player_controller.h"
+#include "runtime/stream.h"
+
+#include <functional>
 
 namespace zenvoro {
 
@@ -19,6 +22,10 @@ public:
     // An app-open ad is on screen or was told to show; its close resumes the
     // stream.
     virtual bool isAppOpenAdShowing() const = 0;
+    // The app is in front (resumed), not sent away to the background.
+    virtual bool isAppInFront() const = 0;
+    // Calls onReturn each time the app comes back to the front.
+    virtual Subscription listenReturnToFront(std::function<void()> onReturn) = 0;
     // The player left full screen: an interstitial load parked for the live
     // page may go on.
     virtual void resumeInterstitialAdLoad() = 0;
@@ -43,9 +50,10 @@ public:
     // before the player is ready, the stop waits for it.
     void pauseLiveVideo(bool isMute = true);
     // Unmutes and plays, starts the heartbeat; waits for a player that is not
-    // ready; refused while an interstitial is on screen, and while an
-    // app-open ad is on screen or about to show (its close resumes). The
-    // context is the caller's view; nothing is taken from it.
+    // ready; refused while an interstitial is on screen. While the app is
+    // away or an app-open ad is on screen or about to show it is held: the
+    // return to the front, or the ad's close, carries it out. The context is
+    // the caller's view; nothing is taken from it.
     void resumeLiveVideo(QObject* context = nullptr);
     // A tap on another card.
     Q_INVOKABLE void clickedCard(int index);
@@ -59,6 +67,7 @@ public:
 
     bool playWhenReady() const { return _playWhenReady; }
     bool stopWhenReady() const { return _stopWhenReady; }
+    bool resumeWhenInFront() const { return _resumeWhenInFront; }
 
 protected:
     bool isPlayerReady() const override { return _controller && _controller->value().isReady; }
@@ -69,14 +78,24 @@ private:
     void _handlePlayerError(const YoutubePlayerValue& value);
     void _onEnterFullscreen();
     void _onExitFullscreen();
+    // Nothing of the stream may play: the app is away, or an app-open ad
+    // covers the page.
+    bool _screenCovered() const;
+    void _onReturnToFront();
 
     LiveScreenContext& _context;
     YoutubePlayerController* _controller = nullptr;
     bool _playWhenReady = false;
     bool _stopWhenReady = false;
-    // The player became ready on the live page behind an app-open ad: the
-    // selected stream is loaded (and plays) when the ad's close resumes.
+    // The player became ready on the live page while the app was away or
+    // behind an app-open ad: the selected stream is loaded (and plays) when
+    // the stream resumes.
     bool _loadOnResume = false;
+    // A resume came, or was waiting for the player, while the app was away
+    // or an app-open ad was up: it is carried out once the app is in front
+    // with no ad up, on the live page.
+    bool _resumeWhenInFront = false;
+    Subscription _returnToFront;
     bool _lastReady = false;
     int _handledErrorReport = 0;
 };

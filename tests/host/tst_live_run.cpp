@@ -3,8 +3,8 @@
 // embedded web player becomes ready, a failing stream is reloaded once and
 // then left for the next one, the player's full-screen button turns the
 // window (and the banner gives way), when every stream fails the fall-back's
-// retry brings the player back, and the stream plays on after the app-open
-// ad of a return to the front.
+// retry brings the player back, the stream plays on after the app-open
+// ad of a return to the front, and nothing plays while the app is away.
 #include "tests/support/host_process.h"
 
 #include <QImage>
@@ -227,6 +227,85 @@ private slots:
         QCOMPARE(run.state.value(QStringLiteral("shell")).toObject().value(QStringLiteral("currentIndex")).toInt(), 2);
         QVERIFY2(live.value(QStringLiteral("isPlaying")).toBool() && !live.value(QStringLiteral("isVideoLoading")).toBool(),
                  qPrintable(QJsonDocument(live).toJson(QJsonDocument::Compact)));
+    }
+
+    // A later start on the live page that is sent to the background early:
+    // before the player is ready, or while the start's app-open ad loads,
+    // which then fails to show while the app is away. Nothing plays and no
+    // watch time counts while the app is away (a player that gets ready then
+    // loads nothing); the return plays the selected stream with sound.
+    void nothingPlaysWhileTheAppIsAway_data()
+    {
+        QTest::addColumn<QString>("ads");
+        QTest::addColumn<QString>("lifecycle");
+        QTest::newRow("away before the player is ready")
+            << "nofill" << "pause@live_content_view#1+200,resume@live_content_view#1+8000";
+        QTest::newRow("the start's app-open ad fails to show while away")
+            << "fill+latency:2000+show_fail,nofill" << "pause@app_open_ad_request#1+300,resume@app_open_ad_request#1+5000";
+    }
+    void nothingPlaysWhileTheAppIsAway()
+    {
+        QFETCH(QString, ads);
+        QFETCH(QString, lifecycle);
+        ZENVORO_HOST_CASE(host);
+        const QString socket = QStringLiteral("watch_socket=zenvoro-live-g%1").arg(QCoreApplication::applicationPid());
+        const HostRun first = host.run(firstStart(socket));
+        QVERIFY2(!first.crashed && first.exitCode == 0, first.output.constData());
+        const HostRun run = host.run(
+            sets({socket, QStringLiteral("page=2"), QStringLiteral("ads_interstitial=nofill"), QStringLiteral("ads_app_open=") + ads,
+                  QStringLiteral("lifecycle=") + lifecycle}) +
+                QStringList{QStringLiteral("--exit-on"), QStringLiteral("type=lifecycle,state=resumed"), QStringLiteral("--exit-on"),
+                            QStringLiteral("name=stream_start"), QStringLiteral("--exit-on"),
+                            QStringLiteral("type=player,state=playing,muted=false"), QStringLiteral("--exit-linger"), QStringLiteral("1500"),
+                            QStringLiteral("--exit-after"), QStringLiteral("60000")},
+            90000);
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        // The events file in order: what came while the app was away, and
+        // after its return.
+        int away = -1, back = -1;
+        QStringList whileAway;
+        bool startedAfter = false, heardAfter = false;
+        QJsonObject lastPlayer;
+        for (int i = 0; i < run.events.size(); ++i) {
+            const QJsonObject& e = run.events[i];
+            const QString type = e.value(QStringLiteral("type")).toString();
+            const QString name = e.value(QStringLiteral("name")).toString();
+            const bool playing = type == QLatin1String("player") && e.value(QStringLiteral("state")).toString() == QLatin1String("playing");
+            if (type == QLatin1String("lifecycle")) {
+                const QString state = e.value(QStringLiteral("state")).toString();
+                if (away < 0 && state == QLatin1String("paused"))
+                    away = i;
+                else if (away >= 0 && back < 0 && state == QLatin1String("resumed"))
+                    back = i;
+                continue;
+            }
+            if (type == QLatin1String("player"))
+                lastPlayer = e;
+            if (away < 0)
+                continue;
+            if (back < 0) {
+                if (name == QLatin1String("stream_start") || name == QLatin1String("load_success") || name == QLatin1String("watch_time"))
+                    whileAway << name;
+                if (playing)
+                    whileAway << QStringLiteral("the player plays (%1)").arg(e.value(QStringLiteral("id")).toString());
+            } else {
+                startedAfter = startedAfter || name == QLatin1String("stream_start");
+                heardAfter = heardAfter || (playing && !e.value(QStringLiteral("muted")).toBool());
+            }
+        }
+        QVERIFY2(away >= 0 && back > away, run.output.constData());
+        QVERIFY2(whileAway.isEmpty(), qPrintable(QStringLiteral("while away: ") + whileAway.join(QStringLiteral(", "))));
+        QVERIFY2(startedAfter, "no stream started after the return");
+        QVERIFY2(heardAfter, "the player did not play with sound after the return");
+        // It still plays, with sound, the selected stream.
+        const QJsonObject live = run.state.value(QStringLiteral("live")).toObject();
+        QCOMPARE(run.state.value(QStringLiteral("shell")).toObject().value(QStringLiteral("currentIndex")).toInt(), 2);
+        QVERIFY2(live.value(QStringLiteral("isPlaying")).toBool(), qPrintable(QJsonDocument(live).toJson(QJsonDocument::Compact)));
+        QCOMPARE(lastPlayer.value(QStringLiteral("state")).toString(), QStringLiteral("playing"));
+        QVERIFY(!lastPlayer.value(QStringLiteral("muted")).toBool());
+        QCOMPARE(lastPlayer.value(QStringLiteral("id")).toString(), live.value(QStringLiteral("streamId")).toString());
+        // The page takes no command it cannot run.
+        QVERIFY2(!run.output.contains("is not defined"), run.output.constData());
     }
 
     // In a right-to-left language the row of story cards reads from the

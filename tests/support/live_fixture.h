@@ -18,10 +18,24 @@ public:
     bool onLivePage = true;
     bool interstitial = false;
     bool appOpenAd = false;
+    bool inFront = true;
     int interstitialResumes = 0;
+    StreamController<bool> returns; // true: back in front
     bool isOnLivePage() const override { return onLivePage; }
     bool isInterstitialShowing() const override { return interstitial; }
     bool isAppOpenAdShowing() const override { return appOpenAd; }
+    bool isAppInFront() const override { return inFront; }
+    Subscription listenReturnToFront(std::function<void()> onReturn) override
+    {
+        return returns.stream().listen([f = std::move(onReturn)](const bool&) { f(); });
+    }
+    // The app is sent away or comes back.
+    void setInFront(bool front)
+    {
+        inFront = front;
+        if (front)
+            returns.add(true);
+    }
     void resumeInterstitialAdLoad() override { ++interstitialResumes; }
 };
 

@@ -91,51 +91,85 @@ private slots:
         QVERIFY(!f.manager->isHeartbeatRunning());
     }
 
-    // Nothing plays behind an app-open ad, however the resume and the
-    // player's readiness fall around it: the ad's close resumes the stream,
-    // unmuted, with the heartbeat, loading the selected stream when the
-    // player got ready behind the ad.
-    void nothingPlaysBehindAnAppOpenAd_data()
+    // Nothing plays while the app is away or behind an app-open ad, however
+    // the page's resume, the player's readiness, the ad's show and close and
+    // the app's going away and return fall: once the app is in front with no
+    // ad up, the stream plays, unmuted, with the heartbeat, loading the
+    // selected stream when the player got ready meanwhile. Steps: resume (the
+    // page's resume, 500 ms after entering), ready (the player's first ready
+    // value), ad (the ad's show pauses the stream), close (the ad closes or
+    // fails to show; its close resumes), away (the app is sent to the
+    // background; the shell pauses the stream), back (the app returns),
+    // playing (a load that was under way reports playing).
+    void nothingPlaysAwayOrBehindAnAppOpenAd_data()
     {
         QTest::addColumn<QString>("order");
-        QTest::addColumn<QStringList>("afterClose");
+        QTest::addColumn<QStringList>("whenClear");
         const QStringList load{QStringLiteral("unMute()"), loadScript(QStringLiteral("bNY8a2BB5Gc"))};
-        QTest::newRow("resume waits for the player, which gets ready behind the ad") << "resume,ad,ready" << load;
-        QTest::newRow("ready behind the ad before the page's resume") << "ad,ready,resume" << load;
-        QTest::newRow("ready player, resumed while the ad shows")
-            << "ready,ad,resume" << QStringList{QStringLiteral("unMute()"), QStringLiteral("play()")};
+        const QStringList play{QStringLiteral("unMute()"), QStringLiteral("play()")};
+        QTest::newRow("resume waits for the player, which gets ready behind the ad") << "resume,ad,ready,close" << load;
+        QTest::newRow("ready behind the ad before the page's resume") << "ad,ready,resume,close" << load;
+        QTest::newRow("ready player, resumed while the ad shows") << "ready,ad,resume,close" << play;
+        QTest::newRow("sent away before the page's resume, ready while away") << "away,resume,ready,back" << load;
+        QTest::newRow("resume waits for the player, sent away, ready while away") << "resume,away,ready,back" << load;
+        QTest::newRow("ready player, the page's resume while away") << "ready,away,resume,back" << play;
+        QTest::newRow("back before the player is ready") << "away,resume,back,ready" << load;
+        QTest::newRow("a load under way plays while away") << "resume,ready,away,playing,back" << play;
+        QTest::newRow("the ad shows and fails while away") << "resume,away,ad,ready,close,back" << load;
+        QTest::newRow("sent away with the ad up, it closes while away") << "resume,ad,away,ready,close,back" << load;
+        QTest::newRow("back with the ad still up") << "resume,ad,away,ready,back,close" << load;
+        QTest::newRow("the return's own ad") << "resume,away,ready,back,ad,close" << play;
+        QTest::newRow("playing stream, the ad closes while away") << "ready,resume,ad,away,close,back" << play;
     }
-    void nothingPlaysBehindAnAppOpenAd()
+    void nothingPlaysAwayOrBehindAnAppOpenAd()
     {
         QFETCH(QString, order);
-        QFETCH(QStringList, afterClose);
+        QFETCH(QStringList, whenClear);
         LiveFixture f;
         f.manager->startLiveViewTracking(QStringLiteral("mecca_1"));
+        QStringList last;
         for (const QString& step : order.split(QLatin1Char(','))) {
+            f.takeScripts();
             if (step == QLatin1String("resume")) {
                 f.manager->resumeLiveVideo();
             } else if (step == QLatin1String("ready")) {
                 f.ready();
-            } else {
+            } else if (step == QLatin1String("playing")) {
+                f.state(PlayerState::playing);
+            } else if (step == QLatin1String("ad")) {
                 // As the ad's show does: the stream is paused, then the ad
                 // is about to show.
-                f.takeScripts();
                 f.manager->pauseLiveVideo();
                 f.context.appOpenAd = true;
+            } else if (step == QLatin1String("close")) {
+                f.context.appOpenAd = false;
+                f.manager->resumeLiveVideo();
+            } else if (step == QLatin1String("away")) {
+                f.context.inFront = false;
+                f.manager->pauseLiveVideo();
+            } else {
+                QCOMPARE(step, QStringLiteral("back"));
+                f.context.setInFront(true);
             }
+            last = f.takeScripts();
+            if (f.context.inFront && !f.context.appOpenAd)
+                continue;
+            // Covered: nothing is loaded, unmuted or played, no stream
+            // starts and no watch time counts.
+            const QString where = step + QStringLiteral(": ") + last.join(QLatin1Char(' '));
+            QVERIFY2(!last.contains(QStringLiteral("play()")) && !last.contains(QStringLiteral("unMute()")) &&
+                         last.filter(QStringLiteral("loadById")).isEmpty(),
+                     qPrintable(where));
+            QVERIFY2(!f.manager->isHeartbeatRunning(), qPrintable(where));
+            const int beats = f.eventsNamed(QStringLiteral("watch_time")).size();
+            f.clock.clock.advance(30000);
+            QCOMPARE(f.eventsNamed(QStringLiteral("watch_time")).size(), beats);
+            QVERIFY2(f.eventsNamed(QStringLiteral("stream_start")).isEmpty(), qPrintable(where));
         }
-        const QStringList behind = f.takeScripts();
-        QVERIFY2(!behind.contains(QStringLiteral("play()")) && !behind.contains(QStringLiteral("unMute()")) &&
-                     behind.filter(QStringLiteral("loadById")).isEmpty(),
-                 qPrintable(behind.join(QLatin1Char(' '))));
-        QVERIFY(!f.manager->isHeartbeatRunning());
-        f.clock.clock.advance(30000);
-        QVERIFY(f.eventsNamed(QStringLiteral("watch_time")).isEmpty());
-        // The ad closes: its close resumes.
-        f.context.appOpenAd = false;
-        f.manager->resumeLiveVideo();
-        QCOMPARE(f.takeScripts(), afterClose);
+        // In front with no ad up: the last step plays the stream.
+        QCOMPARE(last, whenClear);
         QVERIFY(f.manager->isHeartbeatRunning());
+        QVERIFY(!f.manager->resumeWhenInFront());
         // A later resume plays: the load is not owed twice.
         f.manager->pauseLiveVideo();
         f.takeScripts();
