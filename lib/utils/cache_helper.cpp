@@ -16,8 +16,13 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 #include <QUuid>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <future>
 #include <mutex>
 
@@ -136,15 +141,120 @@ std::optional<QDateTime> parseLenient(const QVariant& v)
     return dt;
 }
 
+// What the store's files turned out to be at open.
+enum class Found {
+    Sound,      // opened; writes may still find it busy
+    Busy,       // another process holds it: kept, read once it lets go
+    Damaged,    // fails the check: moved aside, a fresh store is made
+    Unwritable, // sound, readable, but refuses every write: what it holds is carried over
+    Stuck,      // cannot be used here and is no store of ours to replace: kept as it is
+};
+
+// SQLite's primary result codes (the extended ones carry them in the low byte).
+constexpr int kSqliteBusy = 5;
+constexpr int kSqliteLocked = 6;
+constexpr int kSqliteReadOnly = 8;
+
+int primaryCode(const QSqlError& e) { return e.nativeErrorCode().toInt() & 0xFF; }
+bool isBusy(const QSqlError& e)
+{
+    const int code = primaryCode(e);
+    return code == kSqliteBusy || code == kSqliteLocked;
+}
+
+// A row of the entries table as it is stored.
+struct Row {
+    QString box;
+    QString key;
+    QByteArray value;
+};
+
+// One change to the store file. A box is never emptied wholesale: its keys
+// are removed one by one, so a change made while the store could not be read
+// never touches keys this process has not seen.
+struct Op {
+    bool erase = false;
+    QString box;
+    QString key;
+    QByteArray value;
+};
+
+// How long a write that found the store held by another process waits in
+// memory before it is tried again; and how long the last try at exit may wait.
+constexpr qint64 kRetryMs = 500;
+constexpr int kLastTryWaitMs = 1000;
+
+// Moves the store and its side files aside, together, under a name that no
+// store set aside before has taken (two in one second get two names).
+// Answers the store's new path, or nothing (with the reason in `why`) when
+// the store itself could not be moved; then nothing moved.
+std::optional<QString> moveAside(const QString& path, const QString& tag, QString* why)
+{
+    static const char* const kSides[] = {"-wal", "-shm", "-journal"};
+    const QString stem = path + QLatin1Char('.') + tag + QLatin1Char('-') +
+                         QString::number(Clock::instance().nowUtc().toSecsSinceEpoch());
+    for (int n = 0; n < 1000; ++n) {
+        const QString aside = n == 0 ? stem : stem + QLatin1Char('-') + QString::number(n);
+        bool taken = QFileInfo::exists(aside);
+        for (const char* side : kSides)
+            taken = taken || QFileInfo::exists(aside + QLatin1String(side));
+        if (taken)
+            continue;
+        const QByteArray from = QFile::encodeName(path), to = QFile::encodeName(aside);
+        // Never over another file, whoever made it in the meantime.
+        int rc = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+        if (rc != 0 && (errno == EINVAL || errno == ENOSYS))
+            rc = ::rename(from.constData(), to.constData()); // a file system without it; the name was free just now
+        if (rc != 0) {
+            if (errno == EEXIST)
+                continue;
+            *why = QString::fromLocal8Bit(std::strerror(errno));
+            return std::nullopt;
+        }
+        for (const char* side : kSides) {
+            const QString file = path + QLatin1String(side);
+            if (QFileInfo::exists(file) &&
+                ::rename(QFile::encodeName(file).constData(), QFile::encodeName(aside + QLatin1String(side)).constData()) != 0)
+                log::e(QStringLiteral("[CacheHelper] %1 stayed behind: %2")
+                           .arg(QFileInfo(file).fileName(), QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        return aside;
+    }
+    *why = QStringLiteral("no free name");
+    return std::nullopt;
+}
+
+QHash<QString, QHash<QString, QVariant>> decodeRows(const QList<Row>& rows)
+{
+    QHash<QString, QHash<QString, QVariant>> out;
+    for (const Row& r : rows) {
+        QCborParserError err;
+        const QCborValue c = QCborValue::fromCbor(r.value, &err);
+        if (err.error != QCborError::NoError)
+            continue; // an unreadable value reads as absent
+        const QVariant v = c.toVariant();
+        if (fitsBox(boxType(r.box), v))
+            out[r.box].insert(r.key, v);
+    }
+    return out;
+}
+
 } // namespace
 
 struct CacheHelper::Impl {
     QString connection;
-    bool dbOpen = false;
+    bool dbOpen = false;       // writes go to the store file
+    bool unread = false;       // held by another process at open: read once it lets go
+    bool keptInMemory = false; // what an unwritable store held, kept for this run only
     QHash<QString, QHash<QString, QVariant>> boxes; // in-memory view of every opened box
     QSet<QString> opened;
     mutable QSet<QString> reportedEarly;
     std::optional<QString> openRecency;
+    // Writes that found the store held by another process, in order; tried
+    // again in the background and with every later write.
+    QList<Op> pending;
+    Timer retry;
+    bool heldReported = false;
 
     QSqlDatabase db() const { return QSqlDatabase::database(connection, false); }
 
@@ -160,6 +270,9 @@ struct CacheHelper::Impl {
     // what is moved aside would no longer be what was found. Held open, it
     // also keeps that from a connection that may write and is closed before
     // it: only the last connection to close folds the journal.
+    //
+    // Neither it nor any other connection of the store waits for a lock:
+    // another process holding the store makes it answer "busy" at once.
     class Check {
     public:
         explicit Check(const QString& path)
@@ -167,12 +280,17 @@ struct CacheHelper::Impl {
         {
             QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), _name);
             d.setDatabaseName(path);
-            d.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-            if (d.open()) {
-                QSqlQuery q(d);
-                _sound = q.exec(QStringLiteral("PRAGMA integrity_check(1)")) && q.next() &&
-                         q.value(0).toString() == QLatin1String("ok");
+            d.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=0"));
+            if (!d.open()) {
+                _code = primaryCode(d.lastError());
+                return;
             }
+            QSqlQuery q(d);
+            if (!q.exec(QStringLiteral("PRAGMA integrity_check(1)"))) {
+                _code = primaryCode(q.lastError());
+                return;
+            }
+            _sound = q.next() && q.value(0).toString() == QLatin1String("ok");
         }
         ~Check()
         {
@@ -185,68 +303,185 @@ struct CacheHelper::Impl {
         Check(const Check&) = delete;
         Check& operator=(const Check&) = delete;
         bool sound() const { return _sound; }
+        bool busy() const { return _code == kSqliteBusy || _code == kSqliteLocked; }
+        // Only a connection that may write can read it: a rollback journal
+        // beside it is to be rolled back (or, without a valid header, set
+        // aside) first, and a read-only connection may do neither.
+        bool needsWriter() const { return _code == kSqliteReadOnly; }
 
     private:
         QString _name;
         bool _sound = false;
+        int _code = 0;
     };
 
-    // A store can be sound and still refuse every write: a header whose
-    // write version is newer than SQLite knows marks the file read-only,
-    // yet it opens, reads and passes the integrity check. Used, it would
-    // lose whatever the user changes, at every start. Taking the write lock
-    // (and letting it go at once) finds it without changing a byte. Only a
-    // refusal to write counts: a store another connection is busy with is
-    // not damaged.
-    static bool canWrite(QSqlQuery& q)
+    bool openConnection(const QString& path)
     {
-        if (q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-            q.exec(QStringLiteral("ROLLBACK"));
-            return true;
-        }
-        constexpr int kSqliteReadOnly = 8; // SQLITE_READONLY, whatever its extended code
-        const int code = q.lastError().nativeErrorCode().toInt();
-        if ((code & 0xFF) != kSqliteReadOnly)
-            return true;
-        log::e(QStringLiteral("[CacheHelper] store cannot be written: ") + q.lastError().text());
-        return false;
+        connection = QStringLiteral("zenvoro-store-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        d.setDatabaseName(path);
+        d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        if (!d.open())
+            return false;
+        // SQLite gives its journal files the database file's mode.
+        privatefiles::restrictFile(path);
+        return true;
     }
 
-    bool openDatabase(const QString& path)
+    std::optional<QList<Row>> readRows(QSqlError* error) const
+    {
+        QSqlQuery q(db());
+        if (!q.exec(QStringLiteral("SELECT box, key, value FROM entries"))) {
+            *error = q.lastError();
+            return std::nullopt;
+        }
+        QList<Row> rows;
+        while (q.next())
+            rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toByteArray()});
+        return rows;
+    }
+
+    // A store in a directory this process may not write, with nothing in a
+    // journal beside it, is read from its file alone (SQLite cannot make the
+    // lock file it otherwise reads with there).
+    static std::optional<QList<Row>> readUnchangeable(const QString& path)
+    {
+        for (const char* side : {"-wal", "-journal"})
+            if (QFileInfo(path + QLatin1String(side)).size() > 0)
+                return std::nullopt;
+        const QString name = QStringLiteral("zenvoro-store-read-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        std::optional<QList<Row>> rows;
+        {
+            QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            QUrl url = QUrl::fromLocalFile(path);
+            url.setQuery(QStringLiteral("immutable=1"));
+            d.setDatabaseName(url.toString(QUrl::FullyEncoded));
+            d.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=0"));
+            if (d.open()) {
+                QSqlQuery q(d);
+                if (q.exec(QStringLiteral("PRAGMA integrity_check(1)")) && q.next() && q.value(0).toString() == QLatin1String("ok") &&
+                    q.exec(QStringLiteral("SELECT box, key, value FROM entries"))) {
+                    rows.emplace();
+                    while (q.next())
+                        rows->append({q.value(0).toString(), q.value(1).toString(), q.value(2).toByteArray()});
+                }
+            }
+            d.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return rows;
+    }
+
+    // Opens the store at `path` (made when missing) and says what it is.
+    // An unwritable store's rows are put in `rows`.
+    Found openDatabase(const QString& path, QList<Row>* rows)
     {
         waitForDriver();
+        const bool existed = QFileInfo::exists(path);
         std::optional<Check> check;
-        if (QFileInfo::exists(path)) {
+        if (existed) {
             check.emplace(path);
-            if (!check->sound())
-                return false;
+            if (check->needsWriter()) {
+                // The verdict is on what SQLite makes of the store on a
+                // connection that may write: it rolls a hot journal back, or
+                // ignores one without a valid header.
+                check.reset();
+                if (!openConnection(path))
+                    return Found::Stuck;
+                QSqlError error;
+                if (!readRows(&error)) {
+                    closeDatabase();
+                    if (isBusy(error))
+                        return openConnection(path) ? Found::Busy : Found::Stuck;
+                    if (primaryCode(error) != kSqliteReadOnly)
+                        return Found::Damaged;
+                    // Not even that can read it here (the journal cannot be
+                    // rolled back, or the directory takes no lock file).
+                    if (auto unchanged = readUnchangeable(path)) {
+                        *rows = *unchanged;
+                        return Found::Unwritable;
+                    }
+                    return Found::Stuck;
+                }
+                check.emplace(path);
+            }
+            if (check->busy()) {
+                check.reset();
+                if (connection.isEmpty() && !openConnection(path))
+                    return Found::Stuck;
+                return Found::Busy;
+            }
+            if (!check->sound()) {
+                closeDatabase(); // while the check's connection is still open
+                return Found::Damaged;
+            }
         }
-        connection = QStringLiteral("zenvoro-store-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        bool writable = false;
+        if (connection.isEmpty() && !openConnection(path))
+            return Found::Stuck;
+        // A store can be sound and still refuse every write: a header whose
+        // write version is newer than SQLite knows marks the file read-only,
+        // yet it opens, reads and passes the integrity check; so does a file
+        // that cannot be opened for writing. Taking the write lock (and
+        // letting it go at once) finds it without changing a byte. A store
+        // another process is busy with is not refusing: it is kept.
+        bool busy = false;
+        bool refused = false;
         {
-            QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-            d.setDatabaseName(path);
-            if (!d.open())
-                return false;
-            // SQLite gives its journal files the database file's mode.
-            privatefiles::restrictFile(path);
-            QSqlQuery q(d);
-            writable = canWrite(q);
+            QSqlQuery q(db());
+            const qint64 version = q.exec(QStringLiteral("PRAGMA user_version")) && q.next() ? q.value(0).toLongLong() : 0;
+            q.finish();
+            // A file SQLite could only open for reading still gives it the
+            // write lock of the WAL: only a page changed (and the change
+            // rolled back) shows the refusal.
+            if (q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+                if (!q.exec(QStringLiteral("PRAGMA user_version = %1").arg(version)) &&
+                    primaryCode(q.lastError()) == kSqliteReadOnly) {
+                    refused = true;
+                }
+                q.exec(QStringLiteral("ROLLBACK"));
+            } else if (primaryCode(q.lastError()) == kSqliteReadOnly) {
+                refused = true;
+            } else {
+                busy = isBusy(q.lastError());
+            }
         }
-        if (!writable) {
+        if (refused) {
+            QSqlError error;
+            if (auto read = readRows(&error))
+                *rows = *read;
             closeDatabase(); // while the check's connection is still open
-            return false;
+            return existed ? Found::Unwritable : Found::Stuck;
         }
         check.reset();
-        QSqlQuery q(db());
-        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
-        if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS entries (box TEXT NOT NULL, key TEXT NOT NULL, "
-                                   "value BLOB NOT NULL, PRIMARY KEY (box, key))")))
-            return false;
+        bool made = true;
+        {
+            QSqlQuery q(db());
+            q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+            if (busy)
+                return Found::Sound; // a store in use is set up already
+            q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            made = q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS entries (box TEXT NOT NULL, key TEXT NOT NULL, "
+                                         "value BLOB NOT NULL, PRIMARY KEY (box, key))"));
+        }
+        if (!made) {
+            closeDatabase();
+            return existed ? Found::Damaged : Found::Stuck;
+        }
         for (const char* suffix : {"-wal", "-shm"})
             privatefiles::restrictFile(path + QLatin1String(suffix));
-        return true;
+        return Found::Sound;
+    }
+
+    // Opens a new store where the old one was moved from.
+    bool openFresh(const QString& path)
+    {
+        QList<Row> none;
+        if (openDatabase(path, &none) == Found::Sound) {
+            dbOpen = true;
+            return true;
+        }
+        closeDatabase();
+        return false;
     }
 
     void closeDatabase()
@@ -263,29 +498,137 @@ struct CacheHelper::Impl {
         dbOpen = false;
     }
 
-    bool loadBox(const QString& box)
+    // Writes the changes, in one transaction when there are several (or when
+    // asked), so a kill never leaves half of them on disk.
+    bool writeOps(const QList<Op>& ops, bool transaction, QSqlError* error)
     {
-        QHash<QString, QVariant> values;
-        if (dbOpen) {
-            QSqlQuery q(db());
-            q.prepare(QStringLiteral("SELECT key, value FROM entries WHERE box = ?"));
-            q.addBindValue(box);
-            if (!q.exec())
+        QSqlQuery q(db());
+        transaction = transaction || ops.size() > 1;
+        if (transaction && !q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            *error = q.lastError();
+            return false;
+        }
+        for (const Op& op : ops) {
+            if (op.erase) {
+                q.prepare(QStringLiteral("DELETE FROM entries WHERE box = ? AND key = ?"));
+                q.addBindValue(op.box);
+                q.addBindValue(op.key);
+            } else {
+                q.prepare(QStringLiteral("INSERT OR REPLACE INTO entries (box, key, value) VALUES (?, ?, ?)"));
+                q.addBindValue(op.box);
+                q.addBindValue(op.key);
+                q.addBindValue(op.value);
+            }
+            if (!q.exec()) {
+                *error = q.lastError();
+                if (transaction)
+                    QSqlQuery(db()).exec(QStringLiteral("ROLLBACK"));
                 return false;
-            const BoxType t = boxType(box);
-            while (q.next()) {
-                QCborParserError err;
-                const QCborValue c = QCborValue::fromCbor(q.value(1).toByteArray(), &err);
-                if (err.error != QCborError::NoError)
-                    continue; // an unreadable value reads as absent
-                const QVariant v = c.toVariant();
-                if (fitsBox(t, v))
-                    values.insert(q.value(0).toString(), v);
             }
         }
-        boxes.insert(box, values);
-        opened.insert(box);
+        if (transaction && !q.exec(QStringLiteral("COMMIT"))) {
+            *error = q.lastError();
+            QSqlQuery(db()).exec(QStringLiteral("ROLLBACK"));
+            return false;
+        }
         return true;
+    }
+
+    // Sends changes to the store file. While another process holds it they
+    // wait in memory, in order, and the call returns at once: reads answer
+    // them from memory meanwhile.
+    bool persist(const QList<Op>& ops)
+    {
+        if (!dbOpen || ops.isEmpty())
+            return true;
+        if (unread || !pending.isEmpty()) {
+            pending += ops;
+            retryNow();
+            return true;
+        }
+        QSqlError error;
+        if (writeOps(ops, false, &error))
+            return true;
+        if (isBusy(error)) {
+            pending += ops;
+            if (!heldReported) {
+                heldReported = true;
+                log::console(QStringLiteral("[CacheHelper] store is held by another process: writes are kept in memory "
+                                            "and written once it lets go"));
+            }
+            armRetry();
+            return true;
+        }
+        log::console(QStringLiteral("[CacheHelper] write failed: ") + error.text());
+        return false;
+    }
+
+    void armRetry()
+    {
+        if (!retry.isActive())
+            retry.start(kRetryMs, [this] { retryNow(); });
+    }
+
+    // Reads a store that was held at open (what this run has written since
+    // stays as written), then writes what waits; tried again later while the
+    // other process still holds it.
+    void retryNow()
+    {
+        if (!dbOpen)
+            return;
+        if (unread) {
+            QSqlError error;
+            const auto rows = readRows(&error);
+            if (!rows) {
+                if (isBusy(error))
+                    return armRetry();
+                log::e(QStringLiteral("[CacheHelper] store could not be read: ") + error.text());
+                unread = false;
+            } else {
+                QSet<QString> touched;
+                for (const Op& op : pending)
+                    touched.insert(op.box + QLatin1Char('\n') + op.key);
+                const auto found = decodeRows(*rows);
+                for (auto box = found.cbegin(); box != found.cend(); ++box)
+                    for (auto it = box->cbegin(); it != box->cend(); ++it)
+                        if (!touched.contains(box.key() + QLatin1Char('\n') + it.key()))
+                            boxes[box.key()].insert(it.key(), it.value());
+                unread = false;
+                log::console(QStringLiteral("[CacheHelper] store let go by the other process: read"));
+            }
+        }
+        if (pending.isEmpty())
+            return;
+        QSqlError error;
+        if (writeOps(pending, true, &error)) {
+            log::console(QStringLiteral("[CacheHelper] store let go by the other process: %1 kept writes written").arg(pending.size()));
+            pending.clear();
+            heldReported = false;
+            retry.cancel();
+            return;
+        }
+        if (isBusy(error))
+            return armRetry();
+        log::e(QStringLiteral("[CacheHelper] %1 kept writes could not be written: %2").arg(pending.size()).arg(error.text()));
+        pending.clear();
+    }
+
+    // At exit what still waits gets a last try, which may wait a moment for
+    // the other process.
+    void lastTry()
+    {
+        retry.cancel();
+        if (!dbOpen || pending.isEmpty())
+            return;
+        QSqlQuery(db()).exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(kLastTryWaitMs));
+        QSqlError error;
+        if (writeOps(pending, true, &error))
+            log::console(QStringLiteral("[CacheHelper] %1 kept writes written at exit").arg(pending.size()));
+        else
+            log::e(QStringLiteral("[CacheHelper] store still held at exit: %1 kept writes not written (%2)")
+                       .arg(pending.size())
+                       .arg(error.text()));
+        pending.clear();
     }
 
     // Before the store has opened, what is on disk is not known yet: a read
@@ -312,6 +655,11 @@ struct CacheHelper::Impl {
         return it->value(key);
     }
 
+    static Op putOp(const QString& box, const QString& key, const QVariant& value)
+    {
+        return {false, box, key, QCborValue::fromVariant(value).toCbor()};
+    }
+
     bool put(const QString& box, const QString& key, const QVariant& value)
     {
         if (usedBeforeOpen(box, key))
@@ -323,18 +671,7 @@ struct CacheHelper::Impl {
             return false;
         }
         boxes[box].insert(key, value);
-        if (!dbOpen)
-            return true;
-        QSqlQuery q(db());
-        q.prepare(QStringLiteral("INSERT OR REPLACE INTO entries (box, key, value) VALUES (?, ?, ?)"));
-        q.addBindValue(box);
-        q.addBindValue(key);
-        q.addBindValue(QCborValue::fromVariant(value).toCbor());
-        if (!q.exec()) {
-            log::console(QStringLiteral("[CacheHelper] write failed: ") + q.lastError().text());
-            return false;
-        }
-        return true;
+        return persist({putOp(box, key, value)});
     }
 
     void erase(const QString& box, const QString& key)
@@ -342,44 +679,38 @@ struct CacheHelper::Impl {
         if (!opened.contains(box))
             return;
         boxes[box].remove(key);
-        if (!dbOpen)
-            return;
-        QSqlQuery q(db());
-        q.prepare(QStringLiteral("DELETE FROM entries WHERE box = ? AND key = ?"));
-        q.addBindValue(box);
-        q.addBindValue(key);
-        q.exec();
+        persist({Op{true, box, key, {}}});
     }
 
     void clearBox(const QString& box)
     {
         if (!opened.contains(box))
             return;
+        QList<Op> ops;
+        for (const QString& key : boxes.value(box).keys())
+            ops.append(Op{true, box, key, {}});
         boxes[box].clear();
-        if (!dbOpen)
-            return;
-        QSqlQuery q(db());
-        q.prepare(QStringLiteral("DELETE FROM entries WHERE box = ?"));
-        q.addBindValue(box);
-        q.exec();
+        persist(ops);
     }
 
     // Writes each group back (an empty group is removed) in one transaction,
     // so a kill never leaves half of the change on disk.
     void writeGroups(const QString& box, const QMap<QString, QVariantList>& groups)
     {
-        QSqlDatabase d = dbOpen ? db() : QSqlDatabase();
-        const bool tx = d.isValid() && d.transaction();
+        if (!opened.contains(box))
+            return;
+        QList<Op> ops;
         for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
-            if (it.value().isEmpty())
-                erase(box, it.key());
-            else
-                put(box, it.key(), it.value());
+            if (it.value().isEmpty()) {
+                boxes[box].remove(it.key());
+                ops.append(Op{true, box, it.key(), {}});
+            } else {
+                boxes[box].insert(it.key(), it.value());
+                ops.append(putOp(box, it.key(), it.value()));
+            }
         }
-        if (tx)
-            d.commit();
+        persist(ops);
     }
-
     std::optional<QString> text(const QString& key) const
     {
         const QVariant v = get(QStringLiteral("generalBox"), key);
@@ -406,6 +737,7 @@ CacheHelper::CacheHelper() : d(new Impl) {}
 
 CacheHelper::~CacheHelper()
 {
+    d->lastTry();
     d->closeDatabase();
     delete d;
 }
@@ -438,7 +770,12 @@ void CacheHelper::prepareDriver()
         qAddPostRoutine(waitForDriver);
 }
 
-bool CacheHelper::isOpen() const { return d->dbOpen && d->opened.size() == int(std::size(kBoxes)); }
+bool CacheHelper::isOpen() const
+{
+    return ((d->dbOpen && !d->unread) || d->keptInMemory) && d->opened.size() == int(std::size(kBoxes));
+}
+
+int CacheHelper::pendingWrites() const { return int(d->pending.size()); }
 
 Task<void> CacheHelper::initializeHive()
 {
@@ -451,36 +788,106 @@ Task<void> CacheHelper::initializeHive()
     const QStringList storeFiles{path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")};
     for (const QString& f : storeFiles)
         privatefiles::restrictFile(f);
+    // Writes still waiting for another process to let the store go get a
+    // last try when the app ends.
+    static bool lastTryRegistered = false;
+    if (!lastTryRegistered && QCoreApplication::instance()) {
+        lastTryRegistered = true;
+        qAddPostRoutine([] {
+            if (g_instance)
+                g_instance->d->lastTry();
+        });
+    }
     // SQLite reads a 0-byte file as a new, empty database; but an install that
     // has run once always has the header page, so an empty file means the
     // store was cut short (a full disk, a failed copy) and is treated like
     // any other store that cannot be read.
     const QFileInfo existing(path);
     const bool truncated = existing.exists() && existing.size() == 0;
-    if (truncated || !d->openDatabase(path)) {
+    QList<Row> carried;
+    Found found = Found::Damaged;
+    if (truncated)
+        log::e(QStringLiteral("[CacheHelper] store file is empty (0 bytes)"));
+    else
+        found = d->openDatabase(path, &carried);
+    QString why;
+    switch (found) {
+    case Found::Sound:
+    case Found::Busy:
+        d->dbOpen = true;
+        break;
+    case Found::Damaged:
         // A corrupt or unreadable store must not stop start-up: keep the bad
         // file for inspection and start with an empty one.
         d->closeDatabase();
-        if (truncated)
-            log::e(QStringLiteral("[CacheHelper] store file is empty (0 bytes)"));
-        const QString aside = path + QStringLiteral(".corrupt-") +
-                              QString::number(Clock::instance().nowUtc().toSecsSinceEpoch());
-        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
-            if (QFile::exists(path + suffix))
-                QFile::rename(path + suffix, aside + suffix);
-        log::e(QStringLiteral("[CacheHelper] store could not be opened; moved aside and started empty"));
-        if (!d->openDatabase(path)) {
-            d->closeDatabase();
-            log::e(QStringLiteral("[CacheHelper] store unavailable; settings kept in memory for this run"));
+        if (const auto aside = moveAside(path, QStringLiteral("corrupt"), &why)) {
+            if (d->openFresh(path))
+                log::e(QStringLiteral("[CacheHelper] store could not be opened; moved aside to %1 and started empty")
+                           .arg(QFileInfo(*aside).fileName()));
+            else
+                log::e(QStringLiteral("[CacheHelper] store could not be opened; moved aside to %1, and no new one can be "
+                                      "made: settings kept in memory for this run")
+                           .arg(QFileInfo(*aside).fileName()));
         } else {
-            d->dbOpen = true;
+            log::e(QStringLiteral("[CacheHelper] store could not be opened, and stays where it is (%1): started empty, "
+                                  "settings kept in memory for this run")
+                       .arg(why));
         }
-    } else {
-        d->dbOpen = true;
+        break;
+    case Found::Unwritable:
+        // Sound but refusing writes: what it holds goes on, in a new store
+        // when one can be made beside it, else in memory for this run (then
+        // nothing is written to the old one, which refuses it anyway).
+        if (const auto aside = moveAside(path, QStringLiteral("unwritable"), &why)) {
+            QSqlError error;
+            QList<Op> ops;
+            for (const Row& r : carried)
+                ops.append(Op{false, r.box, r.key, r.value});
+            if (d->openFresh(path) && (ops.isEmpty() || d->writeOps(ops, true, &error))) {
+                log::e(QStringLiteral("[CacheHelper] store cannot be written; moved aside to %1, and what it holds is "
+                                      "carried into a new store")
+                           .arg(QFileInfo(*aside).fileName()));
+            } else {
+                d->closeDatabase();
+                d->keptInMemory = true;
+                log::e(QStringLiteral("[CacheHelper] store cannot be written; moved aside to %1, and no new one can be "
+                                      "made: what it holds is kept in memory for this run")
+                           .arg(QFileInfo(*aside).fileName()));
+            }
+        } else {
+            d->keptInMemory = true;
+            log::e(QStringLiteral("[CacheHelper] store cannot be written, and no new one can be made in its place (%1): "
+                                  "what it holds is kept in memory for this run")
+                       .arg(why));
+        }
+        break;
+    case Found::Stuck:
+        d->closeDatabase();
+        log::e(QStringLiteral("[CacheHelper] store cannot be used here and stays as it is; settings kept in memory for "
+                              "this run"));
+        break;
+    }
+    QHash<QString, QHash<QString, QVariant>> loaded;
+    if (d->dbOpen) {
+        QSqlError error;
+        if (const auto rows = d->readRows(&error)) {
+            loaded = decodeRows(*rows);
+        } else if (isBusy(error)) {
+            // Held by another process that lets no one read: it is kept,
+            // defaults answer meanwhile, and it is read once it lets go.
+            d->unread = true;
+            d->armRetry();
+            log::console(QStringLiteral("[CacheHelper] store is held by another process and cannot be read yet: kept, "
+                                        "read once it lets go"));
+        } else {
+            log::e(QStringLiteral("[CacheHelper] store could not be read: ") + error.text());
+        }
+    } else if (d->keptInMemory) {
+        loaded = decodeRows(carried);
     }
     for (const char* box : kBoxes) {
-        if (!d->loadBox(QString::fromLatin1(box)))
-            log::e(QStringLiteral("[CacheHelper] box %1 could not be opened").arg(QLatin1String(box)));
+        d->boxes.insert(QString::fromLatin1(box), loaded.value(QString::fromLatin1(box)));
+        d->opened.insert(QString::fromLatin1(box));
     }
     captureOpenRecency();
     co_return;

@@ -3,9 +3,13 @@
 // 13 named boxes kept in one SQLite database in the app's data directory.
 // Every key has a typed accessor; no other code names a box.
 //
-// Opening is guarded per box: a box that cannot be opened (or a corrupt
-// database) never stops start-up; accessors of an unopened box read as absent
-// and drop writes. A write is on disk when the call returns.
+// Opening never stops start-up. A damaged store is moved aside and a fresh
+// one made; a sound one that refuses writes is moved aside and what it holds
+// carried into a new one (kept in memory for the run where none can be
+// made); one that another process holds is kept. A write is on disk when the
+// call returns, unless another process holds the store: then the call still
+// returns at once, reads answer the value from memory, and it is written in
+// the background once the store is let go (at exit it gets a last try).
 #include "lib/models/position.h"
 #include "runtime/task.h"
 
@@ -35,7 +39,10 @@ public:
 
     // Opens the 13 boxes in order, then captures the open recency.
     Task<void> initializeHive();
+    // The boxes hold what the store holds (on disk, or kept in memory).
     bool isOpen() const;
+    // Writes waiting for another process to let the store go.
+    int pendingWrites() const;
 
     // General box by key (theme, languageOverride, updateGate* ...).
     QVariant read(const QString& key) const;

@@ -14,6 +14,11 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSqlError>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -138,6 +143,127 @@ QString checkSays(const QString& dir, const QString& pragma)
         }
     }
     QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    return said;
+}
+// A store as a person leaves it after a few runs: a language picked, a dial
+// chosen, the first-run pages done and the app opened twice.
+void makeLivedInStore(const QString& dir)
+{
+    CacheHelper::resetForTests();
+    CacheHelper::setDataDirectory(dir);
+    auto& s = CacheHelper::instance();
+    (void)s.initializeHive();
+    (void)s.getAppOpenCount();
+    s.incrementAppOpenCount();
+    s.setLanguageOverride(QStringLiteral("de"));
+    s.setSelectedCompass(4);
+    s.setCalibrationCompleted();
+    s.markOnboardingCompassPathStarted();
+    CacheHelper::resetForTests();
+}
+
+// What of that store the open store answers: "de/4/calibrated/2" when all of it.
+QString livedInState(CacheHelper& s)
+{
+    return QStringLiteral("%1/%2/%3/%4")
+        .arg(s.languageOverride().value_or(QStringLiteral("-")))
+        .arg(s.getSelectedCompass())
+        .arg(s.hasCompletedOnboardingCalibration() && s.isOnboardingCompassPathStarted() ? "calibrated" : "new")
+        .arg(s.getAppOpenCount());
+}
+
+QStringList setAside(const QString& dir)
+{
+    return QDir(dir).entryList({QStringLiteral("store.sqlite.*-*[0-9]")}, QDir::Files, QDir::Name);
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Two starts on a store: what the first one answers and logs, and what the
+// second answers of the first one's writes.
+QJsonObject twoStarts(const QString& dir)
+{
+    QJsonObject out;
+    for (int start = 1; start <= 2; ++start) {
+        testing::LogCapture logs;
+        CacheHelper::resetForTests();
+        CacheHelper::setDataDirectory(dir);
+        (void)CacheHelper::instance().initializeHive();
+        auto& s = CacheHelper::instance();
+        const QString state = livedInState(s);
+        s.setSelectedCompass(6);
+        s.setMapDisplayMode(QStringLiteral("satellite"));
+        s.changeVibration(false);
+        const QString prefix = QStringLiteral("start%1.").arg(start);
+        out[prefix + QStringLiteral("state")] = state;
+        out[prefix + QStringLiteral("compassAfterWrite")] = s.getSelectedCompass();
+        out[prefix + QStringLiteral("isOpen")] = s.isOpen();
+        out[prefix + QStringLiteral("movedAside")] = int(logs.lines.filter(QStringLiteral("moved aside")).size());
+        out[prefix + QStringLiteral("inMemory")] = int(logs.lines.filter(QStringLiteral("kept in memory")).size());
+        out[prefix + QStringLiteral("writeFailed")] = int(logs.lines.filter(QStringLiteral("write failed")).size());
+        out[prefix + QStringLiteral("lines")] = int(logs.errors.size());
+        CacheHelper::resetForTests();
+    }
+    return out;
+}
+
+// Runs fn in a child process as the unprivileged user "nobody" (the test
+// runs as root, whom no directory mode stops); answers what it printed.
+template <typename Fn> QByteArray asNobody(Fn fn)
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(out[0]);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(90);
+        const QByteArray said = fn();
+        const bool written = ::write(out[1], said.constData(), size_t(said.size())) == said.size();
+        ::_exit(written ? 0 : 91);
+    }
+    ::close(out[1]);
+    QByteArray said;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
+        said.append(buf, n);
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? said : QByteArray();
+}
+
+bool chattr(const QString& flag, const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("chattr"), {flag, path});
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// What a read-only connection says of a store with whatever lies beside it,
+// run on a copy.
+QString readOnlyCheckSays(const QString& dir)
+{
+    QTemporaryDir copy;
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-journal")})
+        if (QFile::exists(dir + QStringLiteral("/store.sqlite") + suffix))
+            QFile::copy(dir + QStringLiteral("/store.sqlite") + suffix, copy.filePath(QStringLiteral("store.sqlite") + suffix));
+    QString said;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("rocheck"));
+        db.setDatabaseName(copy.filePath(QStringLiteral("store.sqlite")));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            said = q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next() ? q.value(0).toString() : q.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("rocheck"));
     return said;
 }
 } // namespace
@@ -354,8 +480,7 @@ private slots:
     // touches: the files go aside, the journal with them, and a fresh store
     // is used. A store cut by one byte or with one key byte changed passes
     // the quick check; left in use, every write of a key its index no longer
-    // finds would add a second row for that key. A header marking the file
-    // read-only passes even the full check, but every write to it fails.
+    // finds would add a second row for that key.
     void damagedStoreIsMovedAside_data()
     {
         QTest::addColumn<int>("kind");
@@ -372,8 +497,6 @@ private slots:
         QTest::newRow("header: page size broken") << int(Damage::PageSizeBroken) << false << false << false;
         QTest::newRow("index page flipped, with a journal") << int(Damage::IndexKeyFlipped) << true << true << false;
         QTest::newRow("magic flipped, with a journal") << int(Damage::MagicFlipped) << true << false << false;
-        QTest::newRow("header: write version past known") << int(Damage::WriteVersionPastKnown) << false << true << true;
-        QTest::newRow("write version past known, with a journal") << int(Damage::WriteVersionPastKnown) << true << true << true;
     }
     void damagedStoreIsMovedAside()
     {
@@ -399,11 +522,8 @@ private slots:
         QCOMPARE(QFile::exists(dir.filePath(QStringLiteral("store.sqlite-wal"))), withJournal);
         QVERIFY(damage(dir.filePath(QStringLiteral("store.sqlite")), Damage(kind)));
         // The damage is real (the journal does not cover it), and of the kind
-        // the checks miss where the row says so; a store the checks pass
-        // refuses writes.
+        // the checks miss where the row says so.
         QCOMPARE(checkSays(dir.path(), QStringLiteral("PRAGMA integrity_check(1)")) == QLatin1String("ok"), passesFullCheck);
-        if (passesFullCheck)
-            QCOMPARE(checkSays(dir.path(), QStringLiteral("INSERT INTO entries VALUES ('b', 'k', x'00')")), QStringLiteral("fails"));
         QCOMPARE(checkSays(dir.path(), QStringLiteral("PRAGMA quick_check")) == QLatin1String("ok"), passesQuickCheck);
         auto bytes = [&](const QString& name) {
             QFile f(dir.filePath(name));
@@ -564,6 +684,296 @@ private slots:
         CacheHelper::instance().initializeHive();
         QCOMPARE(CacheHelper::instance().getSelectedCompass(), 7);
         QCOMPARE(CacheHelper::instance().getCachedLocation()->longitude, 29.0);
+        CacheHelper::resetForTests();
+    }
+
+    // A rollback journal beside a sound store (a killed writer of another
+    // build, a copy taken mid-write) makes a read-only connection refuse to
+    // read it at all. The store is judged as SQLite makes it on a connection
+    // that may write: a hot journal is rolled back, one without a valid
+    // header ignored. Nothing of the person's is reset or moved aside.
+    void journalBesideASoundStoreIsRolledBack_data()
+    {
+        QTest::addColumn<bool>("validHeader");
+        QTest::newRow("journal of an unfinished transaction") << true;
+        QTest::newRow("journal without a valid header") << false;
+    }
+    void journalBesideASoundStoreIsRolledBack()
+    {
+        QFETCH(bool, validHeader);
+        QTemporaryDir dir;
+        FakeClockScope clock;
+        makeLivedInStore(dir.path());
+        const QString path = dir.filePath(QStringLiteral("store.sqlite"));
+        const QString journal = path + QStringLiteral("-journal");
+        if (validHeader) {
+            // The store and its journal as they lie while a transaction in
+            // rollback-journal mode is open, copied there.
+            QTemporaryDir work;
+            const QString live = work.filePath(QStringLiteral("store.sqlite"));
+            QVERIFY(QFile::copy(path, live));
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
+                db.setDatabaseName(live);
+                QVERIFY(db.open());
+                QSqlQuery q(db);
+                QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode=DELETE")));
+                // Unsynced, as a writer that does not sync leaves it: a
+                // synced journal's header is only written whole at commit.
+                QVERIFY(q.exec(QStringLiteral("PRAGMA synchronous=OFF")));
+                QVERIFY(q.exec(QStringLiteral("BEGIN IMMEDIATE")));
+                QVERIFY(q.exec(QStringLiteral("DELETE FROM entries")));
+                QVERIFY(QFile::remove(path));
+                QVERIFY(QFile::copy(live, path));
+                QVERIFY(QFile::copy(live + QStringLiteral("-journal"), journal));
+                QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
+                q.finish();
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+            QCOMPARE(fileBytes(journal).left(8).toHex(), QByteArray("d9d505f920a163d7")); // the journal's magic
+        } else {
+            QFile f(journal);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(2048, 'j'));
+        }
+        QVERIFY2(readOnlyCheckSays(dir.path()).startsWith(QStringLiteral("attempt to write a readonly database")),
+                 qPrintable(readOnlyCheckSays(dir.path())));
+
+        testing::LogCapture logs;
+        CacheHelper::resetForTests();
+        CacheHelper::setDataDirectory(dir.path());
+        auto t = CacheHelper::instance().initializeHive();
+        QVERIFY(t.isDone() && !t.hasError());
+        QVERIFY(CacheHelper::instance().isOpen());
+        QCOMPARE(livedInState(CacheHelper::instance()), QStringLiteral("de/4/calibrated/2"));
+        QVERIFY2(setAside(dir.path()).isEmpty(), qPrintable(setAside(dir.path()).join(QLatin1Char(' '))));
+        QVERIFY(!logs.contains(QStringLiteral("moved aside")));
+        QVERIFY(!QFile::exists(journal));
+        CacheHelper::instance().setSelectedCompass(6);
+        CacheHelper::resetForTests();
+        QCOMPARE(checkSays(dir.path(), QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+        CacheHelper::setDataDirectory(dir.path());
+        (void)CacheHelper::instance().initializeHive();
+        QCOMPARE(CacheHelper::instance().getSelectedCompass(), 6);
+        CacheHelper::resetForTests();
+    }
+
+    // A store that reads but cannot be written loses nothing: where it can
+    // be moved aside, what it holds is carried into a new store, its journal
+    // going with it; where it cannot (a file that may not be changed, a data
+    // directory that may not be written), what it holds is kept in memory for
+    // the run, said in one line, and no write is tried on it.
+    void unwritableStoreKeepsWhatItHolds_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("movable");
+        QTest::newRow("header: write version past known") << QStringLiteral("header") << true;
+        QTest::newRow("write version past known, with a journal") << QStringLiteral("header+wal") << true;
+        QTest::newRow("immutable file") << QStringLiteral("immutable") << false;
+        QTest::newRow("read-only data directory") << QStringLiteral("readonly-dir") << false;
+    }
+    void unwritableStoreKeepsWhatItHolds()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, movable);
+        QTemporaryDir parent;
+        const QString dir = parent.filePath(QStringLiteral("data"));
+        QVERIFY(QDir().mkpath(dir));
+        FakeClockScope clock;
+        makeLivedInStore(dir);
+        const QString path = dir + QStringLiteral("/store.sqlite");
+        if (kind == QLatin1String("header+wal")) {
+            // One more write left in the journal, as a killed run leaves it.
+            QTemporaryDir snap;
+            CacheHelper::setDataDirectory(dir);
+            (void)CacheHelper::instance().initializeHive();
+            CacheHelper::instance().write(QStringLiteral("zzz"), 1);
+            for (const QString& suffix : {QString(), QStringLiteral("-wal")})
+                QVERIFY(QFile::copy(path + suffix, snap.filePath(QStringLiteral("store.sqlite") + suffix)));
+            CacheHelper::resetForTests();
+            for (const QString& suffix : {QString(), QStringLiteral("-wal")}) {
+                QFile::remove(path + suffix);
+                QVERIFY(QFile::copy(snap.filePath(QStringLiteral("store.sqlite") + suffix), path + suffix));
+            }
+        }
+        if (kind.startsWith(QLatin1String("header"))) {
+            QVERIFY(damage(path, Damage::WriteVersionPastKnown));
+            QCOMPARE(checkSays(dir, QStringLiteral("PRAGMA integrity_check(1)")), QStringLiteral("ok"));
+            QCOMPARE(checkSays(dir, QStringLiteral("INSERT INTO entries VALUES ('b', 'k', x'00')")), QStringLiteral("fails"));
+        }
+        const QByteArray found = fileBytes(path);
+        const QByteArray foundWal = fileBytes(path + QStringLiteral("-wal"));
+        QJsonObject said;
+        if (kind == QLatin1String("immutable")) {
+            if (!chattr(QStringLiteral("+i"), path))
+                QSKIP("chattr +i is refused here: it needs root and a file system that keeps the flag");
+            struct Mutable {
+                QString path;
+                ~Mutable() { chattr(QStringLiteral("-i"), path); }
+            } mutableAgain{path};
+            said = twoStarts(dir);
+        } else if (kind == QLatin1String("readonly-dir")) {
+            if (::geteuid() != 0)
+                QSKIP("needs root, to run the store as a second user for whom the data directory is read-only");
+            // The store is nobody's, in a directory of root's that nobody may read but not write.
+            for (const QString& name : QDir(dir).entryList(QDir::Files))
+                QVERIFY(::chown(QFile::encodeName(dir + QLatin1Char('/') + name).constData(), 65534, 65534) == 0);
+            QVERIFY(::chmod(QFile::encodeName(parent.path()).constData(), 0755) == 0);
+            QVERIFY(::chmod(QFile::encodeName(dir).constData(), 0755) == 0);
+            const QByteArray out = asNobody([&] {
+                if (::access(QFile::encodeName(dir).constData(), X_OK) != 0)
+                    return QByteArray("unreachable");
+                return QJsonDocument(twoStarts(dir)).toJson(QJsonDocument::Compact);
+            });
+            if (out == "unreachable")
+                QSKIP("a second user cannot reach the temporary directory here");
+            said = QJsonDocument::fromJson(out).object();
+            QVERIFY2(!said.isEmpty(), "the second user's run said nothing");
+        } else {
+            said = twoStarts(dir);
+        }
+        // The first start answers what the store held.
+        QCOMPARE(said[QStringLiteral("start1.state")].toString(), QStringLiteral("de/4/calibrated/2"));
+        QCOMPARE(said[QStringLiteral("start1.compassAfterWrite")].toInt(), 6);
+        QVERIFY(said[QStringLiteral("start1.isOpen")].toBool());
+        QCOMPARE(said[QStringLiteral("start1.writeFailed")].toInt(), 0);
+        QCOMPARE(said[QStringLiteral("start1.lines")].toInt(), 1);
+        QCOMPARE(said[QStringLiteral("start1.movedAside")].toInt(), movable ? 1 : 0);
+        QCOMPARE(said[QStringLiteral("start1.inMemory")].toInt(), movable ? 0 : 1);
+        const QStringList aside = setAside(dir);
+        if (movable) {
+            // Moved aside as found, with its journal; the new store has it
+            // all and what the first start wrote, and stays.
+            QCOMPARE(aside.size(), 1);
+            QVERIFY(aside.first().startsWith(QStringLiteral("store.sqlite.unwritable-")));
+            QVERIFY(fileBytes(dir + QLatin1Char('/') + aside.first()) == found);
+            QVERIFY(fileBytes(dir + QLatin1Char('/') + aside.first() + QStringLiteral("-wal")) == foundWal);
+            QCOMPARE(said[QStringLiteral("start2.state")].toString(), QStringLiteral("de/6/calibrated/2"));
+            QCOMPARE(said[QStringLiteral("start2.lines")].toInt(), 0);
+        } else {
+            // Left as it was, read again the next time.
+            QVERIFY(aside.isEmpty());
+            QVERIFY(fileBytes(path) == found);
+            QCOMPARE(said[QStringLiteral("start2.state")].toString(), QStringLiteral("de/4/calibrated/2"));
+            QCOMPARE(said[QStringLiteral("start2.inMemory")].toInt(), 1);
+            QCOMPARE(said[QStringLiteral("start2.writeFailed")].toInt(), 0);
+        }
+    }
+
+    // Stores set aside in the same second get names of their own, each with
+    // its own journal beside it.
+    void setAsideNamesNeverCollide()
+    {
+        QTemporaryDir dir;
+        FakeClockScope clock;
+        testing::LogCapture logs;
+        const QString path = dir.filePath(QStringLiteral("store.sqlite"));
+        for (char fill : {'x', 'y'}) {
+            CacheHelper::resetForTests();
+            QFile bad(path), wal(path + QStringLiteral("-wal"));
+            QVERIFY(bad.open(QIODevice::WriteOnly) && wal.open(QIODevice::WriteOnly));
+            bad.write(QByteArray(4096, fill));
+            wal.write(QByteArray(100, fill));
+            bad.close();
+            wal.close();
+            CacheHelper::setDataDirectory(dir.path());
+            (void)CacheHelper::instance().initializeHive();
+            QVERIFY(CacheHelper::instance().isOpen());
+        }
+        CacheHelper::resetForTests();
+        const QStringList aside = setAside(dir.path());
+        QCOMPARE(aside.size(), 2);
+        QCOMPARE(logs.lines.filter(QStringLiteral("moved aside")).size(), 2);
+        QCOMPARE(fileBytes(dir.filePath(aside[0])), QByteArray(4096, 'x'));
+        QCOMPARE(fileBytes(dir.filePath(aside[0] + QStringLiteral("-wal"))), QByteArray(100, 'x'));
+        QCOMPARE(fileBytes(dir.filePath(aside[1])), QByteArray(4096, 'y'));
+        QCOMPARE(fileBytes(dir.filePath(aside[1] + QStringLiteral("-wal"))), QByteArray(100, 'y'));
+    }
+
+    // Another process holding the store is no damage, and nobody waits for
+    // it: the store is kept, opening and every write return at once, reads
+    // answer what was written, and what waits is written once the other
+    // process lets go (or at the latest when the app ends).
+    void storeHeldByAnotherProcessIsKept_data()
+    {
+        QTest::addColumn<bool>("exclusive");
+        QTest::addColumn<bool>("letsGoBeforeExit");
+        QTest::newRow("a writer in a transaction, lets go during the run") << false << true;
+        QTest::newRow("a writer in a transaction, lets go at exit") << false << false;
+        QTest::newRow("an exclusive lock, let go during the run") << true << true;
+        QTest::newRow("an exclusive lock, let go at exit") << true << false;
+    }
+    void storeHeldByAnotherProcessIsKept()
+    {
+        QFETCH(bool, exclusive);
+        QFETCH(bool, letsGoBeforeExit);
+        QTemporaryDir dir;
+        FakeClockScope clock;
+        makeLivedInStore(dir.path());
+        // The other holder: a connection of its own, which SQLite's locks
+        // keep apart from the store's as if it were another process.
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(dir.filePath(QStringLiteral("store.sqlite")));
+        QVERIFY(other.open());
+        QSqlQuery hold(other);
+        if (exclusive) {
+            QVERIFY(hold.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")));
+            QVERIFY(hold.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+            QVERIFY(hold.exec(QStringLiteral("UPDATE entries SET key = key WHERE 0")));
+        } else {
+            QVERIFY(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        }
+        auto letGo = [&] {
+            QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
+            hold = QSqlQuery();
+            other.close();
+            other = QSqlDatabase();
+        };
+
+        testing::LogCapture logs;
+        CacheHelper::resetForTests();
+        CacheHelper::setDataDirectory(dir.path());
+        QElapsedTimer took;
+        took.start();
+        auto t = CacheHelper::instance().initializeHive();
+        QVERIFY(t.isDone() && !t.hasError());
+        auto& s = CacheHelper::instance();
+        QVERIFY2(took.elapsed() < 2000, "the open waited for the other process's lock");
+        QVERIFY(setAside(dir.path()).isEmpty());
+        QVERIFY(!logs.contains(QStringLiteral("moved aside")));
+        // A writer lets the WAL store be read; an exclusive lock does not,
+        // and defaults answer until it is let go.
+        QCOMPARE(s.isOpen(), !exclusive);
+        if (!exclusive)
+            QCOMPARE(livedInState(s), QStringLiteral("de/4/calibrated/2"));
+        took.restart();
+        for (int i = 0; i < 5; ++i)
+            s.setSelectedCompass(6 + i % 2);
+        s.setMapDisplayMode(QStringLiteral("satellite"));
+        QVERIFY2(took.elapsed() < 1000, "a write waited for the other process's lock");
+        QCOMPARE(s.getSelectedCompass(), 6);
+        QCOMPARE(s.getMapDisplayMode().value_or(QString()), QStringLiteral("satellite"));
+        QVERIFY(s.pendingWrites() > 0);
+        clock.clock.advance(5000);
+        QVERIFY(s.pendingWrites() > 0); // still held: still waiting, nothing dropped
+        QCOMPARE(logs.lines.filter(QStringLiteral("held by another process")).size(), 1);
+        letGo();
+        if (letsGoBeforeExit) {
+            clock.clock.advance(1000);
+            QCOMPARE(s.pendingWrites(), 0);
+            QVERIFY(s.isOpen());
+            // Read once let go; what this run wrote stays as written.
+            QCOMPARE(s.languageOverride().value_or(QString()), QStringLiteral("de"));
+            QCOMPARE(s.getSelectedCompass(), 6);
+        }
+        CacheHelper::resetForTests(); // the app ends
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        CacheHelper::setDataDirectory(dir.path());
+        (void)CacheHelper::instance().initializeHive();
+        QCOMPARE(livedInState(CacheHelper::instance()), QStringLiteral("de/6/calibrated/2"));
+        QCOMPARE(CacheHelper::instance().getMapDisplayMode().value_or(QString()), QStringLiteral("satellite"));
+        QVERIFY(setAside(dir.path()).isEmpty());
         CacheHelper::resetForTests();
     }
 };
