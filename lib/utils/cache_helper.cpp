@@ -404,6 +404,10 @@ struct CacheHelper::Impl {
                     return Found::Stuck;
                 }
                 check.emplace(path);
+                if (check->needsWriter()) {
+                    closeDatabase(); // while the check's connection is still open
+                    return Found::Stuck;
+                }
             }
             if (check->busy()) {
                 check.reset();
