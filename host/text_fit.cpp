@@ -81,10 +81,11 @@ QRectF paintedRect(const QQuickItem* item)
 // what lies below it is meant to be hidden.
 bool coversOnPurpose(const QQuickItem* item) { return item->isVisible() && item->property("modal").toBool(); }
 
-// A notice (a toast, a snack bar) comes for a moment and goes by itself: it
+// A notice (a toast, a snack bar) that comes for a moment and goes by itself
 // may lie over a page's content, as it may over anything but a control
-// (reachability.h).
-bool isNotice(const QQuickItem* item) { return item->property("notice").toBool(); }
+// (reachability.h). One that stays until dismissed (its `staying` property is
+// true) hides what lies under it for good: it is judged as any other item.
+bool isPassingNotice(const QQuickItem* item) { return item->property("notice").toBool() && !item->property("staying").toBool(); }
 
 // An item shown in the window, as the painter draws it.
 struct Painted {
@@ -218,8 +219,8 @@ constexpr qreal kCoverSlack = 2;
 
 // The first item painted above the text that hides part of it (nullptr:
 // none). What lies in a layer over the page on purpose (a sheet and its
-// dimmed surround) hides the page below by design, and a notice only for a
-// moment.
+// dimmed surround) hides the page below by design, and a notice that goes by
+// itself only for a moment.
 const QQuickItem* coverOf(const Painted& text, const QRectF& shown, const QList<Painted>& painted, const QRectF& bounds)
 {
     for (qsizetype i = text.order + 1; i < painted.size(); ++i) {
@@ -231,7 +232,7 @@ const QQuickItem* coverOf(const Painted& text, const QRectF& shown, const QList<
             continue;
         bool onPurpose = false;
         for (const QQuickItem* m = item; m && !onPurpose; m = m->parentItem())
-            onPurpose = (coversOnPurpose(m) || isNotice(m)) && !m->isAncestorOf(text.item);
+            onPurpose = (coversOnPurpose(m) || isPassingNotice(m)) && !m->isAncestorOf(text.item);
         if (!onPurpose)
             return item;
     }

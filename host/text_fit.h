@@ -24,7 +24,9 @@
 //     background, a rail, a pill). Containers that draw nothing do not hide,
 //     nor do faded or hidden items, nor a layer over the page on purpose (an
 //     item whose `modal` property is true: a sheet, a dialog), nor a notice
-//     that comes and goes by itself (`notice`: a toast, a snack bar). A text in a
+//     that comes and goes by itself (`notice`: a toast, a snack bar without
+//     an action). A notice that stays until dismissed (`staying` as well: a
+//     snack bar with an action) hides like any other item. A text in a
 //     list that scrolls is read where a person scrolls it to, clear of what
 //     floats over the list's end.
 // A text scrolled out of its list is reached by scrolling and is skipped;

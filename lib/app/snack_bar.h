@@ -15,6 +15,9 @@ class SnackBar : public QObject {
     Q_PROPERTY(bool visible READ visible NOTIFY changed)
     Q_PROPERTY(QString text READ text NOTIFY changed)
     Q_PROPERTY(QString actionText READ actionText NOTIFY changed)
+    // Shown with the action: it stays until dismissed, so the screen makes
+    // room for it instead of letting it lie over a page.
+    Q_PROPERTY(bool staying READ staying NOTIFY changed)
 
 public:
     static constexpr qint64 kDisplayMs = 4000;
@@ -30,6 +33,7 @@ public:
     QString text() const { return _text; }
     QString actionText() const;
     bool hasAction() const { return _settingsAction; }
+    bool staying() const { return _visible && _settingsAction; }
 
 signals:
     void changed();

@@ -144,6 +144,49 @@ private slots:
         QVERIFY(run.ofType(QStringLiteral("camera_open")).isEmpty());
     }
 
+    // The camera refused for good: its snack bar stays until dismissed, on
+    // the compass page it leaves for and on every page a person goes to
+    // next, in the longest language, right to left and in the dark look. It
+    // lies in the window below the pages, which keep their texts (the
+    // compass page's qibla degree among them) clear of it, its text whole.
+    void cameraRefusalsSnackBarCoversNoPage_data()
+    {
+        QTest::addColumn<QStringList>("settings");
+        QTest::addColumn<QString>("exitOn");
+        QTest::addColumn<int>("page"); // the main screen's page shown at the end
+        const QString refused = QStringLiteral("name=ar_fallback");
+        QTest::newRow("compass") << QStringList{} << refused << 1;
+        QTest::newRow("compass, fr") << QStringList{QStringLiteral("languages=fr")} << refused << 1;
+        QTest::newRow("compass, ar, dark") << QStringList{QStringLiteral("languages=ar"), QStringLiteral("dark=1")} << refused << 1;
+        QTest::newRow("map") << QStringList{QStringLiteral("tap=menuItem_map@ar_fallback+1500")}
+                             << QStringLiteral("type=user_tap,target=menuItem_map") << 0;
+        QTest::newRow("settings, fr") << QStringList{QStringLiteral("languages=fr"), QStringLiteral("tap=menuItem_settings@ar_fallback+1500")}
+                                      << QStringLiteral("type=user_tap,target=menuItem_settings") << 3;
+    }
+    void cameraRefusalsSnackBarCoversNoPage()
+    {
+        QFETCH(QStringList, settings);
+        QFETCH(QString, exitOn);
+        QFETCH(int, page);
+        // No transition ad over the compass page: the page is tapped through.
+        const HostRun run = runAr(sets(settings + QStringList{QStringLiteral("camera_permission=denied_forever"), QStringLiteral("ads_interstitial=nofill"),
+                                                              QStringLiteral("items=snackBar,snackBarText,snackBarAction,navigator,qiblaDegreeText")}) +
+                                      QStringList{QStringLiteral("--exit-linger"), QStringLiteral("1500")},
+                                  exitOn);
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QCOMPARE(run.state.value(QStringLiteral("shell")).toObject().value(QStringLiteral("currentIndex")).toInt(), page);
+        const QRectF bar = run.item(QStringLiteral("snackBar"));
+        const QRectF pages = run.item(QStringLiteral("navigator"));
+        QVERIFY2(!bar.isEmpty() && !pages.isEmpty(), "no snack bar shown");
+        QVERIFY2(bar.top() >= pages.bottom(), qPrintable(where("snackBar", bar) + QStringLiteral(", ") + where("pages", pages)));
+        QVERIFY2(!run.item(QStringLiteral("snackBarAction")).isEmpty(), "no settings action");
+        verifyClearAndWhole(run, "snackBar", "snackBarText");
+        verifyClearAndWhole(run, "snackBar", "snackBarAction");
+        const QRectF degree = run.item(QStringLiteral("qiblaDegreeText"));
+        QVERIFY2(page != 1 || !degree.isEmpty(), "the qibla degree not shown");
+        QVERIFY2(page != 1 || !degree.intersects(bar), qPrintable(where("qiblaDegreeText", degree) + QStringLiteral(", ") + where("snackBar", bar)));
+    }
+
     // Switching from the camera view to the AR scene view and back: each
     // view's ar_view_end measures its own session, with the visit's
     // parameters first and in order.

@@ -159,6 +159,12 @@ private slots:
             << pill + R"(Rectangle { objectName: "toast"; property bool notice: true; x: 10; y: 15; width: 280; height: 40; color: "#E6222222"
                      Text { x: 10; y: 10; color: "white"; text: "Copied" } })"
             << QStringList{};
+        // One with an action stays until dismissed: what it covers stays hidden.
+        QTest::newRow("a snack bar that stays over the page")
+            << pill + R"(Rectangle { objectName: "snackBar"; property bool notice: true; property bool staying: true
+                     x: 10; y: 15; width: 280; height: 40; color: "#323232"
+                     Text { x: 10; y: 10; color: "white"; text: "Camera permission is required" } })"
+            << QStringList{"pill/t: covered by snackBar"};
         QTest::newRow("a text in a sheet under its button")
             << QByteArray() + R"(Rectangle { objectName: "sheet"; property bool modal: true; anchors.fill: parent; color: "#66000000"
                      Rectangle { objectName: "panel"; y: 300; width: 300; height: 300; color: "white"

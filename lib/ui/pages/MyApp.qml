@@ -20,6 +20,10 @@ Rectangle {
     readonly property real noticeClearance: navigator.currentItem && navigator.currentItem.noticeClearance !== undefined
         ? navigator.currentItem.noticeClearance : 0
     readonly property real noticeGap: 12
+    // A snack bar that stays until dismissed would hide what lies under it
+    // for as long as it stays: the pages make room for it, in a band of
+    // their own at the screen's bottom, instead.
+    readonly property real stayingNoticeBand: snackBar.staying ? snackBar.height + 2 * noticeGap : 0
 
     onWidthChanged: screenUtil.setScreenSize(width, height)
     onHeightChanged: screenUtil.setScreenSize(width, height)
@@ -27,7 +31,11 @@ Rectangle {
     PageStack {
         id: navigator
         objectName: "navigator"
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: app.stayingNoticeBand
         Component.onCompleted: {
             screenUtil.setScreenSize(app.width, app.height)
             myApp.startNavigator(navigator)
@@ -66,7 +74,8 @@ Rectangle {
         opacity: myApp.toastVisible ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 180 } }
         anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
+        // Measured from the pages' bottom: above a staying snack bar's band.
+        anchors.bottom: navigator.bottom
         anchors.bottomMargin: Math.max(parent.height * 0.2, app.noticeClearance + app.noticeGap)
         width: Math.min(parent.width * 0.86, (toastText.item ? toastText.item.implicitWidth : 0) + 40)
         height: (toastText.item ? toastText.item.implicitHeight : 0) + 24
@@ -104,18 +113,22 @@ Rectangle {
     }
 
     // Snack bar: a message at the bottom over every page, with the optional
-    // settings action; a tap elsewhere on it dismisses it.
+    // settings action; a tap elsewhere on it dismisses it. One that leaves by
+    // itself floats over the page above its controls (noticeClearance); one
+    // that stays sits in its band below the pages.
     Rectangle {
         id: snackBar
         objectName: "snackBar"
         // A notice: it keeps above the shown page's controls (noticeClearance).
         readonly property bool notice: true
+        // Until dismissed: nothing of a page lies under it.
+        readonly property bool staying: SnackBar.staying
         visible: SnackBar.visible
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.margins: 12
-        anchors.bottomMargin: Math.max(parent.height * 0.12, app.noticeClearance + app.noticeGap)
+        anchors.margins: app.noticeGap
+        anchors.bottomMargin: staying ? app.noticeGap : Math.max(parent.height * 0.12, app.noticeClearance + app.noticeGap)
         height: (snackRow.item ? snackRow.item.implicitHeight : 0) + 28
         radius: 8
         color: app.dark ? "#F2F2F2" : "#323232"
