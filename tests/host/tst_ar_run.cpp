@@ -347,6 +347,38 @@ private slots:
         verifyClearAndWhole(run, "arMagneticNotice", "arMagneticNoticeText", "arModeRail");
     }
 
+    // The camera view facing the qibla with a magnet beside the phone, in
+    // the languages with the longest notice and found texts and right to
+    // left: the notice keeps a clear gap below the found pill, both whole.
+    void magneticNoticeKeepsBelowTheFoundPill_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("fr") << QStringLiteral("fr");
+        QTest::newRow("es") << QStringLiteral("es");
+        QTest::newRow("ar") << QStringLiteral("ar");
+    }
+    void magneticNoticeKeepsBelowTheFoundPill()
+    {
+        QFETCH(QString, language);
+        // Turned away while the app learns the quiet field and the magnet
+        // comes (some 20 s), then slowly within the found margin: each
+        // reading is new.
+        const HostRun run = runAr({QStringLiteral("--set"), QStringLiteral("heading_script=80@0,80@30000,150@31000,153@70000"), QStringLiteral("--set"),
+                                   QStringLiteral("magnet=magnet"), QStringLiteral("--set"), QStringLiteral("languages=") + language,
+                                   QStringLiteral("--set"), QStringLiteral("ads_app_open=nofill"), QStringLiteral("--set"),
+                                   QStringLiteral("tap=arIntroButton@ar_session_start+1500"), QStringLiteral("--set"),
+                                   QStringLiteral("items=arMagneticNotice,arMagneticNoticeText,arDirectionPill,arPillText"),
+                                   QStringLiteral("--exit-linger"), QStringLiteral("1500")},
+                                  QStringLiteral("name=ar_qibla_aligned"));
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY(run.state.value(QStringLiteral("arCameraView")).toObject().value(QStringLiteral("aligned")).toBool());
+        verifyClearAndWhole(run, "arMagneticNotice", "arMagneticNoticeText", "arDirectionPill");
+        verifyClearAndWhole(run, "arDirectionPill", "arPillText");
+        const QRectF notice = run.item(QStringLiteral("arMagneticNotice"));
+        const QRectF pill = run.item(QStringLiteral("arDirectionPill"));
+        QVERIFY2(notice.top() - pill.bottom() >= 8, qPrintable(where("arDirectionPill", pill) + QStringLiteral(", ") + where("arMagneticNotice", notice)));
+    }
+
     // The camera view's direction pill with the longest found texts (French,
     // Spanish): at most 300 wide, its text wrapping inside it, whole.
     void directionPillIsAtMost300Wide_data()

@@ -132,14 +132,16 @@ Rectangle {
             // Magnetic interference, read at each reading. Centred, and as
             // far from the left side as the mode rail is from the right, so
             // the rail, which stays on the right in every language, never
-            // covers it; a longer text wraps.
+            // covers it; a longer text wraps. Centred 180 below the top, but
+            // never closer than 12 to the direction pill above it (a found
+            // text on two lines over a notice on three).
             Rectangle {
                 id: magneticNotice
                 objectName: "arMagneticNotice"
                 readonly property real maxWidth: Math.min(360, 2 * (modeRail.x - 8) - parent.width)
                 visible: viewState.hasInterference
                 anchors.horizontalCenter: parent.horizontalCenter
-                y: 180 - height / 2
+                y: Math.max(180 - height / 2, topIndicator.y + topIndicator.height + 12)
                 width: Math.min(maxWidth, noticeText.implicitWidth + 32)
                 height: noticeText.implicitHeight + 20
                 radius: 14
@@ -159,6 +161,7 @@ Rectangle {
             }
 
             ArTopIndicator {
+                id: topIndicator
                 objectName: "arTopIndicator"
                 anchors.top: parent.top
                 width: parent.width
