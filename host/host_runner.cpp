@@ -34,9 +34,14 @@
 namespace zenvoro::host {
 
 namespace {
-std::map<std::pair<int, QString>, HostRunner::TourStep>& tourSteps()
+struct RegisteredStep {
+    HostRunner::TourStep step;
+    HostRunner::TourState state;
+};
+
+std::map<std::pair<int, QString>, RegisteredStep>& tourSteps()
 {
-    static std::map<std::pair<int, QString>, HostRunner::TourStep> m;
+    static std::map<std::pair<int, QString>, RegisteredStep> m;
     return m;
 }
 
@@ -92,9 +97,9 @@ HostRunner::~HostRunner()
     _platform.reset();
 }
 
-bool HostRunner::registerTourStep(int order, const QString& name, TourStep step)
+bool HostRunner::registerTourStep(int order, const QString& name, TourStep step, TourState state)
 {
-    tourSteps()[{order, name}] = std::move(step);
+    tourSteps()[{order, name}] = {std::move(step), std::move(state)};
     return true;
 }
 
@@ -505,7 +510,7 @@ void HostRunner::runTour()
     if (!error.isEmpty())
         std::fprintf(stdout, "tour: %s\n", qPrintable(error));
     int n = 0;
-    auto shoot = [this, &n](const QString& name) {
+    auto shoot = [this, &n](const QString& name, const TourState& state = {}) {
         bool rested = settle();
         // A page switch may show the transition interstitial: a person closes
         // it before looking at the page the picture is named after.
@@ -518,8 +523,23 @@ void HostRunner::runTour()
             pump(600);
             rested = settle();
         }
+        // The state the step names, which may come a moment after the page
+        // rests (a heading that eases onto the qibla, a notice read at the
+        // next reading): waited for, then the page is let rest again.
+        if (state.holds && !state.holds(*this)) {
+            waitUntil([this, &state] { return state.holds(*this); }, kStateCeilingMs);
+            rested = settle();
+        }
         if (!rested)
             std::fprintf(stdout, "tour: %s did not come to rest in %d ms\n", qPrintable(name), kSettleCeilingMs);
+        if (state.holds) {
+            const bool reached = state.holds(*this);
+            if (!reached)
+                std::fprintf(stdout, "tour: %s: %s did not come in %d ms\n", qPrintable(name), qPrintable(state.what), kStateCeilingMs);
+            EventsLog::instance().write(QStringLiteral("tour_state"), {{QStringLiteral("step"), name},
+                                                                       {QStringLiteral("state"), state.what},
+                                                                       {QStringLiteral("reached"), reached}});
+        }
         auditPage(_window.get(), name);
         const QString path = QStringLiteral("%1/%2-%3.png").arg(_options.tourDir).arg(++n, 2, 10, QLatin1Char('0')).arg(name);
         if (saveScreenshot(path))
@@ -531,10 +551,10 @@ void HostRunner::runTour()
         std::fprintf(stdout, "tour: the main screen did not open\n");
     shoot(QStringLiteral("start"));
     int position = 0;
-    for (auto& [key, step] : tourSteps()) {
+    for (auto& [key, registered] : tourSteps()) {
         if (picked.contains(position++)) {
-            step(*this);
-            shoot(key.second);
+            registered.step(*this);
+            shoot(key.second, registered.state);
         }
     }
     if (!_options.exitAfterMs)

@@ -33,7 +33,19 @@ public:
     // Tours: extra steps that simulations or the shell add (tour_*.cpp). After
     // each step the tour settles and takes the step's picture.
     using TourStep = std::function<void(HostRunner&)>;
-    static bool registerTourStep(int order, const QString& name, TourStep step);
+    // The state a step's name promises its picture shows (the qibla found on
+    // the map, the magnetic notice up): in words, for the tour's lines, and
+    // whether it holds now. A step that names one has its picture taken once
+    // it holds, kStateCeilingMs at the most; when it does not come, or is
+    // gone again by the picture, the tour says so: a "tour:" line and an
+    // events line {"type":"tour_state","step":...,"state":...,"reached":false}
+    // (reached true when it came).
+    struct TourState {
+        QString what;
+        std::function<bool(HostRunner&)> holds;
+    };
+    static constexpr int kStateCeilingMs = 10000;
+    static bool registerTourStep(int order, const QString& name, TourStep step, TourState state = {});
 
     // Runs the app until the window rests (settleWindow below).
     static constexpr int kSettleCeilingMs = 6000;

@@ -188,6 +188,8 @@ public:
         log::console(held ? QStringLiteral("[Host] a magnet beside the phone") : QStringLiteral("[Host] the magnet taken away"));
     }
 
+    double heading() const { return _currentHeading(); }
+
     void turn(double deg)
     {
         _heading = positiveModulo(_currentHeading() + deg, 360);
@@ -285,6 +287,13 @@ void holdMagnet(Host& host, bool held)
 {
     if (auto* compass = dynamic_cast<SimCompass*>(host.get<CompassPlatform>()))
         compass->holdMagnet(held);
+}
+
+std::optional<double> phoneHeading(Host& host)
+{
+    if (auto* compass = dynamic_cast<SimCompass*>(host.get<CompassPlatform>()))
+        return compass->heading();
+    return std::nullopt;
 }
 
 } // namespace zenvoro::host

@@ -2,6 +2,7 @@
 // colour), turned away, zoomed out, the satellite type and back to the
 // standard type (the shell's "dark-map" step then shows the dark style).
 #include "host/host_runner.h"
+#include "host/sim_compass.h"
 #include "host/sim_map_view.h"
 #include "lib/managers/app_manager.h"
 #include "lib/managers/location_manager.h"
@@ -13,6 +14,7 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <cmath>
+#include <optional>
 
 namespace zenvoro::host {
 
@@ -39,24 +41,21 @@ void press(HostRunner& r, int key, int times)
     }
 }
 
-// Turns the simulated phone (5 degrees a key) until the map's heading is
-// within a step of the qibla plus `offset`.
+// Turns the simulated phone (5 degrees a key) until it points within half a
+// step of the qibla plus `offset`. Counted from where the phone points, not
+// from the map's heading: that one follows the readings with a lag, and
+// stands still while the map is not shown.
 void turnTo(HostRunner& r, double offset)
 {
-    QObject* map = provided(r, "mapManager");
     QObject* loc = provided(r, "locationManager");
-    if (!map || !loc)
+    const std::optional<double> heading = phoneHeading(r.host());
+    if (!loc || !heading)
         return;
-    for (int round = 0; round < 3; ++round) {
-        const double heading = map->property("heading").toDouble();
-        const double target = loc->property("degreeOfQibla").toDouble() + offset;
-        const double diff = std::fmod(target - heading + 540.0, 360.0) - 180.0;
-        const int presses = int(std::lround(diff / 5.0));
-        if (presses == 0)
-            break;
-        press(r, presses > 0 ? Qt::Key_Right : Qt::Key_Left, std::abs(presses));
-        r.settle();
-    }
+    const double target = loc->property("degreeOfQibla").toDouble() + offset;
+    const double diff = std::fmod(target - *heading + 540.0, 360.0) - 180.0;
+    const int presses = int(std::lround(diff / 5.0));
+    press(r, presses > 0 ? Qt::Key_Right : Qt::Key_Left, std::abs(presses));
+    r.settle();
 }
 
 void mapCall(HostRunner& r, const char* method)
@@ -65,27 +64,61 @@ void mapCall(HostRunner& r, const char* method)
         QMetaObject::invokeMethod(map, method);
 }
 
+bool onMap() { return AppManager::instance().currentIndex() == AppManager::Map; }
+
+// The map's turn pill: how far the map reads the phone from the qibla (none
+// before it has read a heading).
+std::optional<int> turnHint(HostRunner& r)
+{
+    QObject* map = provided(r, "mapManager");
+    const QVariant hint = map ? map->property("turnHint") : QVariant();
+    return hint.isValid() ? std::optional<int>(hint.toInt()) : std::nullopt;
+}
+
+bool found(HostRunner& r)
+{
+    QObject* found = provided(r, "maccaFound");
+    return found && found->property("found").toBool();
+}
+
+bool mapProperty(HostRunner& r, const char* name, const QVariant& value)
+{
+    QObject* map = provided(r, "mapManager");
+    return map && map->property(name) == value;
+}
+
 const bool registered = [] {
     HostRunner::registerTourStep(101, QStringLiteral("map-qibla-found"), [](HostRunner& r) {
         detach(AppManager::instance().changeScreen(AppManager::Map), QStringLiteral("[Tour]"));
         r.settle();
         turnTo(r, 0); // the tour then waits until the line has eased to its found colour
-    });
+    }, {QStringLiteral("the qibla found on the map"), [](HostRunner& r) {
+        const auto hint = turnHint(r);
+        return onMap() && found(r) && hint && std::abs(*hint) < 3;
+    }});
     HostRunner::registerTourStep(102, QStringLiteral("map-turned-away"), [](HostRunner& r) {
         turnTo(r, 60);
-    });
+    }, {QStringLiteral("the map turned away from the qibla"), [](HostRunner& r) {
+        const auto hint = turnHint(r);
+        return onMap() && !found(r) && hint && std::abs(*hint) > 45;
+    }});
     HostRunner::registerTourStep(103, QStringLiteral("map-zoomed-out"), [](HostRunner& r) {
         mapCall(r, "zoomButtonTap");
-    });
+    }, {QStringLiteral("the map zoomed out"), [](HostRunner& r) { return onMap() && mapProperty(r, "zoomedIn", false); }});
     HostRunner::registerTourStep(104, QStringLiteral("map-satellite"), [](HostRunner& r) {
         QObject* map = provided(r, "mapManager");
         if (map && map->property("displayMode").toString() != QLatin1String("satellite"))
             mapCall(r, "toggleMapDisplayMode");
-    });
+    }, {QStringLiteral("the satellite map"),
+        [](HostRunner& r) { return onMap() && mapProperty(r, "displayMode", QStringLiteral("satellite")); }});
     HostRunner::registerTourStep(105, QStringLiteral("map-standard"), [](HostRunner& r) {
-        mapCall(r, "toggleMapDisplayMode");
-        mapCall(r, "zoomButtonTap");
-    });
+        if (mapProperty(r, "displayMode", QStringLiteral("satellite")))
+            mapCall(r, "toggleMapDisplayMode");
+        if (mapProperty(r, "zoomedIn", false))
+            mapCall(r, "zoomButtonTap");
+    }, {QStringLiteral("the standard map zoomed in"), [](HostRunner& r) {
+        return onMap() && mapProperty(r, "displayMode", QStringLiteral("normal")) && mapProperty(r, "zoomedIn", true);
+    }});
     HostRunner::registerTourStep(106, QStringLiteral("map-mosques"), [](HostRunner& r) {
         // Needs a mosque service (--set mosques=demo); without one the button
         // shows its active look with no pins.
@@ -100,7 +133,7 @@ const bool registered = [] {
         if (!ids.isEmpty())
             simMapTapMarker(ids.first());
         r.settle();
-    });
+    }, {QStringLiteral("the nearby mosques shown"), [](HostRunner& r) { return onMap() && mapProperty(r, "mosquesShown", true); }});
     return true;
 }();
 

@@ -4,6 +4,7 @@
 #include "host/tour_pages.h"
 #include "host/host_runner.h"
 #include "host/sim_ar_scene.h"
+#include "lib/app/snack_bar.h"
 #include "lib/managers/app_manager.h"
 #include "lib/managers/in_app_event_manager.h"
 #include "lib/routing/navigation_route.h"
@@ -34,7 +35,7 @@ void registerPages(int order, const QString& prefix, bool withEvent)
         backToMainScreen(r);
         detach(NavigationService::instance().navigateToPage(QString::fromLatin1(NavigationRoute::istiwaGuide)), QStringLiteral("[Tour]"));
         r.waitUntil([&r] { return shown(r, QStringLiteral("istiwaGuideView")); }, 3000);
-    });
+    }, {QStringLiteral("the sun-shadow guide"), [](HostRunner& r) { return shown(r, QStringLiteral("istiwaGuideView")); }});
     if (!withEvent)
         return;
     // Opened from the event button on the map, with its remote picture.
@@ -67,6 +68,8 @@ const bool registered = [] {
 void backToMainScreen(HostRunner& r)
 {
     NavigationService::instance().popUntil(QString::fromLatin1(NavigationRoute::home));
+    // A snack bar that stays (the camera refusal's) is tapped away.
+    SnackBar::instance().dismiss();
     auto& events = InAppEventManager::instance();
     if (QObject* modal = events.modalOpen() ? events.modal() : nullptr) {
         QMetaObject::invokeMethod(modal, "closeTapped");

@@ -69,26 +69,46 @@ void setDarkMode(HostRunner& runner, bool dark)
         QMetaObject::invokeMethod(theme, "toggleDarkMode");
 }
 
+bool isDark(HostRunner& r)
+{
+    QObject* theme = r.host().engine
+                         ? r.host().engine->rootContext()->contextProperty(QStringLiteral("themeViewModel")).value<QObject*>()
+                         : nullptr;
+    return theme && theme->property("isDarkMode").toBool();
+}
+
+bool onPage(int index) { return AppManager::instance().currentIndex() == index; }
+
+// The compass page's state property `name` (nothing before the page is built).
+QVariant compassPage(HostRunner& r, const char* name)
+{
+    QObject* page = r.window() ? findByName(r.window()->contentItem(), QStringLiteral("compassPageState")) : nullptr;
+    return page ? page->property(name) : QVariant();
+}
+
 const bool registered = [] {
-    HostRunner::registerTourStep(110, QStringLiteral("compass"), [](HostRunner&) { showPage(1); });
+    HostRunner::registerTourStep(110, QStringLiteral("compass"), [](HostRunner&) { showPage(1); },
+                                 {QStringLiteral("the compass page"), [](HostRunner&) { return onPage(1); }});
     HostRunner::registerTourStep(120, QStringLiteral("compass-qibla-found"), [](HostRunner& r) {
         r.waitUntil([&r]() -> bool { return r.window() && findByName(r.window()->contentItem(), QStringLiteral("compassPageState")); });
         turnToQibla(r);
-    });
+    }, {QStringLiteral("the qibla found on the compass page"),
+        [](HostRunner& r) { return onPage(1) && compassPage(r, "found").toBool(); }});
     HostRunner::registerTourStep(130, QStringLiteral("compass-design"), [](HostRunner& r) {
         if (QQuickWindow* w = r.window())
             if (QObject* page = findByName(w->contentItem(), QStringLiteral("compassPageState")))
                 QMetaObject::invokeMethod(page, "selectDesign", Q_ARG(int, 3));
-    });
-    HostRunner::registerTourStep(150, QStringLiteral("settings"), [](HostRunner&) { showPage(3); });
+    }, {QStringLiteral("the compass in design 4"), [](HostRunner& r) { return onPage(1) && compassPage(r, "design").toInt() == 3; }});
+    HostRunner::registerTourStep(150, QStringLiteral("settings"), [](HostRunner&) { showPage(3); },
+                                 {QStringLiteral("the settings page"), [](HostRunner&) { return onPage(3); }});
     HostRunner::registerTourStep(160, QStringLiteral("ar"), [](HostRunner& r) {
         backToMainScreen(r);
         showPage(4);
-    });
+    }, {QStringLiteral("the AR page"), [](HostRunner&) { return onPage(4); }});
     HostRunner::registerTourStep(175, QStringLiteral("map"), [](HostRunner& r) {
         backToMainScreen(r);
         showPage(0);
-    });
+    }, {QStringLiteral("the map page"), [](HostRunner&) { return onPage(0); }});
     HostRunner::registerTourStep(180, QStringLiteral("dark-compass"), [](HostRunner& r) {
         backToMainScreen(r);
         setDarkMode(r, true);
@@ -96,15 +116,17 @@ const bool registered = [] {
         if (QQuickWindow* w = r.window())
             if (QObject* page = findByName(w->contentItem(), QStringLiteral("compassPageState")))
                 QMetaObject::invokeMethod(page, "selectDesign", Q_ARG(int, 5));
-    });
-    HostRunner::registerTourStep(190, QStringLiteral("dark-map"), [](HostRunner&) { showPage(0); });
+    }, {QStringLiteral("the compass page in the dark look"), [](HostRunner& r) { return onPage(1) && isDark(r); }});
+    HostRunner::registerTourStep(190, QStringLiteral("dark-map"), [](HostRunner&) { showPage(0); },
+                                 {QStringLiteral("the map page in the dark look"), [](HostRunner& r) { return onPage(0) && isDark(r); }});
     HostRunner::registerTourStep(200, QStringLiteral("rtl-compass"), [](HostRunner& r) {
         backToMainScreen(r);
         LanguageManager::instance().setInterfaceLanguage(QStringLiteral("ar"));
         // In the light look again, also when a part of the tour starts here.
         setDarkMode(r, false);
         showPage(1);
-    });
+    }, {QStringLiteral("the compass page right to left"),
+        [](HostRunner& r) { return onPage(1) && !isDark(r) && LanguageManager::isRtl(); }});
     HostRunner::registerTourStep(210, QStringLiteral("rtl-settings"), [](HostRunner& r) {
         // The dark look's sheets were left open: the page comes back plain.
         if (QQuickWindow* w = r.window())

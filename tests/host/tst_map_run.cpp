@@ -415,6 +415,37 @@ private slots:
             QVERIFY2(shade(side, 0.04) >= 0.05, qPrintable(QStringLiteral("shade at the side: %1").arg(shade(side, 0.04))));
     }
 
+    // A step that names a state has its picture taken once the state shows,
+    // and says so when it never comes: a phone without a compass never
+    // finds the qibla on the map.
+    void tourSaysWhenAStepsStateNeverComes_data()
+    {
+        QTest::addColumn<QStringList>("settings");
+        QTest::addColumn<bool>("reached");
+        QTest::newRow("with a compass") << QStringList{} << true;
+        QTest::newRow("without a compass") << QStringList{QStringLiteral("compass=none")} << false;
+    }
+    void tourSaysWhenAStepsStateNeverComes()
+    {
+        QFETCH(QStringList, settings);
+        QFETCH(bool, reached);
+        ZENVORO_HOST_CASE(host);
+        const HostRun run = host.run(QStringList{QStringLiteral("--tour"), host.filePath(QStringLiteral("tour"))} +
+                                         sets(settings + QStringList{QStringLiteral("tour_steps=map-qibla-found"),
+                                                                     QStringLiteral("watch_socket=zenvoro-test-mapstate-%1-%2")
+                                                                         .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')))
+                                                                         .arg(QCoreApplication::applicationPid())}),
+                                     120000);
+        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        const QList<QJsonObject> states = run.ofType(QStringLiteral("tour_state"));
+        QCOMPARE(states.size(), 1);
+        QCOMPARE(states[0].value(QStringLiteral("step")).toString(), QStringLiteral("map-qibla-found"));
+        QCOMPARE(states[0].value(QStringLiteral("reached")).toBool(), reached);
+        QCOMPARE(run.output.contains("tour: map-qibla-found: the qibla found on the map did not come"), !reached);
+        // The picture is taken either way.
+        QCOMPARE(QDir(host.filePath(QStringLiteral("tour"))).entryList({QStringLiteral("*-map-qibla-found.png")}).size(), 1);
+    }
+
     // The tour in parts side by side, each from a fresh install: the map's
     // screens and buttons, and every page and sheet in light, dark and right
     // to left, where each control a person sees lies in the window and takes
@@ -490,6 +521,10 @@ private slots:
             QVERIFY2(audited.contains(step), qPrintable(step));
             QVERIFY2(pictures.contains(step), qPrintable(step));
         }
+        // Each picture shows the state its step names.
+        for (const QJsonObject& e : run.ofType(QStringLiteral("tour_state")))
+            QVERIFY2(e.value(QStringLiteral("reached")).toBool(),
+                     qPrintable(e.value(QStringLiteral("step")).toString() + QStringLiteral(": ") + e.value(QStringLiteral("state")).toString()));
         if (!mapStyle.isEmpty()) {
             QStringList styles;
             for (const QJsonObject& e : run.ofType(QStringLiteral("map_style")))

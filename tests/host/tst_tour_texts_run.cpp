@@ -1,5 +1,6 @@
 // The tour in the languages that strain the pages most: Arabic, right to
-// left, and the language whose texts are the longest. At each step every
+// left, and the language whose texts are the longest. At each step, once
+// it shows the state the step names, every
 // text a person sees lies in the window and in its box, none of the app's
 // own words is cut and nothing drawn above hides it (host/text_fit.h); so on
 // the first-run pages each part passes on its way to the main screen (the
@@ -55,13 +56,14 @@ private slots:
         const QString settings = QStringLiteral("settings-banner-card..ar");
         const QString arCamera = QStringLiteral("ar..ar-facing-qibla");
         const QString arScene = QStringLiteral("ar,ar-mat-crimson-grounded..ar-scene-low-light,ar-scene-facing-qibla");
-        // The camera view's magnetic notice, in the light look and in the
-        // dark: each waits some 12 s for the app to learn the quiet field.
-        const QString arMagnet = QStringLiteral("ar,ar-magnetic-warning");
-        const QString darkArMagnet = QStringLiteral("dark-compass,dark-ar-magnetic-warning");
+        // The camera view's magnetic notice, then facing the qibla with the
+        // found pill above it, in the light look and in the dark: each waits
+        // some 12 s for the app to learn the quiet field.
+        const QString arMagnet = QStringLiteral("ar,ar-magnetic-warning,ar-magnetic-warning-facing-qibla");
+        const QString darkArMagnet = QStringLiteral("dark-compass,dark-ar-magnetic-warning,dark-ar-magnetic-warning-facing-qibla");
         const QString dark = QStringLiteral("map..dark-map");
-        const QString darkPages =
-            QStringLiteral("dark-compass,dark-settings-update-available..dark-ar-scene-low-light,dark-ar-scene-facing-qibla");
+        const QString darkPages = QStringLiteral("dark-compass,dark-settings-update-available..dark-ar-scene-low-light,"
+                                                 "dark-ar-scene-facing-qibla,dark-ar-camera-refused");
         QTest::newRow("ar-map") << "ar" << map << QStringList{};
         QTest::newRow("ar-live") << "ar" << live << QStringList{};
         QTest::newRow("ar-settings") << "ar" << settings << QStringList{};
@@ -120,6 +122,12 @@ private slots:
                               .arg(audit.value(QStringLiteral("step")).toString(), f[QStringLiteral("item")].toString(),
                                    f[QStringLiteral("text")].toString(), f[QStringLiteral("problem")].toString());
         QVERIFY2(faults.isEmpty(), qPrintable(language + QStringLiteral(":\n") + faults.join(QLatin1Char('\n'))));
+        // And each picture shows the state its step names.
+        QStringList missed;
+        for (const QJsonObject& state : run.ofType(QStringLiteral("tour_state")))
+            if (!state.value(QStringLiteral("reached")).toBool())
+                missed << state.value(QStringLiteral("step")).toString() + QStringLiteral(": ") + state.value(QStringLiteral("state")).toString();
+        QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QLatin1Char('\n'))));
     }
 };
 
