@@ -5,6 +5,7 @@
 #include "runtime/log.h"
 #include "runtime/numbers.h"
 #include "runtime/private_files.h"
+#include "runtime/peer_text.h"
 
 #include <QCborArray>
 #include <QDir>
@@ -119,7 +120,7 @@ Task<MethodResult> WatchRelay::handleCall(MethodCall call)
             QCborMap msg;
             msg.insert(QStringLiteral("compassChanged"), _designIndex.value());
             ep.sendMessage(msg, nullptr, [](const QString& code) {
-                log::d(kTag + QStringLiteral("compassChanged not answered: ") + code);
+                log::d(kTag + QStringLiteral("compassChanged not answered: ") + log::peerText(code));
             });
         }
         co_return MethodResult::success();
@@ -160,7 +161,8 @@ Task<void> WatchRelay::pullWatchEvents()
     } catch (const TaskCancelled&) {
         throw;
     } catch (...) {
-        log::d(kTag + QStringLiteral("the watch did not answer getAllEvents: ") + describeException(std::current_exception()));
+        log::d(kTag + QStringLiteral("the watch did not answer getAllEvents: ") +
+               log::peerText(describeException(std::current_exception())));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "runtime/task.h"
+#include "runtime/peer_text.h"
 
 #include <QStringList>
 #include <cxxabi.h>
@@ -182,7 +183,8 @@ void reportDetachedOutcome(const QString& tag, std::exception_ptr error, const C
     } catch (const TaskCancelled&) {
         log::d(tag + QStringLiteral(": cancelled"));
     } catch (...) {
-        log::console(tag + QStringLiteral(" failed: ") + describeException(error));
+        // What failed may carry another program's words (a peer's error code).
+        log::console(tag + QStringLiteral(" failed: ") + log::peerText(describeException(error)));
         reportDetachedFailure(tag, error, site ? site : captureCallSite());
     }
 }

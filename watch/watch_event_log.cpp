@@ -3,6 +3,7 @@
 #include "watch/platform/user_defaults.h"
 #include "watch/platform/watch_events_file.h"
 #include "watch/watch_keys.h"
+#include "runtime/peer_text.h"
 
 #include <QCborArray>
 #include <QCborValue>
@@ -54,11 +55,11 @@ void WatchEventLog::sendAllEvents()
         [self](const QCborMap& reply) {
             if (self)
                 self->_sentAllLog.write(QStringLiteral("Watch: Tüm eventler başarıyla gönderildi, yanıt: ") +
-                                        QCborValue(reply).toDiagnosticNotation());
+                                        log::peerText(QCborValue(reply).toDiagnosticNotation()));
         },
         [self](const QString& error) {
             if (self)
-                self->_sendAllFailedLog.write(QStringLiteral("Watch: Tüm eventleri gönderme hatası: ") + error);
+                self->_sendAllFailedLog.write(QStringLiteral("Watch: Tüm eventleri gönderme hatası: ") + log::peerText(error));
         });
 }
 

@@ -6,6 +6,7 @@
 #include "lib/utils/cache_helper.h"
 #include "runtime/channel.h"
 #include "runtime/log.h"
+#include "runtime/peer_text.h"
 
 namespace zenvoro {
 
@@ -92,9 +93,9 @@ Task<void> CompassManager::_sendUpdateCompass(int index)
             co_await MethodChannel(_platform, kCompassChannelName).invokeMethod(QStringLiteral("updateCompass"),
                                                                                  QCborValue(qint64(index)));
         if (!r.isSuccess())
-            log::d(kTag + QStringLiteral("updateCompass failed: ") + (r.isError() ? r.code : QStringLiteral("not implemented")));
+            log::d(kTag + QStringLiteral("updateCompass failed: ") + (r.isError() ? log::peerText(r.code) : QStringLiteral("not implemented")));
     } catch (...) {
-        log::d(kTag + QStringLiteral("updateCompass failed: ") + describeException(std::current_exception()));
+        log::d(kTag + QStringLiteral("updateCompass failed: ") + log::peerText(describeException(std::current_exception())));
     }
 }
 

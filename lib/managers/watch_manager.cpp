@@ -4,6 +4,7 @@
 #include "lib/platform/host.h"
 #include "runtime/channel.h"
 #include "runtime/log.h"
+#include "runtime/peer_text.h"
 
 #include <QCborArray>
 
@@ -42,11 +43,11 @@ Task<QStringList> WatchManager::sendWatchEvent(BinaryMessenger* messenger)
         result = co_await channel.invokeMethod(QStringLiteral("getAllEventsFromAppGroup"), QCborValue(nullptr));
     } catch (...) {
         log::d(kTag + QStringLiteral("getAllEventsFromAppGroup failed: ")
-               + describeException(std::current_exception()));
+               + log::peerText(describeException(std::current_exception())));
         co_return QStringList();
     }
     if (!result.isSuccess() || !result.value.isArray()) {
-        log::d(kTag + QStringLiteral("getAllEventsFromAppGroup: no list (%1)").arg(result.code));
+        log::d(kTag + QStringLiteral("getAllEventsFromAppGroup: no list (%1)").arg(log::peerText(result.code)));
         co_return QStringList();
     }
     QStringList events;

@@ -4,6 +4,7 @@
 #include "host/events_log.h"
 #include "host/watch_relay.h"
 #include "runtime/channel.h"
+#include "runtime/peer_text.h"
 #include "runtime/testing/test_support.h"
 #include "runtime/watch_session/session_client.h"
 
@@ -333,6 +334,41 @@ private slots:
         QCOMPARE(written(), 2);
         if (log::developerLogEnabled())
             QVERIFY(logs.lines.filter(line).last().contains(QStringLiteral("more like it since the last")));
+    }
+
+    // A watch's words reach the host's log cut short and escaped: a code
+    // that carries a line break and a line of the relay's own, or that is
+    // tens of thousands of characters long, neither forges a line nor
+    // fills the log. Whichever answer of the watch carries them.
+    void aPeersWordsReachTheLogCutAndEscaped_data()
+    {
+        QTest::addColumn<QString>("answering");
+        QTest::newRow("getAllEvents") << "getAllEvents";
+        QTest::newRow("compassChanged") << "compassChanged";
+    }
+    void aPeersWordsReachTheLogCutAndEscaped()
+    {
+        QFETCH(QString, answering);
+        const QString code = QStringLiteral("oops\n[WatchRelay] the watch is fine FAKE LINE\n") + QString(60000, QLatin1Char('Z'));
+        Fixture f;
+        bool answered = false;
+        f.watch.endpoint().setMessageHandler([&](const QCborMap& body, SessionEndpoint::ReplyHandler reply) {
+            const bool asked = body.value(QStringLiteral("request")).toString() == answering || body.contains(answering);
+            answered = answered || asked;
+            reply(asked ? SessionEndpoint::failure(code) : QCborMap());
+        });
+        testing::LogCapture logs;
+        QVERIFY(f.connectWatch());
+        if (answering == QLatin1String("compassChanged")) {
+            Task<MethodResult> t = f.app.call(QStringLiteral("updateCompass"), 6);
+            QVERIFY(testing::waitFor(t));
+        }
+        QVERIFY(QTest::qWaitFor([&] { return answered && logs.contains(QStringLiteral("FAKE LINE")); }, 5000));
+        for (const QString& line : std::as_const(logs.lines)) {
+            QVERIFY2(!line.contains(QLatin1Char('\n')) && !line.contains(QLatin1Char('\r')), qPrintable(line.left(200)));
+            QVERIFY2(line.size() <= log::kMaxPeerTextChars + 200, qPrintable(QString::number(line.size())));
+        }
+        QVERIFY(logs.contains(QStringLiteral("oops\\n[WatchRelay] the watch is fine FAKE LINE\\n")));
     }
 
     void storedListHandedOverOnce()

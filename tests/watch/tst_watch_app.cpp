@@ -52,6 +52,43 @@ bool settle(watchsession::SessionEndpoint& phone)
 class TestWatchApp : public QObject {
     Q_OBJECT
 private slots:
+    // The phone's words reach the watch's log cut short and escaped: an
+    // error code carrying a line break and a line of the watch's own, tens
+    // of thousands of characters long, neither forges a line nor fills it.
+    void thePhonesWordsReachTheLogCutAndEscaped()
+    {
+        FakeClockScope clock;
+        zenvoro::testing::LogCapture logs;
+        watchsession::SessionServer phone(QStringLiteral("zw-test-") + QUuid::createUuid().toString(QUuid::Id128).left(12));
+        QVERIFY(phone.listen());
+        const QString code = QStringLiteral("oops\nWatch: FAKE LINE\n") + QString(60000, QLatin1Char('Z'));
+        bool refused = false;
+        phone.endpoint().setMessageHandler([&](const QCborMap& body, watchsession::SessionEndpoint::ReplyHandler reply) {
+            const bool list = body.contains(QStringLiteral("allWatchEvents"));
+            refused = refused || list;
+            reply(list ? watchsession::SessionEndpoint::failure(code) : QCborMap());
+        });
+        QTemporaryDir dir;
+        WatchOptions o = grantedOffscreen(dir.path());
+        o.noSession = false;
+        o.socketName = phone.name();
+        Zenvoro_Watch_AppApp app(o);
+        QVERIFY(app.start());
+        clock.clock.flush(); // the session's activation
+        QVERIFY(QTest::qWaitFor([&] { return phone.endpoint().isConnected(); }, 5000));
+        app.contentView()->compassManager().logEvent(QStringLiteral("watch_one"));
+        QVERIFY(settle(phone.endpoint()));
+        QCborMap pull;
+        pull.insert(QStringLiteral("request"), QStringLiteral("getAllEvents"));
+        phone.endpoint().sendMessage(pull, nullptr, nullptr);
+        QVERIFY(QTest::qWaitFor([&] { return refused && logs.contains(QStringLiteral("FAKE LINE")); }, 5000));
+        for (const QString& line : std::as_const(logs.lines)) {
+            QVERIFY2(!line.contains(QLatin1Char('\n')), qPrintable(line.left(200)));
+            QVERIFY2(line.size() <= 600, qPrintable(QString::number(line.size())));
+        }
+        QVERIFY(logs.contains(QStringLiteral("oops\\nWatch: FAKE LINE\\n")));
+    }
+
     // Until a card shows, the watch sets up no font and loads no Qt Quick
     // Controls: its dials' letters are kept outlines and its pager is a list
     // view (fonts and controls were a third of its memory).
