@@ -6,10 +6,28 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace zenvoro::watchsession {
+
+namespace {
+// Removes the socket a crashed run left at `path`; false, with a line, when
+// something else is there.
+bool removeStaleSocket(const QString& path)
+{
+    const QByteArray p = QFile::encodeName(path);
+    struct stat st{};
+    if (::lstat(p.constData(), &st) != 0)
+        return errno == ENOENT;
+    if (!S_ISSOCK(st.st_mode)) {
+        log::console(QStringLiteral("[WatchSession] %1 is not a socket; it is left alone and the session not served").arg(path));
+        return false;
+    }
+    return ::unlink(p.constData()) == 0 || errno == ENOENT;
+}
+} // namespace
 
 SessionServer::SessionServer(QString name, QObject* parent) : QObject(parent), _name(std::move(name))
 {
@@ -65,7 +83,10 @@ bool SessionServer::listen()
             log::console(QStringLiteral("[WatchSession] %1 was held by another user; taking it back").arg(_name));
         }
     }
-    QLocalServer::removeServer(_path);
+    // Only a socket is ever removed: whatever other file holds the name is
+    // not ours to take.
+    if (!removeStaleSocket(_path))
+        return false;
     if (_server->listen(_path))
         return true;
     log::console(QStringLiteral("[WatchSession] cannot listen on %1: %2").arg(_name, _server->errorString()));

@@ -58,10 +58,23 @@ QString privateRuntimeDir(QString* error)
     return fallback;
 }
 
+bool isSocketName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && !name.contains(QLatin1Char('/')) &&
+           !name.contains(QLatin1String("..")) && !name.contains(QChar(0));
+}
+
+QString socketNameRule() { return QStringLiteral("a plain name: not empty, without \"/\" or \"..\""); }
+
 QString socketPath(const QString& name, QString* error)
 {
-    if (name.contains(QLatin1Char('/')))
+    if (name.startsWith(QLatin1Char('/')) && !name.split(QLatin1Char('/')).contains(QLatin1String("..")))
         return name;
+    if (!isSocketName(name)) {
+        if (error)
+            *error = QStringLiteral("%1 is not a socket name (%2)").arg(name, socketNameRule());
+        return {};
+    }
     const QString dir = privateRuntimeDir(error);
     if (dir.isEmpty())
         return {};

@@ -14,10 +14,18 @@ namespace zenvoro::watchsession {
 // a link, or cannot be made).
 QString privateRuntimeDir(QString* error = nullptr);
 
-// The socket path for a session name: a plain name lives in the private
-// runtime directory; a name with a "/" is a path and is used as given (tests
-// and tools that manage their own directory). Empty, with `error` set, when
-// the private directory cannot be had.
+// A session name is a name in the private runtime directory, never a path:
+// one that is empty, holds a "/" or ".." (or is ".") could name a file
+// elsewhere, which the server would take over and remove.
+bool isSocketName(const QString& name);
+// The rule, as a refusal says it.
+QString socketNameRule();
+
+// The socket path for a session name, in the private runtime directory. A
+// program that manages a directory of its own (a test) may give an absolute
+// path, used as given; the options of the host and the watch take names
+// only. Empty, with `error` set, for anything else (a relative path, "..",
+// nothing) or when the private directory cannot be had.
 QString socketPath(const QString& name, QString* error = nullptr);
 
 } // namespace zenvoro::watchsession

@@ -478,6 +478,57 @@ private slots:
         qunsetenv("XDG_RUNTIME_DIR");
     }
 
+    // A session name is a name in the private runtime directory: one that
+    // could reach elsewhere relative to it gives no path. And the server
+    // takes over only a stale socket under its name: any other file there is
+    // left as it was (and the session not served), never removed.
+    void onlyANameAndOnlyAStaleSocketAreTaken_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("relative path") << "../zw-file";
+        QTest::newRow("path below") << "zw/file";
+        QTest::newRow("parent") << "..";
+        QTest::newRow("empty") << "";
+    }
+    void onlyANameAndOnlyAStaleSocketAreTaken()
+    {
+        QFETCH(QString, name);
+        QString error;
+        QVERIFY(socketPath(name, &error).isEmpty());
+        QVERIFY2(error.contains(QStringLiteral("not empty, without \"/\" or \"..\"")), qPrintable(error));
+        QVERIFY(!SessionServer(name).listen());
+
+        // A file of the person's under a plain name stays.
+        const QString plain = uniqueName();
+        const QString path = socketPath(plain);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("data\n");
+        f.close();
+        const auto removeFile = qScopeGuard([&] { QFile::remove(path); });
+        LogCapture logs;
+        {
+            SessionServer server(plain);
+            QVERIFY(!server.listen());
+        }
+        QVERIFY(logs.contains(QStringLiteral("is not a socket")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("data\n"));
+        f.close();
+        // A socket left by a run that crashed is taken over.
+        QFile::remove(path);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const QByteArray encoded = QFile::encodeName(path);
+        std::memcpy(addr.sun_path, encoded.constData(), std::min(size_t(encoded.size()), sizeof(addr.sun_path) - 1));
+        QCOMPARE(::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)), 0);
+        ::close(fd); // nobody listens on it: what a crash leaves
+        SessionServer server(plain);
+        QVERIFY(server.listen());
+    }
+
     // Neither side trusts a peer that runs as another user: the server turns
     // it away before reading a frame, the client hangs up on such a listener.
     void peersOfAnotherUserAreRefused()

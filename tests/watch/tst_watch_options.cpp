@@ -78,10 +78,29 @@ private slots:
         QCOMPARE(*o.heading, 359.5);
     }
 
+    // A socket name is a name in the private runtime directory: one that
+    // could reach a file elsewhere is refused, saying the rule.
+    void socketNameIsANameNotAPath_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("plain") << "zw-1" << true;
+        QTest::newRow("dots inside a name") << "zw.1" << true;
+        QTest::newRow("up and over") << "../elsewhere" << false;
+        QTest::newRow("absolute path") << "/tmp/f" << false;
+        QTest::newRow("parent") << ".." << false;
+        QTest::newRow("dots without a slash") << "a..b" << false;
+        QTest::newRow("this directory") << "." << false;
+        QTest::newRow("empty") << "" << false;
+    }
     void socketNameIsANameNotAPath()
     {
-        QVERIFY(!WatchOptions::parse({"zenvoro-watch", "--socket", "../elsewhere"}).error.isEmpty());
-        QVERIFY(WatchOptions::parse({"zenvoro-watch", "--socket", "zw-1"}).error.isEmpty());
+        QFETCH(QString, name);
+        QFETCH(bool, taken);
+        const WatchOptions o = WatchOptions::parse({"zenvoro-watch", "--socket", name});
+        QCOMPARE(o.error.isEmpty(), taken);
+        if (!taken)
+            QVERIFY2(o.error.contains(QStringLiteral("not empty, without \"/\" or \"..\"")), qPrintable(o.error));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "watch/platform/watch_options.h"
 #include "runtime/program_setup.h"
+#include "runtime/watch_session/socket_location.h"
 
 namespace zenvoro::watch {
 
@@ -71,7 +72,10 @@ WatchOptions WatchOptions::parse(const QStringList& args)
             o.disturbed = true;
         else if (a == QLatin1String("--socket")) {
             o.socketName = need(i);
-            ok = !o.socketName.isEmpty() && !o.socketName.contains(QLatin1Char('/'));
+            // A name in the private runtime directory, never a path to a
+            // file elsewhere that the session would take over.
+            if (o.error.isEmpty() && !watchsession::isSocketName(o.socketName))
+                o.error = QStringLiteral("bad value for %1: %2 is not %3").arg(a, o.socketName, watchsession::socketNameRule());
         } else if (a == QLatin1String("--no-session"))
             o.noSession = true;
         else if (a == QLatin1String("--help") || a == QLatin1String("-h"))
