@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 
 namespace zenvoro::testing {
 
@@ -65,6 +66,44 @@ QList<QJsonObject> HostRun::ofType(const QString& type, const QString& name) con
     return r;
 }
 
+QByteArray HostRun::failure() const
+{
+    QByteArray out = timedOut ? QByteArrayLiteral("the run did not end in time and was killed")
+                     : crashed ? QByteArrayLiteral("the run crashed")
+                               : QByteArrayLiteral("the run ended with exit code ") + QByteArray::number(exitCode);
+    if (output.size() > kFailureOutputBytes) {
+        // Whole characters: a cut inside one would print as garbage.
+        qsizetype from = output.size() - kFailureOutputBytes;
+        while (from < output.size() && (quint8(output[from]) & 0xC0) == 0x80)
+            ++from;
+        out += QByteArrayLiteral("; the last of its ") + QByteArray::number(output.size()) + QByteArrayLiteral(" bytes of output:\n...") +
+               output.mid(from);
+    } else {
+        out += QByteArrayLiteral("; its output:\n") + output;
+    }
+    return out;
+}
+
+namespace {
+// Whether the arguments name the host's watch session socket.
+bool namesWatchSocket(const QStringList& args)
+{
+    for (qsizetype i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == QLatin1String("--set") && args[i + 1].startsWith(QLatin1String("watch_socket=")))
+            return true;
+    return false;
+}
+
+} // namespace
+
+QString ownWatchSocket()
+{
+    // This process's id and a count: short, since the socket's path has a
+    // small limit.
+    static std::atomic<int> count{0};
+    return QStringLiteral("zt-%1-%2").arg(QCoreApplication::applicationPid()).arg(++count);
+}
+
 // Runs `binary` offscreen with a data dir and events file under `workDir`.
 HostRun runHostUnchecked(const QString& binary, const QString& workDir, const QStringList& extraArgs, int timeoutMs,
                          const QStringList& extraEnv, bool serveEventLoop)
@@ -82,6 +121,8 @@ HostRun runHostUnchecked(const QString& binary, const QString& workDir, const QS
     p.setProcessChannelMode(QProcess::MergedChannels);
     QStringList args{QStringLiteral("--offscreen"), QStringLiteral("--data-dir"), workDir + QStringLiteral("/data"),
                      QStringLiteral("--events"), events, QStringLiteral("--dump-state"), state};
+    if (QFileInfo(binary).fileName() == QLatin1String("zenvoro") && !namesWatchSocket(extraArgs))
+        args << QStringLiteral("--set") << QStringLiteral("watch_socket=") + ownWatchSocket();
     args << extraArgs;
     p.start(binary, args);
     if (serveEventLoop) {
@@ -93,7 +134,8 @@ HostRun runHostUnchecked(const QString& binary, const QString& workDir, const QS
         if (p.state() != QProcess::NotRunning)
             loop.exec();
     }
-    if (!p.waitForFinished(timeoutMs)) {
+    if (!p.waitForFinished(timeoutMs) && p.state() != QProcess::NotRunning) {
+        run.timedOut = true;
         p.kill();
         p.waitForFinished();
     }

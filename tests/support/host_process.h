@@ -23,9 +23,13 @@ QString builtBinary(const QString& name = QStringLiteral("zenvoro"));
 
 QList<QJsonObject> readEventsFile(const QString& path);
 
+// A watch session socket name that no other host run of any suite uses.
+QString ownWatchSocket();
+
 struct HostRun {
     int exitCode = -1;
     bool crashed = false;
+    bool timedOut = false; // still running when the test stopped waiting: killed
     QList<QJsonObject> events;
     QJsonObject state;
     QByteArray output;
@@ -34,6 +38,14 @@ struct HostRun {
     // The --exit-on conditions that no events line met: the run ended at
     // its --exit-after cap instead of on what it waited for.
     QStringList missedExits;
+
+    // It ended by itself, with exit code 0.
+    bool ok() const { return !crashed && exitCode == 0; }
+    // For a check's message: how the run ended and the end of its output
+    // (where a failure shows), short enough that the message is not cut.
+    QByteArray failure() const;
+    // The most of the output failure() shows.
+    static constexpr qsizetype kFailureOutputBytes = 700;
 
     QList<QJsonObject> ofType(const QString& type, const QString& name = {}) const;
     // With --set items=NAME,...: where the shown item of that name lay on the
@@ -53,7 +65,10 @@ inline void rightToLeftLanguageRows()
 }
 
 // Runs `binary` offscreen with a data dir and events file under `workDir`;
-// its warnings are kept, not checked (runHost checks them).
+// its warnings are kept, not checked (runHost checks them). A run of the host
+// serves the watch session on a socket name of its own, unless the arguments
+// name one: runs of several suites at once never meet on the default name.
+// One that has not ended `timeoutMs` after its start is killed.
 HostRun runHostUnchecked(const QString& binary, const QString& workDir, const QStringList& extraArgs, int timeoutMs = 60000,
                          const QStringList& extraEnv = {}, bool serveEventLoop = false);
 
