@@ -1,9 +1,11 @@
 #include "host/host_options.h"
+#include "host/host_settings.h"
 #include "runtime/log.h"
 #include "runtime/numbers.h"
 #include "runtime/program_setup.h"
 
 #include <QFile>
+#include <QSet>
 #include <cmath>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -37,9 +39,8 @@ QString HostOptions::usage()
         "  --config FILE           simulation settings as a JSON object (names as --set)\n"
         "  --location LAT,LON      simulated position\n"
         "  --heading DEG           simulated compass heading\n"
-        "  --set NAME=VALUE        simulation option (repeatable; README.md lists them), e.g.\n"
-        "                          tap_delay=MS: how long a first-run page is looked at\n"
-        "                          before it is tapped through (default 600)\n");
+        "  --set NAME=VALUE        simulation setting (repeatable; listed below)\n") +
+           hostSettingsUsage();
 }
 
 HostOptions HostOptions::parse(const QStringList& args)
@@ -223,6 +224,55 @@ std::optional<qint64> HostOptions::whole(const QString& name, qint64 min, qint64
     if (!v)
         ignored(name, text, wholeRange(min, max));
     return v;
+}
+
+std::optional<double> HostOptions::number(const QString& name) const
+{
+    const HostSetting* s = hostSetting(name);
+    Q_ASSERT(s && s->kind == HostSetting::Kind::Number);
+    return s ? number(name, s->min, s->max) : std::nullopt;
+}
+
+std::optional<qint64> HostOptions::whole(const QString& name) const
+{
+    const HostSetting* s = hostSetting(name);
+    Q_ASSERT(s && s->kind == HostSetting::Kind::Whole);
+    return s ? whole(name, s->lowest, s->highest) : std::nullopt;
+}
+
+void HostOptions::checkSettings()
+{
+    QSet<QString> refused;
+    QSet<QString> seen;
+    for (const QString& kv : std::as_const(extra)) {
+        const qsizetype eq = kv.indexOf(QLatin1Char('='));
+        const QString name = eq < 0 ? kv : kv.left(eq);
+        if (seen.contains(name))
+            continue; // the first of a name is the one that counts
+        seen.insert(name);
+        const QString text = eq < 0 ? QString() : kv.mid(eq + 1);
+        const HostSetting* s = hostSetting(name);
+        if (!s) {
+            QStringList names;
+            for (const HostSetting& known : hostSettings())
+                names << known.name;
+            names.sort();
+            log::console(QStringLiteral("[Host] %1 is no setting; ignored (the settings: %2)").arg(name, names.join(QStringLiteral(", "))));
+            refused.insert(name);
+            continue;
+        }
+        // An empty value reads as not given, except for a name, which has none.
+        if (text.isEmpty() && s->kind != HostSetting::Kind::SocketName)
+            continue;
+        if (!s->accepts(text)) {
+            // A number's line says its range as the simulations' own check does.
+            ignored(name, text, s->kind == HostSetting::Kind::Number ? numberRange(s->min, s->max) : s->accepted());
+            refused.insert(name);
+        }
+    }
+    if (refused.isEmpty())
+        return;
+    extra.removeIf([&refused](const QString& kv) { return refused.contains(kv.section(QLatin1Char('='), 0, 0)); });
 }
 
 bool HostOptions::flag(const QString& name) const

@@ -44,8 +44,17 @@ struct HostOptions {
     std::optional<double> number(const QString& name, double min, double max) const;
     // The same for a setting in whole units (ms, Hz, bytes).
     std::optional<qint64> whole(const QString& name, qint64 min, qint64 max) const;
-    // The console line of a number that was ignored.
+    // The same with the range the settings table gives the name.
+    std::optional<double> number(const QString& name) const;
+    std::optional<qint64> whole(const QString& name) const;
+    // The console line of a setting value that was ignored.
     static void ignored(const QString& name, const QString& text, const QString& range);
+    // Checks every setting given against the settings table
+    // (host/host_settings.h): a name it does not know, or a value the
+    // setting does not take, is named in one line with what is accepted and
+    // dropped, so the simulation's default holds. Each run of the host does
+    // this once, after the command line and the config file are read.
+    void checkSettings();
     void loadConfigFile();
     // The config file's content; sets `error` when it is not usable.
     void loadConfig(const QByteArray& json);

@@ -37,6 +37,7 @@ int main(int argc, char** argv)
     auto options = zenvoro::host::HostOptions::parse(zenvoro::argumentsOf(argc, argv));
     if (!options.error.isEmpty())
         return zenvoro::reportOptionError("zenvoro", options.error, zenvoro::host::HostOptions::usage());
+    options.checkSettings();
     options.offscreen = zenvoro::prepareDisplay(options.offscreen);
 
     // The deployment's build configuration (credentials, project ids) is read

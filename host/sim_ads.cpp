@@ -155,7 +155,7 @@ class SimMobileAds : public QObject, public MobileAdsPlatform {
 public:
     SimMobileAds(QString mode, const HostOptions& o, Host& host) : _mode(std::move(mode)), _window(host.window), _host(&host)
     {
-        _startDelayMs = o.whole(QStringLiteral("ads_start_delay"), 0, kNeverMs).value_or(200);
+        _startDelayMs = o.whole(QStringLiteral("ads_start_delay")).value_or(200);
         AdStep base;
         base.fill = _mode != QLatin1String("fail");
         base.hang = _mode == QLatin1String("hang");
@@ -866,7 +866,7 @@ QString choice(const HostOptions& o, const QString& name, const QStringList& all
 
 const bool registered = SimulatedPlatform::registerInstaller("ads", [](SimulatedPlatform& sim, Host& host) {
     const HostOptions& o = sim.options();
-    const qint64 consentDelay = o.whole(QStringLiteral("consent_delay"), 0, kNeverMs).value_or(300);
+    const qint64 consentDelay = o.whole(QStringLiteral("consent_delay")).value_or(300);
     host.provide<MobileAdsPlatform>(sim.keep(
         std::make_unique<SimMobileAds>(choice(o, QStringLiteral("ads"), {QStringLiteral("ok"), QStringLiteral("fail"), QStringLiteral("hang")}), o, host)));
     host.provide<ConsentPlatform>(sim.keep(std::make_unique<SimConsent>(

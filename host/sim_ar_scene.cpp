@@ -26,7 +26,6 @@ constexpr double kHalfFovDeg = 31;
 constexpr double kPlaneAheadM = 1.2;
 constexpr double kPlaneBelowM = 1.3;
 constexpr qint64 kFrameMs = 33;
-constexpr double kMaxLumens = 100000; // full daylight
 
 QVector3D rotateX(const QVector3D& v, double a)
 {
@@ -279,8 +278,8 @@ void SimArSceneController::paint(QPainter& p, const QSizeF& size)
 SimArScene::SimArScene(const HostOptions& o, Host* host) : _host(host)
 {
     _supported = o.value(QStringLiteral("ar_scene")) == QLatin1String("on");
-    _planeDelayMs = o.whole(QStringLiteral("ar_plane_ms"), 0, kNeverMs).value_or(_planeDelayMs);
-    if (const auto lumens = o.number(QStringLiteral("ar_lumens"), 0, kMaxLumens))
+    _planeDelayMs = o.whole(QStringLiteral("ar_plane_ms")).value_or(_planeDelayMs);
+    if (const auto lumens = o.number(QStringLiteral("ar_lumens")))
         _lumens = *lumens;
 }
 

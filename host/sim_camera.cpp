@@ -24,9 +24,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 // Horizontal field of view of the synthetic lens, degrees.
 constexpr double kFovDeg = 62;
-// A row's padding: a camera pads a few cache lines at most; far more would
-// make a frame's buffer of any size.
-constexpr qint64 kMaxStridePad = 4096;
 
 QString lensName(CameraLensDirection d)
 {
@@ -293,7 +290,7 @@ SimCamera::SimCamera(const HostOptions& o, Host* host) : _host(host)
         _params.scene = *s;
     _shadowFollowsSun = o.value(QStringLiteral("camera_shadow_deg")) == QLatin1String("sun");
     if (!_shadowFollowsSun)
-        if (const auto shadow = o.number(QStringLiteral("camera_shadow_deg"), -360, 360))
+        if (const auto shadow = o.number(QStringLiteral("camera_shadow_deg")))
             _params.shadowAzimuthDeg = positiveModulo(*shadow, 360);
     if (o.latitude && o.longitude) {
         _latitude = *o.latitude;
@@ -324,7 +321,7 @@ SimCamera::SimCamera(const HostOptions& o, Host* host) : _host(host)
         _promptAnswer = CameraPermissionStatus::denied;
     else if (prompt == QLatin1String("deny_forever"))
         _promptAnswer = CameraPermissionStatus::permanentlyDenied;
-    _stridePad = int(o.whole(QStringLiteral("camera_stride_pad"), 0, kMaxStridePad).value_or(_stridePad));
+    _stridePad = int(o.whole(QStringLiteral("camera_stride_pad")).value_or(_stridePad));
 }
 
 SimCamera::~SimCamera()

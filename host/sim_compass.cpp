@@ -94,7 +94,7 @@ public:
         if (_profile.isEmpty())
             _profile = QStringLiteral("quiet");
         _startedAt = Clock::instance().monotonicMs();
-        _periodMs = 1000 / o.whole(QStringLiteral("compass_hz"), 1, 1000).value_or(kCompassHz);
+        _periodMs = 1000 / o.whole(QStringLiteral("compass_hz")).value_or(kCompassHz);
 
         const QString errorAt = o.value(QStringLiteral("compass_error"));
         if (!errorAt.isEmpty() && !runAtScriptTime(this, errorAt, [this] { _errorAtMs = _elapsed(); }))

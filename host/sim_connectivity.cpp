@@ -47,7 +47,7 @@ public:
         }
         _lastOnline = isOffline(_current) ? ConnectivityKinds{ConnectivityKind::wifi} : _current;
 
-        _readDelayMs = o.whole(QStringLiteral("network_read_delay"), 0, kNeverMs).value_or(0);
+        _readDelayMs = o.whole(QStringLiteral("network_read_delay")).value_or(0);
 
         const QString script = o.value(QStringLiteral("network_script"));
         for (const QString& step : script.split(QLatin1Char(','), Qt::SkipEmptyParts)) {

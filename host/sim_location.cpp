@@ -25,7 +25,7 @@ class SimLocation : public QObject, public LocationPlatform {
 public:
     SimLocation(const HostOptions& o, SimPermissionState& state) : _state(state)
     {
-        if (const auto fixDelay = o.whole(QStringLiteral("fix_delay"), 0, kNeverMs)) {
+        if (const auto fixDelay = o.whole(QStringLiteral("fix_delay"))) {
             _fixDelayMs = *fixDelay;
             _lastKnown = false; // a device still finding its position knows none yet
         }

@@ -576,12 +576,12 @@ class SimMapViews : public MapViewPlatform {
 public:
     SimMapViews(const HostOptions& o, BinaryMessenger* messenger) : _messenger(messenger)
     {
-        if (const auto z = o.number(QStringLiteral("map_min_rotatable_zoom"), 1, 19))
+        if (const auto z = o.number(QStringLiteral("map_min_rotatable_zoom")))
             _settings.minRotatableZoom = *z;
-        _settings.refuseHeading = o.value(QStringLiteral("map_refuse_heading")) == QLatin1String("1");
-        _settings.integerZoom = o.value(QStringLiteral("map_int_zoom")) == QLatin1String("1");
-        _settings.failAnimate = o.value(QStringLiteral("map_fail_animate")) == QLatin1String("1");
-        _settings.replyDelayMs = o.whole(QStringLiteral("map_reply_delay"), 0, kNeverMs).value_or(0);
+        _settings.refuseHeading = o.flag(QStringLiteral("map_refuse_heading"));
+        _settings.integerZoom = o.flag(QStringLiteral("map_int_zoom"));
+        _settings.failAnimate = o.flag(QStringLiteral("map_fail_animate"));
+        _settings.replyDelayMs = o.whole(QStringLiteral("map_reply_delay")).value_or(0);
     }
 
     int createView(const QString& viewType, const QByteArray& creationParams, QQuickItem* container,

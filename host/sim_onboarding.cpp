@@ -69,7 +69,7 @@ public:
             ? QStringLiteral("notificationPermissionNotNow")
             : QStringLiteral("notificationPermissionAllow");
         _calibrationLater = o.value(QStringLiteral("calibration_choice")) == QLatin1String("later");
-        _tapDelayMs = o.whole(QStringLiteral("tap_delay"), 0, kNeverMs).value_or(600);
+        _tapDelayMs = o.whole(QStringLiteral("tap_delay")).value_or(600);
         connect(&NavigationService::instance(), &NavigationService::changed, this, [this] { onRoute(); });
     }
 

@@ -103,7 +103,7 @@ SimPermissionState::SimPermissionState(SimulatedPlatform& platform, Host& host) 
         _tracking = *t;
     _loadDecisions();
     _afterSettings = o.value(QStringLiteral("after_settings")).split(QLatin1Char(','), Qt::SkipEmptyParts);
-    _settingsReturnMs = o.whole(QStringLiteral("settings_return_ms"), 0, kNeverMs).value_or(_settingsReturnMs);
+    _settingsReturnMs = o.whole(QStringLiteral("settings_return_ms")).value_or(_settingsReturnMs);
     _scheduleScript(o.value(QStringLiteral("permission_script")));
 }
 

@@ -134,7 +134,7 @@ public:
             script(notificationPrompt.isEmpty() ? o.value(QStringLiteral("push_permission")).trimmed().toLower() : notificationPrompt,
                    QStringLiteral("allow"));
         _scripts[QStringLiteral("tracking")] = script(o.value(QStringLiteral("tracking_prompt")), QStringLiteral("allow"));
-        _promptDelayMs = o.whole(QStringLiteral("prompt_delay"), 0, kNeverMs).value_or(kDefaultPromptDelayMs);
+        _promptDelayMs = o.whole(QStringLiteral("prompt_delay")).value_or(kDefaultPromptDelayMs);
     }
 
     ~SimPermissions() override

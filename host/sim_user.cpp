@@ -28,7 +28,7 @@ void tapWhenHomeIsUp(QObject* owner, int page, int attemptsLeft)
 }
 
 const bool registered = SimulatedPlatform::registerInstaller("user", [](SimulatedPlatform& platform, Host&) {
-    if (const auto page = platform.options().whole(QStringLiteral("page"), 0, 4))
+    if (const auto page = platform.options().whole(QStringLiteral("page")))
         tapWhenHomeIsUp(&platform, int(*page), 150); // up to 30 s
 });
 

@@ -2,12 +2,15 @@
 #include "host/events_log.h"
 #include "host/host_options.h"
 #include "host/host_runner.h"
+#include "host/host_settings.h"
 #include "lib/app/services.h"
 #include "runtime/numbers.h"
 #include "runtime/testing/test_support.h"
 #include "tests/support/host_process.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
@@ -250,7 +253,7 @@ private slots:
                 expected << s.saidOfText.arg(v);
         }
         const zenvoro::testing::HostRun run = host.run(args);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         for (const QString& said : std::as_const(expected)) {
             if (kind == QLatin1String("good"))
                 QVERIFY2(!run.output.contains(said.toUtf8()), qPrintable(said));
@@ -273,7 +276,7 @@ private slots:
         for (const QString& s : settings)
             args << "--set" << s;
         const zenvoro::testing::HostRun run = host.run(args);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         for (const char* said : {"map_min_rotatable_zoom=nan is not a finite number", "ar_lumens=inf is not a finite number",
                                  "camera_shadow_deg=-inf is not a finite number", "cannot read \"auto_dismiss:1e300\"",
                                  "remote_values: big is not a whole number"})
@@ -296,7 +299,7 @@ private slots:
                                   "settings_return_ms", "ar_plane_ms", "network_read_delay", "tap_delay"})
             args << "--set" << QString::fromLatin1(delay) + "=" + endOfTime;
         const zenvoro::testing::HostRun run = host.run(args);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         qint64 shownAt = -1;
         for (const QJsonObject& view : run.ofType("screen_view"))
             if (shownAt < 0 && view.value("screen_name").toString() == QLatin1String("/locateme"))
@@ -308,6 +311,117 @@ private slots:
         const QList<QJsonObject> consent = run.ofType("trace", "init_consent");
         QCOMPARE(consent.size(), 1);
         QVERIFY2(consent[0].value("duration_ms").toInteger() < 5000, qPrintable(QString::number(consent[0].value("duration_ms").toInteger())));
+    }
+
+    // Every setting given is checked against the table of settings, on the
+    // command line and in a config file alike: a name it does not know, or a
+    // value the setting does not take, is named in one line with what it
+    // accepts and dropped, so the default holds; a good one is kept without
+    // a word. A socket name is a name, never a path to a file elsewhere.
+    void everySettingIsChecked_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("viaConfig");
+        QTest::addColumn<QString>("said"); // empty: taken
+        const QString socketRule = QStringLiteral("a plain name: not empty, without \"/\" or \"..\"");
+        const QString flagValues = QStringLiteral("one of 1|0|true|false|on|off");
+        const QList<QStringList> cases{
+            {"nosuch", "1", "[Host] nosuch is no setting; ignored (the settings: "},
+            {"dark", "2", "[Host] dark=2 is not " + flagValues + "; ignored"},
+            {"magnet", "bogus", "[Host] magnet=bogus is not one of quiet|magnet|strong_magnet|drift; ignored"},
+            {"camera", "bogus", "[Host] camera=bogus is not one of auto|synthetic|real|back|front|none|fail; ignored"},
+            {"network", "bogus",
+             "[Host] network=bogus is not a list of wifi|mobile|ethernet|vpn|bluetooth|other|none joined by \"+\"; ignored"},
+            {"consent", "bogus", "[Host] consent=bogus is not one of obtained|required|not_required|error|hang|show_error; ignored"},
+            {"location_prompt", "deny,maybe", "[Host] location_prompt=deny,maybe is not a list of "},
+            {"compass_hz", "0", "[Host] compass_hz=0 is not a whole number in 1..1000; ignored"},
+            {"watch_socket", "/tmp/zw-file", "[Host] watch_socket=/tmp/zw-file is not " + socketRule + "; ignored"},
+            {"watch_socket", "../zw-file", "[Host] watch_socket=../zw-file is not " + socketRule + "; ignored"},
+            {"watch_socket", "zw..file", "[Host] watch_socket=zw..file is not " + socketRule + "; ignored"},
+            {"watch_socket", "", "[Host] watch_socket= is not " + socketRule + "; ignored"},
+            {"watch_socket", "zw-own-1", ""},
+            {"dark", "true", ""},
+            {"magnet", "drift", ""},
+            {"network", "wifi+mobile", ""},
+            {"location_prompt", "deny,allow", ""},
+            {"backend", "delay:2000", ""},
+            {"consent_answer", "purposes:101", ""},
+            {"camera_shadow_deg", "sun", ""},
+            {"heading_script", "10@20", ""},
+        };
+        for (const QStringList& c : cases)
+            for (const bool viaConfig : {false, true})
+                QTest::addRow("%s=%s %s", qPrintable(c[0]), qPrintable(c[1]), viaConfig ? "in a config file" : "on the command line")
+                    << c[0] << c[1] << viaConfig << c[2];
+    }
+    void everySettingIsChecked()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        QFETCH(bool, viaConfig);
+        QFETCH(QString, said);
+        QTemporaryDir dir;
+        QStringList args{"zenvoro"};
+        if (viaConfig) {
+            QFile f(dir.filePath("host.json"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QJsonDocument(QJsonObject{{name, value}}).toJson());
+            f.close();
+            args << "--config" << f.fileName();
+        } else {
+            args << "--set" << name + "=" + value;
+        }
+        HostOptions o = HostOptions::parse(args);
+        QVERIFY2(o.error.isEmpty(), qPrintable(o.error));
+        zenvoro::testing::LogCapture logs;
+        o.checkSettings();
+        if (said.isEmpty()) {
+            QCOMPARE(o.value(name), value);
+            QVERIFY2(logs.lines.isEmpty(), qPrintable(logs.lines.join('\n')));
+        } else {
+            QCOMPARE(o.value(name), QString());
+            QCOMPARE(logs.lines.size(), 1);
+            QVERIFY2(logs.lines.first().startsWith(said), qPrintable(logs.lines.first()));
+        }
+    }
+
+    // What --help lists is the table the check uses: every setting with
+    // what it accepts.
+    void helpListsEverySetting()
+    {
+        const QString usage = HostOptions::usage();
+        for (const zenvoro::host::HostSetting& s : zenvoro::host::hostSettings())
+            QVERIFY2(usage.contains(QStringLiteral("  ") + s.name + QStringLiteral(": ") + s.accepted()), qPrintable(s.name));
+    }
+
+    // The host given a socket "name" that is the path of a person's file, a
+    // name that climbs out of its directory and settings it does not take:
+    // it names each, runs on, and the file is as it was.
+    void aRunNamesWhatItRefusesAndLeavesFilesAlone()
+    {
+        ZENVORO_HOST_CASE(host);
+        const QString file = host.filePath("f");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("data\n");
+        f.close();
+        QFile config(host.filePath("host.json"));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(R"({"magnet": "bogus"})");
+        config.close();
+        const zenvoro::testing::HostRun run = host.run({"--exit-after", "4000", "--config", config.fileName(), "--set",
+                                                        "watch_socket=" + file, "--set", "nosuch=1", "--set", "dark=2", "--set",
+                                                        "camera=bogus", "--set", "network=bogus"});
+        QVERIFY2(run.ok(), run.failure().constData());
+        for (const QString& said : {"[Host] watch_socket=" + file + " is not a plain name", QStringLiteral("[Host] nosuch is no setting"),
+                                    QStringLiteral("[Host] dark=2 is not one of"), QStringLiteral("[Host] camera=bogus is not one of"),
+                                    QStringLiteral("[Host] network=bogus is not a list of"), QStringLiteral("[Host] magnet=bogus is not one of")})
+            QVERIFY2(run.output.contains(said.toUtf8()), qPrintable(said));
+        const QFileInfo after(file);
+        QVERIFY(after.exists() && after.isFile() && !after.isSymLink());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("data\n"));
     }
 
     // A number too large for a double is no setting: refused, saying why.
