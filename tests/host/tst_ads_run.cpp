@@ -80,7 +80,7 @@ private slots:
                                                  QStringLiteral("--exit-on"), QStringLiteral("name=interstitial_dismiss"),
                                                  QStringLiteral("--exit-after"), QStringLiteral("40000")}
                                          + quickOnboarding());
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         // The banner: made, loaded, seen.
         QVERIFY(calls(run, QStringLiteral("banner")).contains(QStringLiteral("impression")));
         QVERIFY(eventIndex(run, QStringLiteral("banner_load")) >= 0);
@@ -111,7 +111,7 @@ private slots:
                                       QStringLiteral("name=app_open_ad_view"), QStringLiteral("--exit-on"),
                                       QStringLiteral("name=app_open_ad_view"), QStringLiteral("--exit-after"),
                                       QStringLiteral("40000")});
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         const QStringList appOpen = calls(run, QStringLiteral("app_open"));
         QCOMPARE(appOpen.count(QStringLiteral("load_failed")), 2);
         QCOMPARE(appOpen.count(QStringLiteral("show")), 1);
@@ -131,7 +131,7 @@ private slots:
         QVERIFY(!firstRun(host).crashed);
         const HostRun slow = host.run({QStringLiteral("--set"), QStringLiteral("ads_start_delay=8000"), QStringLiteral("--exit-on"),
                                        QStringLiteral("name=banner_view"), QStringLiteral("--exit-after"), QStringLiteral("30000")});
-        QVERIFY2(!slow.crashed && slow.exitCode == 0, slow.output.constData());
+        QVERIFY2(slow.ok(), slow.failure().constData());
         int coldStart = -1, sdkUp = -1;
         for (int i = 0; i < slow.events.size(); ++i) {
             const QJsonObject& e = slow.events[i];
@@ -153,7 +153,7 @@ private slots:
         QVERIFY(!firstRun(host).crashed);
         const HostRun failing = host.run({QStringLiteral("--set"), QStringLiteral("ads=fail"), QStringLiteral("--exit-after"),
                                           QStringLiteral("9000")});
-        QVERIFY2(!failing.crashed && failing.exitCode == 0, failing.output.constData());
+        QVERIFY2(failing.ok(), failing.failure().constData());
         // The start, the one retry when the network is first seen online,
         // then the timer's.
         QVERIFY2(calls(failing).count(QStringLiteral("initialize")) >= 3, qPrintable(calls(failing).join(QLatin1Char(' '))));
@@ -172,7 +172,7 @@ private slots:
                                        QStringLiteral("--exit-linger"), QStringLiteral("1000"),
                                        QStringLiteral("--exit-after"), QStringLiteral("30000")},
                                       60000, {QStringLiteral("ZENVORO_ADS_APP_OPEN_UNIT=ca-app-pub-1234567890123456/9876543210")});
-        QVERIFY2(!back.crashed && back.exitCode == 0, back.output.constData());
+        QVERIFY2(back.ok(), back.failure().constData());
         // The configured unit, not one written in the source.
         QStringList appOpenUnits;
         for (const QJsonObject& e : back.ofType(QStringLiteral("ads")))

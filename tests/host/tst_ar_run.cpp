@@ -69,7 +69,7 @@ private slots:
     {
         ZENVORO_REQUIRE_HOST();
         const HostRun run = runAr({QStringLiteral("--heading"), QStringLiteral("151.6")}, QStringLiteral("name=ar_qibla_aligned"));
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         // The views load without a QML warning.
         QVERIFY2(!run.output.contains("/organisms/ar/") && !run.output.contains("ArQiblaView.qml"), run.output.constData());
         const QStringList names = arEvents(run);
@@ -98,7 +98,7 @@ private slots:
     {
         ZENVORO_REQUIRE_HOST();
         const HostRun run = runAr({}, QStringLiteral("type=log,line=[AR] intro animation playing"));
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         const QJsonObject page = run.state.value(QStringLiteral("arPage")).toObject();
         QVERIFY(page.value(QStringLiteral("showIntro")).toBool());
         QVERIFY2(page.value(QStringLiteral("introCardPlaying")).toBool(), run.output.constData());
@@ -118,7 +118,7 @@ private slots:
                                    // the page may align while the main screen still fades over to it
                                    QStringLiteral("--exit-linger"), QStringLiteral("600")},
                                   QStringLiteral("name=ar_qibla_aligned"));
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         const double width = run.windowWidth();
         QVERIFY2(!run.item(QStringLiteral("arModeRail")).isEmpty(), "no mode rail shown");
         for (const char* name : {"arModeRail", "arPaletteButton", "arEnterFullArButton"}) {
@@ -133,7 +133,7 @@ private slots:
         ZENVORO_REQUIRE_HOST();
         const HostRun run = runAr({QStringLiteral("--set"), QStringLiteral("camera_permission=denied_forever")},
                                   QStringLiteral("name=ar_fallback"));
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         const auto results = run.ofType(QStringLiteral("event"), QStringLiteral("ar_permission_result"));
         QCOMPARE(results.size(), 1);
         QCOMPARE(results[0].value(QStringLiteral("params")).toObject().value(QStringLiteral("camera")).toBool(), false);
@@ -173,7 +173,7 @@ private slots:
                                                               QStringLiteral("items=snackBar,snackBarText,snackBarAction,navigator,qiblaDegreeText")}) +
                                       QStringList{QStringLiteral("--exit-linger"), QStringLiteral("1500")},
                                   exitOn);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         QCOMPARE(run.state.value(QStringLiteral("shell")).toObject().value(QStringLiteral("currentIndex")).toInt(), page);
         const QRectF bar = run.item(QStringLiteral("snackBar"));
         const QRectF pages = run.item(QStringLiteral("navigator"));
@@ -202,14 +202,14 @@ private slots:
                                                             QStringLiteral("--set"), QStringLiteral("calibration_choice=later"),
                                                             QStringLiteral("--exit-on"), QStringLiteral("name=ar_session_start"),
                                                             QStringLiteral("--exit-after"), QStringLiteral("20000")});
-        QVERIFY2(!first.crashed && first.exitCode == 0, first.output.constData());
+        QVERIFY2(first.ok(), first.failure().constData());
         const HostRun run = host.run(common + QStringList{QStringLiteral("--set"), QStringLiteral("ads_app_open=nofill"), QStringLiteral("--set"),
                                                           QStringLiteral("tap=arIntroButton@ar_session_start+1500,arEnterFullArButton@ar_session_start+3000,"
                                                                          "arSceneBack@ar_session_start#2+2500"),
                                                           QStringLiteral("--exit-on"), QStringLiteral("type=ar_scene,state=disposed"),
                                                           QStringLiteral("--exit-after"), QStringLiteral("60000")},
                                      90000);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         // The platform's side: the camera is released before the AR scene is
         // made, and the scene disposed before the camera opens again, so the
         // two never hold the back camera together.
@@ -276,7 +276,7 @@ private slots:
                                    // the light is measured every 2 s once the scene is made
                                    QStringLiteral("--exit-linger"), QStringLiteral("3000")},
                                   QStringLiteral("type=ar_scene,state=created"));
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         const double width = run.windowWidth();
         const QRectF box = run.item(QStringLiteral("arLowLight"));
         QVERIFY2(!box.isEmpty(), "no low-light banner shown");
@@ -314,7 +314,7 @@ private slots:
                                    QStringLiteral("--set"), QStringLiteral("items=arScenePill,arScenePillText,arSceneBack"),
                                    QStringLiteral("--exit-linger"), QStringLiteral("1500")},
                                   QStringLiteral("type=ar_scene,state=created"));
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         QCOMPARE(run.state.value(QStringLiteral("arSceneView")).toObject().value(QStringLiteral("pillKind")).toInt(), 1); // found
         verifyClearAndWhole(run, "arScenePill", "arScenePillText", "arSceneBack");
     }
@@ -343,7 +343,7 @@ private slots:
                                    QStringLiteral("items=arMagneticNotice,arMagneticNoticeText,arModeRail"), QStringLiteral("--exit-linger"),
                                    QStringLiteral("1500")},
                                   QStringLiteral("name=compass_anomaly,params.type=magnetic_interference"));
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         verifyClearAndWhole(run, "arMagneticNotice", "arMagneticNoticeText", "arModeRail");
     }
 
@@ -370,7 +370,7 @@ private slots:
                                    QStringLiteral("items=arMagneticNotice,arMagneticNoticeText,arDirectionPill,arPillText"),
                                    QStringLiteral("--exit-linger"), QStringLiteral("1500")},
                                   QStringLiteral("name=ar_qibla_aligned"));
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         QVERIFY(run.state.value(QStringLiteral("arCameraView")).toObject().value(QStringLiteral("aligned")).toBool());
         verifyClearAndWhole(run, "arMagneticNotice", "arMagneticNoticeText", "arDirectionPill");
         verifyClearAndWhole(run, "arDirectionPill", "arPillText");
@@ -394,7 +394,7 @@ private slots:
                                    QStringLiteral("--set"), QStringLiteral("items=arDirectionPill,arPillText"), QStringLiteral("--exit-linger"),
                                    QStringLiteral("600")},
                                   QStringLiteral("name=ar_qibla_aligned"));
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         QVERIFY(run.state.value(QStringLiteral("arCameraView")).toObject().value(QStringLiteral("aligned")).toBool());
         const QRectF pill = run.item(QStringLiteral("arDirectionPill"));
         QVERIFY2(pill.width() <= 300, qPrintable(QStringLiteral("the pill is %1 wide").arg(pill.width())));
@@ -405,7 +405,7 @@ private slots:
     {
         ZENVORO_REQUIRE_HOST();
         const HostRun run = runAr({QStringLiteral("--set"), QStringLiteral("compass=none")}, QStringLiteral("name=ar_fallback"));
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         const auto fallback = run.ofType(QStringLiteral("event"), QStringLiteral("ar_fallback"));
         QCOMPARE(fallback.size(), 1);
         QCOMPARE(fallback[0].value(QStringLiteral("params")).toObject().value(QStringLiteral("ar_tier")).toString(),

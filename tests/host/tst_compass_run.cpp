@@ -67,7 +67,7 @@ private slots:
             args << setting(s);
         args << setting(QStringLiteral("page=%1").arg(page)) << decidedBefore() << socketOf(QStringLiteral("nofix"));
         const HostRun run = host.run(args, 90000);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         QCOMPARE(run.state.value(QStringLiteral("hasPosition")).toBool(true), false);
         QCOMPARE(run.state.value(QStringLiteral("found")).toBool(true), false);
         QVERIFY(run.ofType(QStringLiteral("event"), QStringLiteral("qibla_found")).isEmpty());
@@ -106,7 +106,7 @@ private slots:
              << setting(QStringLiteral("ads_app_open=nofill")) << setting(QStringLiteral("ads_interstitial=nofill"))
              << setting(QStringLiteral("tap_delay=150")) << setting(QStringLiteral("calibration_choice=later"));
         const HostRun run = host.run(args, 90000);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         const QRectF menu = run.item(QStringLiteral("floatingMenuBar"));
         QVERIFY(!menu.isEmpty());
         for (const char* name : {"designTile0", "designTile1", "tileDone"}) {
@@ -151,7 +151,7 @@ private slots:
         args << decidedBefore() << setting(QStringLiteral("ads_app_open=nofill")) << setting(QStringLiteral("ads_interstitial=nofill"))
              << socketOf(QStringLiteral("err-%1").arg(qHash(QString::fromLatin1(QTest::currentDataTag()))));
         const HostRun run = host.run(args, 90000);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         const auto errors = run.ofType(QStringLiteral("sensor_error"));
         QCOMPARE(errors.size(), 1);
         if (whileHidden) {
@@ -192,7 +192,7 @@ private slots:
              << setting(QStringLiteral("items=qiblaFoundNotice")) << decidedBefore() << setting(QStringLiteral("ads_app_open=nofill"))
              << setting(QStringLiteral("ads_interstitial=nofill")) << socketOf(QStringLiteral("errfound-%1").arg(lingerMs));
         const HostRun run = host.run(args, 90000);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         QCOMPARE(run.ofType(QStringLiteral("sensor_error")).size(), 1);
         QVERIFY(!run.ofType(QStringLiteral("event"), QStringLiteral("qibla_found")).isEmpty());
         QCOMPARE(run.state.value(QStringLiteral("shell")).toObject().value(QStringLiteral("currentIndex")).toInt(), 1);
@@ -238,7 +238,7 @@ private slots:
              << setting(QStringLiteral("ads_interstitial=nofill"))
              << socketOf(QStringLiteral("mapfound-%1").arg(qHash(QString::fromLatin1(QTest::currentDataTag()))));
         const HostRun run = host.run(args, 90000);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         const QByteArray dump = QJsonDocument(run.state).toJson(QJsonDocument::Compact);
         QCOMPARE(run.ofType(QStringLiteral("sensor_error")).size(), 1);
         // Found on the map before the failure, once.
@@ -279,7 +279,7 @@ private slots:
              << setting(QStringLiteral("ads_app_open=nofill")) << setting(QStringLiteral("ads_interstitial=nofill"))
              << socketOf(QStringLiteral("nocompass-%1").arg(page));
         const HostRun run = host.run(args, 90000);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         QCOMPARE(run.state.value(QStringLiteral("shell")).toObject().value(QStringLiteral("currentIndex")).toInt(), page);
         QCOMPARE(run.state.value(QStringLiteral("found")).toBool(true), false);
         QVERIFY(run.ofType(QStringLiteral("event"), QStringLiteral("qibla_found")).isEmpty());
@@ -310,7 +310,7 @@ private slots:
                                       setting(QStringLiteral("languages=ar-SA")) +
                                           setting(QStringLiteral("lifecycle=detach@screen_view_compass#1+1000,"
                                                                  "resume@screen_view_compass#1+1100")));
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         QStringList lifecycle;
         for (const QJsonObject& e : run.ofType(QStringLiteral("lifecycle")))
             lifecycle << e.value(QStringLiteral("state")).toString();
@@ -339,7 +339,7 @@ private slots:
     {
         ZENVORO_REQUIRE_HOST();
         const HostRun run = magnetRun(QStringLiteral("strong_magnet"), QStringLiteral("type=screen_view,screen_name=/calibrateinapp"));
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         QCOMPARE(run.state.value(QStringLiteral("magnetism")).toObject().value(QStringLiteral("anomalyScreenShown")).toBool(), true);
         const QJsonArray routes = run.state.value(QStringLiteral("shell")).toObject().value(QStringLiteral("routes")).toArray();
         QVERIFY2(routes.contains(QJsonValue(QStringLiteral("/calibrateinapp"))),

@@ -53,7 +53,7 @@ private slots:
              QStringLiteral("type=consent,call=privacy_options_answered"), QStringLiteral("--exit-linger"), QStringLiteral("1000"),
              QStringLiteral("--exit-after"), QStringLiteral("60000")},
             90000, attributionKeys());
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
 
         // The form was on screen and answered before the ads service and
         // attribution started; attribution names the consent answer as its trigger.
@@ -95,7 +95,7 @@ private slots:
                                            QStringList{QStringLiteral("--exit-on"), QStringLiteral("type=attribution,call=additional_data"),
                                                        QStringLiteral("--exit-after"), QStringLiteral("60000")},
                                        90000, attributionKeys());
-        QVERIFY2(!first.crashed && first.exitCode == 0, first.output.constData());
+        QVERIFY2(first.ok(), first.failure().constData());
         const int captured = indexOf(first, QStringLiteral("attribution"), QStringLiteral("conversion_tag_captured"));
         const int passed = indexOf(first, QStringLiteral("attribution"), QStringLiteral("additional_data"));
         QVERIFY2(captured >= 0 && passed > captured, first.output.constData());
@@ -104,7 +104,7 @@ private slots:
         const HostRun next = host.run(common + QStringList{QStringLiteral("--exit-on"), QStringLiteral("type=attribution,call=start"),
                                                            QStringLiteral("--exit-after"), QStringLiteral("60000")},
                                       90000, attributionKeys());
-        QVERIFY2(!next.crashed && next.exitCode == 0, next.output.constData());
+        QVERIFY2(next.ok(), next.failure().constData());
         const int restored = indexOf(next, QStringLiteral("attribution"), QStringLiteral("additional_data"));
         QVERIFY2(restored >= 0 && restored < indexOf(next, QStringLiteral("attribution"), QStringLiteral("start")), next.output.constData());
         QCOMPARE(next.events[restored].value(QStringLiteral("af_conversion_tag")).toString(), QStringLiteral("aak-tag-0815"));
@@ -134,7 +134,7 @@ private slots:
                                       QStringLiteral("--exit-on"), QStringLiteral("screen_name=/home"), QStringLiteral("--exit-linger"),
                                       QStringLiteral("2500"), QStringLiteral("--exit-after"), QStringLiteral("60000")},
                                      90000, attributionKeys());
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         QVERIFY(indexOf(run, QStringLiteral("attribution"), QStringLiteral("deep_link")) >= 0);
         const QJsonObject shell = run.state.value(QStringLiteral("shell")).toObject();
         QVERIFY(shell.value(QStringLiteral("isHomeMounted")).toBool());

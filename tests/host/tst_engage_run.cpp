@@ -48,7 +48,7 @@ private slots:
                                       QStringLiteral("--exit-on"), home ? QStringLiteral("type=screen_view,screen_name=/home") : QStringLiteral("type=screen_view,screen_name=/update_gate"),
                                       QStringLiteral("--exit-linger"), QStringLiteral("1000"), QStringLiteral("--exit-after"), QStringLiteral("60000")},
                                      90000);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         QCOMPARE(run.ofType(QStringLiteral("event"), event).size(), 1);
         const QStringList routes = routesOf(run);
         QCOMPARE(routes.contains(QStringLiteral("/home")), home);
@@ -86,7 +86,7 @@ private slots:
         // The row's settings go first: the first of a name wins.
         const HostRun run = host.run(zenvoro::testing::sets(sets) + args, 90000,
                                      {QStringLiteral("ZENVORO_PUSH_FUNCTIONS_URL=") + backend.baseUrl().toString()}, true);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         const auto opens = run.ofType(QStringLiteral("event"), QStringLiteral("push_open"));
         QCOMPARE(opens.size(), 1);
         QCOMPARE(opens.first().value(QStringLiteral("params")).toObject().value(QStringLiteral("open_type")).toString(), openType);
@@ -119,7 +119,7 @@ private slots:
                                       QStringLiteral("name=iae_impression"), QStringLiteral("--exit-linger"), QStringLiteral("1000"),
                                       QStringLiteral("--exit-after"), QStringLiteral("60000")},
                                      90000);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         // The rate action ran the settings row's flow (its event and its
         // waiting dialog), asked for the review sheet once, then sent its event.
         QCOMPARE(run.ofType(QStringLiteral("review_requested")).size(), 1);
@@ -142,7 +142,7 @@ private slots:
                                       QStringLiteral("prompt_delay=150"), QStringLiteral("--set"), QStringLiteral("calibration_choice=later"),
                                       QStringLiteral("--exit-on"), QStringLiteral("type=mail"), QStringLiteral("--exit-after"),
                                       QStringLiteral("20000")});
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("quickactions_feedback")).size(), 1);
         QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("feedback")).size(), 1);
         const auto mails = run.ofType(QStringLiteral("mail"));
@@ -158,7 +158,7 @@ private slots:
         const HostRun run = host.run({QStringLiteral("--set"), QStringLiteral("route=/notification_permission"),
                                       QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-en-%1").arg(QCoreApplication::applicationPid()),
                                       QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"), QStringLiteral("prompt_delay=150"), QStringLiteral("--set"), QStringLiteral("calibration_choice=later"), QStringLiteral("--exit-after"), QStringLiteral("7500")});
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         const QStringList routes = routesOf(run);
         QVERIFY2(!routes.isEmpty() && routes.last() == QStringLiteral("/notification_permission"), qPrintable(routes.join(QLatin1Char(' '))));
         // A fresh data dir: the first run's onboarding showed the page once before.
@@ -185,7 +185,7 @@ private slots:
                                       QStringLiteral("name=iae_impression"), QStringLiteral("--exit-linger"), QStringLiteral("2500"),
                                       QStringLiteral("--exit-after"), QStringLiteral("60000")},
                                      90000);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("iae_impression")).size(), 1);
         const QJsonObject engage = run.state.value(QStringLiteral("engage")).toObject();
         QVERIFY(engage.value(QStringLiteral("eventDisplayable")).toBool());
@@ -234,7 +234,7 @@ private slots:
              QStringLiteral("--exit-on"), QStringLiteral("name=iae_impression"), QStringLiteral("--exit-linger"), QStringLiteral("1000"),
              QStringLiteral("--exit-after"), QStringLiteral("60000")},
             90000);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         const QRectF band = run.item(QStringLiteral("inAppEventCountdown"));
         QVERIFY2(!band.isEmpty(), "no countdown shown");
         QList<double> at; // each divider's place across the band, in quarters

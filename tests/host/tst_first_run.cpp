@@ -62,7 +62,7 @@ private slots:
         HostRun first = host.run(socketArgs(QStringLiteral("a")) + QStringList{"--set", "location_permission=ask", "--exit-on",
                                                                                "name=screen_view_map", "--exit-after", "60000"},
                                  90000);
-        QVERIFY2(!first.crashed && first.exitCode == 0, first.output.constData());
+        QVERIFY2(first.ok(), first.failure().constData());
         const QStringList f = funnel(first);
         QVERIFY2(inOrder(f, {"screen_view_splash", "on_splash_init", "screen:/locateme", "location_continue",
                              "location_permission_view", "location_permission_grant", "screen:/notification_permission",
@@ -84,7 +84,7 @@ private slots:
         HostRun second = host.run(socketArgs(QStringLiteral("b")) +
                                   QStringList{"--exit-on", "screen_name=/home", "--exit-linger", "2000", "--exit-after", "60000"},
                                   90000);
-        QVERIFY2(!second.crashed && second.exitCode == 0, second.output.constData());
+        QVERIFY2(second.ok(), second.failure().constData());
         const QStringList s = funnel(second);
         QVERIFY2(inOrder(s, {"screen_view_splash", "on_splash_init", "screen:/home"}), qPrintable(s.join(QLatin1Char(' '))));
         QVERIFY(!s.contains(QStringLiteral("screen:/locateme")));
@@ -102,7 +102,7 @@ private slots:
         HostRun run = host.run(socketArgs(QStringLiteral("acc")) +
                                    QStringList{"--set", "compass_accuracy=none", "--set", "calibration_choice=continue",
                                                "--exit-on", "screen_name=/home", "--exit-after", "20000"});
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         const QStringList f = funnel(run);
         QVERIFY2(f.contains(QStringLiteral("ob_calibration_completed")) && !f.contains(QStringLiteral("ob_calibration_skipped")),
                  qPrintable(f.join(QLatin1Char(' '))));
@@ -116,7 +116,7 @@ private slots:
                                                "after_settings=location:granted", "--exit-on", "screen_name=/home", "--exit-after",
                                                "60000"},
                                90000);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         const QStringList f = funnel(run);
         QVERIFY2(inOrder(f, {"screen:/locateme", "location_permission_view", "location_permission_denied",
                              "screen_view_location_rationale", "location_rationale_settings_tap",
@@ -150,7 +150,7 @@ private slots:
         HostRun warmUp = host.run(socketArgs(QStringLiteral("d")) + QStringList{"--set", "tracking=denied", "--exit-on", "name=screen_view_map",
                                                                                 "--exit-after", "60000"},
                                   90000);
-        QVERIFY2(!warmUp.crashed && warmUp.exitCode == 0, warmUp.output.constData());
+        QVERIFY2(warmUp.ok(), warmUp.failure().constData());
         // Access goes once the main screen shows; the person taps the card's
         // button when it is up; the run ends a while after access is given
         // back in the settings (the position follows within 150 ms).
@@ -161,7 +161,7 @@ private slots:
                                                "--exit-on", "type=permission,cause=settings", "--exit-linger", "2000",
                                                "--exit-after", "60000"},
                                90000);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         const auto opened = run.ofType(QStringLiteral("open_settings"));
         QVERIFY2(opened.size() == 1, run.output.constData());
         QCOMPARE(opened.first().value(QStringLiteral("page")).toString(), page);

@@ -128,7 +128,8 @@ struct StartupRun {
         p.setProcessEnvironment(env);
         QStringList args{QStringLiteral("--offscreen"), QStringLiteral("--data-dir"), data, QStringLiteral("--events"),
                          events, QStringLiteral("--exit-after"), QStringLiteral("4000"), QStringLiteral("--set"),
-                         QStringLiteral("firestore_base=") + store.baseUrl().toString()};
+                         QStringLiteral("firestore_base=") + store.baseUrl().toString(), QStringLiteral("--set"),
+                         QStringLiteral("watch_socket=") + zenvoro::testing::ownWatchSocket()};
         args << extra;
         p.start(bin, args);
         const bool ended = QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 60000);

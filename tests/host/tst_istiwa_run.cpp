@@ -46,7 +46,7 @@ private slots:
         // Ends once the success page is shown (60 s at most).
         const HostRun run = runOnTheDay(QStringLiteral("151.62"), QStringLiteral("a"), 60000,
                                         QStringLiteral("name=istiwa_success_shown"));
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         const QStringList events = names(run);
         const qsizetype verified = events.indexOf(QStringLiteral("istiwa_qibla_verified"));
         const qsizetype shown = events.indexOf(QStringLiteral("istiwa_success_shown"));
@@ -59,7 +59,7 @@ private slots:
     {
         ZENVORO_REQUIRE_HOST();
         const HostRun run = runOnTheDay(QStringLiteral("300"), QStringLiteral("b"), 9000);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         QVERIFY(!names(run).contains(QStringLiteral("istiwa_qibla_verified")));
     }
 
@@ -83,7 +83,7 @@ private slots:
              QStringLiteral("--screenshot-linger"), QStringLiteral("1000"), QStringLiteral("--exit-on"), QStringLiteral("name=istiwa_guide_view"),
              QStringLiteral("--exit-linger"), QStringLiteral("1200"), QStringLiteral("--exit-after"), QStringLiteral("60000")},
             90000);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         const double width = run.windowWidth();
         const QRectF card = run.item(QStringLiteral("istiwaStepCard")), icon = run.item(QStringLiteral("istiwaStepIcon")),
                      texts = run.item(QStringLiteral("istiwaStepTexts")), back = run.item(QStringLiteral("istiwaGuideBack"));

@@ -65,7 +65,7 @@ private slots:
         // run ends once the window has had time to turn back.
         const HostRun run = runLivePage(host.binary, host.path(), "fail_first", "fullscreen@load_success+2000,exit_fullscreen@load_success+4000",
                                         'a', {QStringLiteral("type=orientation,value=landscape")}, 5000);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         const QJsonObject live = run.state.value(QStringLiteral("live")).toObject();
         QVERIFY2(live.value(QStringLiteral("playerReady")).toBool(), run.output.constData());
         QCOMPARE(live.value(QStringLiteral("selectedStoryIndex")).toInt(), 1);
@@ -101,7 +101,7 @@ private slots:
         // ends once the fetched stream plays.
         const HostRun run = runLivePage(host.binary, host.path(), "all_fail,ok", "retry@player_error#3+1500", 'b',
                                         {QStringLiteral("name=stream_start"), QStringLiteral("name=load_success")}, 0);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         QVERIFY2(run.output.contains("[User] pressed retry"), run.output.constData());
         const QList<QJsonObject> events = run.ofType(QStringLiteral("event"));
         const QStringList n = names(events);
@@ -129,7 +129,7 @@ private slots:
         const HostRun run = runLivePage(host.binary, host.path(), "ok", "fullscreen@load_success+1500", 'd',
                                         {QStringLiteral("name=banner_view"), QStringLiteral("type=orientation,value=landscape")}, 1500,
                                         {QStringLiteral("items=bannerAdWidget")});
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         int seen = -1, turned = -1;
         for (int i = 0; i < run.events.size(); ++i) {
             const QJsonObject& e = run.events[i];
@@ -154,7 +154,7 @@ private slots:
         const QString socket = QStringLiteral("watch_socket=zenvoro-live-e%1").arg(QCoreApplication::applicationPid());
         // The first start: the first-run pages, until the main screen's banner.
         const HostRun first = host.run(firstStart(socket));
-        QVERIFY2(!first.crashed && first.exitCode == 0, first.output.constData());
+        QVERIFY2(first.ok(), first.failure().constData());
         // The start's app-open request finds no ad (twice); then the person
         // opens the live page, and the return to the front finds one.
         const HostRun run = host.run(
@@ -164,7 +164,7 @@ private slots:
                 QStringList{QStringLiteral("--exit-on"), QStringLiteral("name=app_open_ad_dismiss"), QStringLiteral("--exit-linger"),
                             QStringLiteral("2500"), QStringLiteral("--exit-after"), QStringLiteral("60000")},
             90000);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         const QStringList n = names(run.ofType(QStringLiteral("event")));
         QVERIFY2(n.indexOf(QStringLiteral("app_open_ad_view")) > n.indexOf(QStringLiteral("stream_start")), qPrintable(n.join(QLatin1Char(' '))));
         QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("app_open_ad_view")).size(), 1);
@@ -184,7 +184,7 @@ private slots:
         ZENVORO_HOST_CASE(host);
         const QString socket = QStringLiteral("watch_socket=zenvoro-live-f%1").arg(QCoreApplication::applicationPid());
         const HostRun first = host.run(firstStart(socket));
-        QVERIFY2(!first.crashed && first.exitCode == 0, first.output.constData());
+        QVERIFY2(first.ok(), first.failure().constData());
         const HostRun run = host.run(
             // The ad takes 1.2 s to load: the page opens, settled, before it
             // shows, and the player (a second or more) gets ready behind it.
@@ -194,7 +194,7 @@ private slots:
                             QStringLiteral("name=stream_start"), QStringLiteral("--exit-linger"), QStringLiteral("1500"),
                             QStringLiteral("--exit-after"), QStringLiteral("60000")},
             90000);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         // In the order of the events file: the ad shows, the player is
         // ready behind it, the ad closes, then the stream starts.
         int view = -1, readyBehind = -1, dismiss = -1, start = -1, firstBeat = -1;
@@ -250,7 +250,7 @@ private slots:
         ZENVORO_HOST_CASE(host);
         const QString socket = QStringLiteral("watch_socket=zenvoro-live-g%1").arg(QCoreApplication::applicationPid());
         const HostRun first = host.run(firstStart(socket));
-        QVERIFY2(!first.crashed && first.exitCode == 0, first.output.constData());
+        QVERIFY2(first.ok(), first.failure().constData());
         const HostRun run = host.run(
             sets({socket, QStringLiteral("page=2"), QStringLiteral("ads_interstitial=nofill"), QStringLiteral("ads_app_open=") + ads,
                   QStringLiteral("lifecycle=") + lifecycle}) +
@@ -259,7 +259,7 @@ private slots:
                             QStringLiteral("type=player,state=playing,muted=false"), QStringLiteral("--exit-linger"), QStringLiteral("1500"),
                             QStringLiteral("--exit-after"), QStringLiteral("60000")},
             90000);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         // The events file in order: what came while the app was away, and
         // after its return.
         int away = -1, back = -1;
@@ -323,7 +323,7 @@ private slots:
                                       QStringLiteral("calibration_choice=later"), QStringLiteral("--set"), QStringLiteral("ads_app_open=nofill"),
                                       QStringLiteral("--set"), QStringLiteral("ads_interstitial=nofill")},
                                      90000);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         const QImage picture(shot);
         QVERIFY2(!picture.isNull(), run.output.constData());
         // The accent pixels of the upper third: the cards' green rings.

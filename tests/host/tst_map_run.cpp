@@ -30,7 +30,7 @@ private slots:
                                       QStringLiteral("--set"), QStringLiteral("tap_delay=150"), QStringLiteral("--set"),
                                       QStringLiteral("calibration_choice=later")},
                                      90000);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         const QJsonObject map = run.state.value(QStringLiteral("map")).toObject();
         QVERIFY(map.value(QStringLiteral("hasNativeView")).toBool());
         const QJsonObject camera = map.value(QStringLiteral("camera")).toObject();
@@ -58,7 +58,7 @@ private slots:
                                       QStringLiteral("--exit-on"), QStringLiteral("type=map_heading_refused,count=3"),
                                       QStringLiteral("--exit-after"), QStringLiteral("30000"), QStringLiteral("--set"),
                                       QStringLiteral("tap_delay=150"), QStringLiteral("--set"), QStringLiteral("calibration_choice=later")});
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         QVERIFY(run.ofType(QStringLiteral("map_heading_refused")).size() >= 3);
         const QJsonObject map = run.state.value(QStringLiteral("map")).toObject();
         // No turn was taken, so none is recorded as applied.
@@ -100,7 +100,7 @@ private slots:
                                       QStringLiteral("--set"), QStringLiteral("ads_app_open=nofill"), QStringLiteral("--set"),
                                       QStringLiteral("ads_interstitial=nofill")},
                                      90000);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         const auto shown = run.ofType(QStringLiteral("event"), QStringLiteral("screen_view_map"));
         QVERIFY(!shown.isEmpty());
         const qint64 from = shown.first().value(QStringLiteral("t")).toInteger();
@@ -182,7 +182,7 @@ private slots:
                                                  QStringLiteral("ads_interstitial=nofill")} +
                                          extra,
                                      90000);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("mosque_tap")).size(), 1);
         // Every step after the tap was taken.
         QStringList tapped;
@@ -228,7 +228,7 @@ private slots:
                                       QStringLiteral("calibration_choice=later"), QStringLiteral("--set"), QStringLiteral("ads_app_open=nofill"),
                                       QStringLiteral("--set"), QStringLiteral("ads_interstitial=nofill")},
                                      90000);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("zoom_out_circle")).size(), 1);
         const QJsonObject map = run.state.value(QStringLiteral("map")).toObject();
         QVERIFY(map.value(QStringLiteral("camera")).toObject().value(QStringLiteral("zoom")).toDouble() <= 10);
@@ -255,7 +255,7 @@ private slots:
                                       QStringLiteral("--set"), QStringLiteral("calibration_choice=later"), QStringLiteral("--set"),
                                       QStringLiteral("ads_app_open=nofill"), QStringLiteral("--set"), QStringLiteral("ads_interstitial=nofill")},
                                      90000);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         const double width = run.windowWidth();
         for (const char* name : {"mapUpperControls", "mosqueButton"}) {
             const QRectF r = run.item(QLatin1String(name));
@@ -286,7 +286,7 @@ private slots:
                                                            .arg(QCoreApplication::applicationPid())})
             args << QStringLiteral("--set") << s;
         const HostRun run = host.run(args, 180000);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         const QRectF bar = run.item(QStringLiteral("customAppBar"));
         const QRectF controls = run.item(QStringLiteral("mapUpperButtonsGroup"));
         QVERIFY2(bar.height() > 0 && !controls.isEmpty(), "the app bar or the controls are not shown");
@@ -312,7 +312,7 @@ private slots:
                                       QStringLiteral("--set"), QStringLiteral("calibration_choice=later"), QStringLiteral("--set"),
                                       QStringLiteral("ads_app_open=nofill"), QStringLiteral("--set"), QStringLiteral("ads_interstitial=nofill")},
                                      90000);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         QStringList taps;
         for (const QJsonObject& t : run.ofType(QStringLiteral("user_tap")))
             taps << t.value(QStringLiteral("target")).toString();
@@ -368,7 +368,7 @@ private slots:
                                       QStringLiteral("--set"), QStringLiteral("ads_app_open=nofill"), QStringLiteral("--set"),
                                       QStringLiteral("ads_interstitial=nofill")},
                                      90000);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("mosques_icon")).size(), 1);
         const QImage picture(shot);
         QVERIFY(!picture.isNull());
@@ -436,7 +436,7 @@ private slots:
                                                                          .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')))
                                                                          .arg(QCoreApplication::applicationPid())}),
                                      120000);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         const QList<QJsonObject> states = run.ofType(QStringLiteral("tour_state"));
         QCOMPARE(states.size(), 1);
         QCOMPARE(states[0].value(QStringLiteral("step")).toString(), QStringLiteral("map-qibla-found"));
@@ -499,7 +499,7 @@ private slots:
                                           .arg(QString::fromLatin1(QTest::currentDataTag()))
                                           .arg(QCoreApplication::applicationPid())},
                                      180000);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         QStringList pictures; // "07-map-turned-away.png" -> "map-turned-away"
         for (const QString& file : QDir(tour).entryList({QStringLiteral("*.png")}))
             pictures << file.section(QLatin1Char('-'), 1).chopped(4);

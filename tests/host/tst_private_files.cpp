@@ -64,7 +64,7 @@ private slots:
         const auto run = testing::runHost(binary, work.path(),
                                           {QStringLiteral("--exit-after"), QStringLiteral("2500"), QStringLiteral("--set"),
                                            QStringLiteral("watch_socket=zw-private-") + QString::number(QCoreApplication::applicationPid())});
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         QVERIFY(QFile::exists(data + QStringLiteral("/store.sqlite")));
         QCOMPARE(privatefiles::modeOf(data), 0700);
         const QStringList wide = widerThanOwner(data);

@@ -32,7 +32,7 @@ private slots:
                                       QStringLiteral("type=haptic"), QStringLiteral("--exit-linger"), QStringLiteral("1000"),
                                       QStringLiteral("--exit-after"), QStringLiteral("60000")},
                                      90000);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         QCOMPARE(run.state.value(QStringLiteral("found")).toBool(), true);
         QVERIFY(qAbs(run.state.value(QStringLiteral("qiblaBearing")).toDouble() - bearing) < 0.05);
         QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("qibla_found")).size(), 1);
@@ -46,7 +46,7 @@ private slots:
                                       QStringLiteral("10"), QStringLiteral("--set"), QStringLiteral("page=1"),
                                       QStringLiteral("--set"), QStringLiteral("watch_socket=zenvoro-test-b%1").arg(QCoreApplication::applicationPid()),
                                       QStringLiteral("--exit-after"), QStringLiteral("10000")});
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         QCOMPARE(run.state.value(QStringLiteral("found")).toBool(), false);
         QVERIFY(run.ofType(QStringLiteral("event"), QStringLiteral("qibla_found")).isEmpty());
         QVERIFY(run.ofType(QStringLiteral("haptic")).isEmpty());

@@ -76,7 +76,7 @@ private slots:
         const HostRun first = world.run(QStringLiteral("a"), QStringLiteral("1 record(s) not delivered; 1 kept"), true);
         if (first.crashed || first.exitCode != 0)
             qWarning().noquote() << first.exitCode << first.output.right(3000);
-        QVERIFY2(!first.crashed && first.exitCode == 0, first.output.constData());
+        QVERIFY2(first.ok(), first.failure().constData());
         QVERIFY(RecordsWorld::reported(first, QStringLiteral("1 record(s) not delivered; 1 kept")));
         QCOMPARE(service.requests().size(), 1);
         const HttpRequestRecord refused = service.requests().first();
@@ -95,7 +95,7 @@ private slots:
         // leave the store.
         world.status = 201;
         const HostRun second = world.run(QStringLiteral("b"), QStringLiteral("2 record(s) delivered; 0 kept"));
-        QVERIFY2(!second.crashed && second.exitCode == 0, second.output.constData());
+        QVERIFY2(second.ok(), second.failure().constData());
         QVERIFY(RecordsWorld::reported(second, QStringLiteral("2 record(s) delivered; 0 kept")));
         QCOMPARE(service.requests().size(), 2);
         const HttpRequestRecord batch = service.requests().at(1);
@@ -116,13 +116,13 @@ private slots:
         QVERIFY(world.start());
         world.status = 201;
         const HostRun first = world.run(QStringLiteral("c"), QStringLiteral("1 record(s) delivered; 0 kept"), true);
-        QVERIFY2(!first.crashed && first.exitCode == 0, first.output.constData());
+        QVERIFY2(first.ok(), first.failure().constData());
         QVERIFY(RecordsWorld::reported(first, QStringLiteral("1 record(s) delivered; 0 kept")));
         QCOMPARE(world.service.requests().size(), 1);
 
         world.ntp.setMode(LoopbackNtpServer::Mode::silent);
         const HostRun second = world.run(QStringLiteral("d"), QStringLiteral("1 record(s) delivered; 0 kept"));
-        QVERIFY2(!second.crashed && second.exitCode == 0, second.output.constData());
+        QVERIFY2(second.ok(), second.failure().constData());
         QVERIFY(RecordsWorld::reported(second, QStringLiteral("1 record(s) delivered; 0 kept")));
         QCOMPARE(world.service.requests().size(), 2);
         QCOMPARE(world.service.requests().at(1).path, QStringLiteral("/api/locations"));

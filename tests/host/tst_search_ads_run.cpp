@@ -96,7 +96,7 @@ private slots:
         else
             args << QStringLiteral("--exit-after") << QStringLiteral("6000");
         const HostRun run = host.run(args, 90000, env, true);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         QCOMPARE(verified, keys ? 1 : 0);
         QCOMPARE(server.requests().size(), keys ? 3 : 0);
         QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("asa_attribution")).size(), keys ? 1 : 0);

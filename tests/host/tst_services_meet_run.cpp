@@ -94,7 +94,7 @@ private slots:
         // after it shows.
         const QStringList pastTheLook{"--exit-on", "screen_name=/home", "--exit-linger", "6000", "--exit-after", "60000"};
         const HostRun first = host.run(args + pastTheLook, 90000);
-        QVERIFY2(!first.crashed && first.exitCode == 0, first.output.constData());
+        QVERIFY2(first.ok(), first.failure().constData());
         QVERIFY2(!first.output.contains(kStoreReadTooEarly), first.output.constData());
         QVERIFY(shell(first).value(QStringLiteral("isHomeMounted")).toBool());
         // The notification page asked; the main screen found the answer and
@@ -115,7 +115,7 @@ private slots:
         }
 
         const HostRun second = host.run(args + pastTheLook, 90000);
-        QVERIFY2(!second.crashed && second.exitCode == 0, second.output.constData());
+        QVERIFY2(second.ok(), second.failure().constData());
         QVERIFY2(!second.output.contains(kStoreReadTooEarly), second.output.constData());
         QVERIFY(shell(second).value(QStringLiteral("isHomeMounted")).toBool());
         QCOMPARE(second.ofType(QStringLiteral("permission_prompt")).size(), 0);
@@ -146,7 +146,7 @@ private slots:
                                              {QStringLiteral("remote_values={\"first_open_splash_interstitial_status\":%1}").arg(status),
                                               QStringLiteral("ads_interstitial=") + script, QStringLiteral("tracking=denied"),
                                               QStringLiteral("notification_choice=not_now")});
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         const int notificationPage = screenLine(run, QStringLiteral("/notification_permission"));
         const int calibration = screenLine(run, QStringLiteral("/calibrate"));
         const int home = screenLine(run, QStringLiteral("/home"));
@@ -192,7 +192,7 @@ private slots:
         ZENVORO_HOST_CASE(host);
         const HostRun run = firstStartUntil(host.path(), QStringLiteral("g") + QString::fromLatin1(QTest::currentDataTag()),
                                              {QStringLiteral("backend=") + backend, QStringLiteral("tracking=denied")});
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         QVERIFY2(shell(run).value(QStringLiteral("isHomeMounted")).toBool(), run.output.constData());
         const QList<QJsonObject> step = run.ofType(QStringLiteral("trace"), QStringLiteral("init_firebase"));
         QCOMPARE(step.size(), 1);
@@ -216,7 +216,7 @@ private slots:
                                              QStringLiteral("push_script=foreground@8000:type=promo;id=o2;push_campaign=summer,"
                                                             "warm@16000:type=istiwa_reminder;id=o3;push_campaign=spring")},
                                             QStringLiteral("name=ar_session_start"));
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         const struct {
             const char* event;
             QStringList order;
@@ -247,7 +247,7 @@ private slots:
                                             {QStringLiteral("engage_fixture=demo"), QStringLiteral("tracking=denied"),
                                              QStringLiteral("notification_choice=not_now"), QStringLiteral("prompt_delay=3000")},
                                             QStringLiteral("name=iae_impression"), 30000);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         const int prompt = lineOf(run, QStringLiteral("permission_prompt"), QStringLiteral("notifications"));
         const int impression = lineOf(run, QStringLiteral("event"), QStringLiteral("iae_impression"));
         QVERIFY2(prompt >= 0, run.output.constData());
@@ -273,7 +273,7 @@ private slots:
                                          // The main screen's notification request comes 2 s after the event's offer.
                                          QStringList{"--exit-on", "kind=notifications", "--exit-after", "30000"},
                                      60000, {QStringLiteral("ZENVORO_PUSH_FUNCTIONS_URL=") + backend.baseUrl().toString()}, true);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         QVERIFY(shell(run).value(QStringLiteral("isHomeMounted")).toBool());
         QCOMPARE(run.ofType(QStringLiteral("event"), QStringLiteral("iae_impression")).size(), 0);
         QVERIFY(!backend.requests().isEmpty());
@@ -291,7 +291,7 @@ private slots:
                                            QStringLiteral("network_script=wifi@5000"), QStringLiteral("tracking=denied")}) +
                                          common(QStringLiteral("d")) +
                                          QStringList{"--exit-after", "13000"});
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         QVERIFY2(run.output.contains("[sim] network: wifi"), run.output.constData());
         QCOMPARE(run.state.value(QStringLiteral("isOnline")).toBool(), true);
     }
@@ -334,7 +334,7 @@ private slots:
                                      {QStringLiteral("ZENVORO_FIREBASE_PROJECT_ID=test-project"),
                                       QStringLiteral("ZENVORO_FIREBASE_API_KEY=test-key")},
                                      true);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         QVERIFY2(!store.requests().isEmpty(), run.output.constData());
         const QJsonObject s = shell(run);
         QVERIFY(s.value(QStringLiteral("isHomeMounted")).toBool());

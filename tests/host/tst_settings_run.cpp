@@ -41,7 +41,7 @@ private slots:
                                         QStringLiteral("--exit-on"), QStringLiteral("name=screen_view_map"), QStringLiteral("--exit-linger"),
                                         QStringLiteral("1000"), QStringLiteral("--exit-after"), QStringLiteral("60000")},
                                        90000);
-        QVERIFY2(!first.crashed && first.exitCode == 0, first.output.constData());
+        QVERIFY2(first.ok(), first.failure().constData());
         const HostRun run = host.run({QStringLiteral("--set"), QStringLiteral("ads_app_open=nofill"), QStringLiteral("--set"),
                                       QStringLiteral("ads_interstitial=nofill"), QStringLiteral("--set"), socket,
                                       QStringLiteral("--set"),
@@ -50,7 +50,7 @@ private slots:
                                       QStringLiteral("--exit-on"), QStringLiteral("name=marker_style_select"),
                                       QStringLiteral("--exit-after"), QStringLiteral("60000")},
                                      90000);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         QStringList taps;
         for (const QJsonObject& t : run.ofType(QStringLiteral("user_tap")))
             taps << t.value(QStringLiteral("target")).toString();
@@ -80,7 +80,7 @@ private slots:
                                       QStringLiteral("--exit-after"), QStringLiteral("60000"), QStringLiteral("--set"), QStringLiteral("tap_delay=150"),
                                       QStringLiteral("--set"), QStringLiteral("calibration_choice=later"), QStringLiteral("--set"),
                                       QStringLiteral("ads_app_open=nofill"), QStringLiteral("--set"), QStringLiteral("ads_interstitial=nofill")});
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         const QImage picture(shot);
         QVERIFY(!picture.isNull());
         for (int tile : {0, 1}) {
@@ -118,7 +118,7 @@ private slots:
                                       QStringLiteral("--exit-after"), QStringLiteral("60000"), QStringLiteral("--set"), QStringLiteral("tap_delay=150"),
                                       QStringLiteral("--set"), QStringLiteral("calibration_choice=later"), QStringLiteral("--set"),
                                       QStringLiteral("ads_app_open=nofill"), QStringLiteral("--set"), QStringLiteral("ads_interstitial=nofill")});
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         QStringList switched;
         for (const QJsonObject& e : run.ofType(QStringLiteral("event")))
             if (e.value(QStringLiteral("name")).toString().startsWith(QLatin1String("settings_vibration_")))
@@ -157,7 +157,7 @@ private slots:
         ZENVORO_HOST_CASE(host);
         const HostRun run = settingsPage(host, language, QStringLiteral("u"), {QStringLiteral("store_version=99.0.0"),
                                                                                QStringLiteral("items=updateAppButton,settingsRow_updateTitle,darkModeSwitch")});
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         const double width = run.windowWidth();
         const QRectF pill = run.item(QStringLiteral("updateAppButton")), title = run.item(QStringLiteral("settingsRow_updateTitle")),
                      toggle = run.item(QStringLiteral("darkModeSwitch"));
@@ -187,7 +187,7 @@ private slots:
         const QStringList bare{"settingsRow_feedbackTitle", "settingsRow_rateTitle", "settingsRow_faqTitle", "settingsRow_privacyTermsTitle"};
         const HostRun run = settingsPage(host, language, QStringLiteral("e"),
                                          {QStringLiteral("items=settingsRow_markerTitle,") + bare.join(QLatin1Char(','))});
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         const double width = run.windowWidth();
         const bool rtl = language == QLatin1String("ar");
         // Space between a title's end and the screen's edge on that side.

@@ -96,12 +96,12 @@ private slots:
         // The first start goes through the first-run pages and makes the store.
         const HostRun first = host.run(quick + QStringList{QStringLiteral("--exit-on"), QStringLiteral("name=banner_view"),
                                                            QStringLiteral("--exit-after"), QStringLiteral("30000")});
-        QVERIFY2(!first.crashed && first.exitCode == 0, first.output.right(2000).constData());
+        QVERIFY2(first.ok(), first.failure().constData());
         const QStringList later = quick + QStringList{QStringLiteral("--exit-on"), QStringLiteral("name=home_frame"),
                                                       QStringLiteral("--exit-linger"), QStringLiteral("1500"),
                                                       QStringLiteral("--exit-after"), QStringLiteral("30000")};
         const HostRun free = host.run(later);
-        QVERIFY2(!free.crashed && free.exitCode == 0, free.output.right(2000).constData());
+        QVERIFY2(free.ok(), free.failure().constData());
         const double freeMs = homeAfterStartMs(free);
         QVERIFY(freeMs > 0);
 
@@ -109,7 +109,7 @@ private slots:
         QVERIFY(holder.held());
         const HostRun held = host.run(later);
         holder.letGo();
-        QVERIFY2(!held.crashed && held.exitCode == 0, held.output.right(2000).constData());
+        QVERIFY2(held.ok(), held.failure().constData());
         const double heldMs = homeAfterStartMs(held);
         QVERIFY2(heldMs > 0, held.output.right(2000).constData());
         QVERIFY2(heldMs < freeMs + 2500, qPrintable(QStringLiteral("the main screen came %1 ms after the start on a held "

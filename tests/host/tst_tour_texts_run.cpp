@@ -100,7 +100,7 @@ private slots:
                                                      .arg(QCoreApplication::applicationPid())} +
                                      more;
         const HostRun run = host.run(QStringList{QStringLiteral("--tour"), host.filePath(QStringLiteral("tour"))} + sets(settings), 180000);
-        QVERIFY2(!run.crashed && run.exitCode == 0, run.output.constData());
+        QVERIFY2(run.ok(), run.failure().constData());
         const QList<QJsonObject> audits = run.ofType(QStringLiteral("text_fit"));
         const int reachability = int(run.ofType(QStringLiteral("reachability")).size());
         QVERIFY2(reachability > 1 && audits.size() == reachability, run.output.constData());
