@@ -13,7 +13,8 @@ using namespace zenvoro;
 
 namespace {
 // A stand-in for the host program: a script of that name that prints its
-// arguments, a lot more, the end, and leaves with `code`.
+// arguments, a lot more, the end, and leaves with `code` (below 0: killed by
+// signal -code).
 QString fakeHost(const QTemporaryDir& dir, int code)
 {
     const QString path = dir.filePath(QStringLiteral("zenvoro"));
@@ -24,6 +25,7 @@ QString fakeHost(const QTemporaryDir& dir, int code)
                            "echo \"args: $*\"\n"
                            "i=0; while [ $i -lt 200 ]; do echo 'a line of start-up chatter, one of many'; i=$((i+1)); done\n"
                            "echo 'the cause, said last'\n"
+                           "if [ %1 -lt 0 ]; then kill -s $((-(%1))) $$; fi\n"
                            "exit %1\n")
                 .arg(code)
                 .toUtf8());
@@ -53,6 +55,7 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::newRow("exit code 3") << 3 << false;
         QTest::newRow("exit code 0") << 0 << true;
+        QTest::newRow("signal 11") << -11 << false;
     }
     void aFailingRunTellsHowItEndedAndItsLastWords()
     {
@@ -63,10 +66,31 @@ private slots:
         QCOMPARE(run.ok(), ok);
         QVERIFY(run.output.size() > 4000);
         const QByteArray message = run.failure();
-        QVERIFY2(message.startsWith("the run ended with exit code " + QByteArray::number(code)), message.constData());
+        const QByteArray ended = code < 0 ? "the run crashed on signal " + QByteArray::number(-code)
+                                          : "the run ended with exit code " + QByteArray::number(code);
+        QVERIFY2(message.startsWith(ended), message.constData());
         QVERIFY2(message.endsWith("the cause, said last\n"), message.constData());
         // QtTest cuts a check's message at about a thousand characters.
         QVERIFY2(message.size() < 900, QByteArray::number(message.size()).constData());
+    }
+
+    // A run that waits for a line that never comes ends by itself at its
+    // --exit-after cap, even when the test's own bound is that same cap: the
+    // test sees the host's own end (exit code 0, the line it missed, the cap
+    // reached), never a kill at the moment the host would have ended.
+    void aRunAtItsCapEndsByItselfNotKilled()
+    {
+        ZENVORO_HOST_CASE(host);
+        const int capMs = 2000;
+        const testing::HostRun run = testing::runHostUnchecked(
+            host.binary, host.path(), {QStringLiteral("--exit-after"), QString::number(capMs), QStringLiteral("--exit-on"),
+                                       QStringLiteral("type=no_such_line")},
+            capMs);
+        QVERIFY2(!run.timedOut, run.failure().constData());
+        QVERIFY2(run.ok(), run.failure().constData());
+        QCOMPARE(run.missedExits, QStringList{QStringLiteral("type=no_such_line")});
+        QVERIFY2(run.reachedCap(), run.failure().constData());
+        QVERIFY2(run.failure().contains("at its --exit-after cap of 2000 ms"), run.failure().constData());
     }
 
     // Each run of the host serves the watch session under a name of its own,

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <limits>
 
 namespace zenvoro::testing {
 
@@ -69,8 +71,12 @@ QList<QJsonObject> HostRun::ofType(const QString& type, const QString& name) con
 QByteArray HostRun::failure() const
 {
     QByteArray out = timedOut ? QByteArrayLiteral("the run did not end in time and was killed")
-                     : crashed ? QByteArrayLiteral("the run crashed")
+                     // A process ended by a signal has that signal as its code.
+                     : crashed ? QByteArrayLiteral("the run crashed on signal ") + QByteArray::number(exitCode)
                                : QByteArrayLiteral("the run ended with exit code ") + QByteArray::number(exitCode);
+    out += QByteArrayLiteral(" after ") + QByteArray::number(elapsedMs) + QByteArrayLiteral(" ms");
+    if (reachedCap())
+        out += QByteArrayLiteral(", at its --exit-after cap of ") + QByteArray::number(exitAfterMs) + QByteArrayLiteral(" ms");
     if (output.size() > kFailureOutputBytes) {
         // Whole characters: a cut inside one would print as garbage.
         qsizetype from = output.size() - kFailureOutputBytes;
@@ -94,6 +100,21 @@ bool namesWatchSocket(const QStringList& args)
     return false;
 }
 
+// The --exit-after cap the arguments give the host (the last one given), or
+// -1: none that is a whole number.
+qint64 exitAfterCap(const QStringList& args)
+{
+    qint64 cap = -1;
+    for (qsizetype i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] != QLatin1String("--exit-after"))
+            continue;
+        bool ok = false;
+        const qint64 ms = args[i + 1].toLongLong(&ok);
+        cap = ok && ms >= 0 ? ms : -1;
+    }
+    return cap;
+}
+
 } // namespace
 
 QString ownWatchSocket()
@@ -109,6 +130,11 @@ HostRun runHostUnchecked(const QString& binary, const QString& workDir, const QS
                          const QStringList& extraEnv, bool serveEventLoop)
 {
     HostRun run;
+    run.exitAfterMs = exitAfterCap(extraArgs);
+    // A cap the host reaches is waited for past it; one beyond any wait (the
+    // end of time) leaves the test's own bound.
+    if (run.exitAfterMs >= 0 && run.exitAfterMs <= std::numeric_limits<int>::max() - HostRun::kPastCapMs)
+        timeoutMs = std::max(timeoutMs, int(run.exitAfterMs) + HostRun::kPastCapMs);
     const QString events = workDir + QStringLiteral("/events.jsonl");
     const QString state = workDir + QStringLiteral("/state.json");
     QProcess p;
@@ -124,6 +150,8 @@ HostRun runHostUnchecked(const QString& binary, const QString& workDir, const QS
     if (QFileInfo(binary).fileName() == QLatin1String("zenvoro") && !namesWatchSocket(extraArgs))
         args << QStringLiteral("--set") << QStringLiteral("watch_socket=") + ownWatchSocket();
     args << extraArgs;
+    QElapsedTimer clock;
+    clock.start();
     p.start(binary, args);
     if (serveEventLoop) {
         // Keeps this process's event loop running (a loopback server the host
@@ -139,6 +167,7 @@ HostRun runHostUnchecked(const QString& binary, const QString& workDir, const QS
         p.kill();
         p.waitForFinished();
     }
+    run.elapsedMs = clock.elapsed();
     run.crashed = p.exitStatus() != QProcess::NormalExit;
     run.exitCode = p.exitCode();
     run.output = p.readAll();

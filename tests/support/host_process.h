@@ -30,6 +30,12 @@ struct HostRun {
     int exitCode = -1;
     bool crashed = false;
     bool timedOut = false; // still running when the test stopped waiting: killed
+    // How long the run took, from its start to its end, in ms.
+    qint64 elapsedMs = 0;
+    // The --exit-after cap its arguments gave (-1: none), and whether the run
+    // lasted that long: it ended at the cap, not on what it waited for.
+    qint64 exitAfterMs = -1;
+    bool reachedCap() const { return exitAfterMs >= 0 && !timedOut && elapsedMs >= exitAfterMs; }
     QList<QJsonObject> events;
     QJsonObject state;
     QByteArray output;
@@ -46,6 +52,9 @@ struct HostRun {
     QByteArray failure() const;
     // The most of the output failure() shows.
     static constexpr qsizetype kFailureOutputBytes = 700;
+    // How much longer than its --exit-after cap a run is waited for: the
+    // host's start-up and its end on a loaded machine.
+    static constexpr int kPastCapMs = 30000;
 
     QList<QJsonObject> ofType(const QString& type, const QString& name = {}) const;
     // With --set items=NAME,...: where the shown item of that name lay on the
@@ -68,7 +77,10 @@ inline void rightToLeftLanguageRows()
 // its warnings are kept, not checked (runHost checks them). A run of the host
 // serves the watch session on a socket name of its own, unless the arguments
 // name one: runs of several suites at once never meet on the default name.
-// One that has not ended `timeoutMs` after its start is killed.
+// One that has not ended `timeoutMs` after its start is killed; a run given
+// --exit-after is waited for well past that cap (its start-up comes before
+// the cap's count begins), so it ends by itself at the cap and shows how it
+// ended, instead of being killed at the very moment it would end.
 HostRun runHostUnchecked(const QString& binary, const QString& workDir, const QStringList& extraArgs, int timeoutMs = 60000,
                          const QStringList& extraEnv = {}, bool serveEventLoop = false);
 
