@@ -184,11 +184,7 @@ void LiveKaabaManagerApple::_onPlayerValue()
     if (!onLive && v.isReady && (_stopWhenReady || v.playerState == PlayerState::playing)) {
         _stopWhenReady = false;
         _playWhenReady = false;
-        _controller->mute();
-        _controller->stop();
-        stopWatchHeartbeat();
-        _isPlaying = false;
-        notifyListeners();
+        _silencePlayer();
         return;
     }
     if (onLive && v.isReady && _screenCovered()) {
@@ -210,11 +206,7 @@ void LiveKaabaManagerApple::_onPlayerValue()
             // A load that was under way plays after all: stopped before it
             // counts as started, and played again once the screen is clear.
             _resumeWhenInFront = true;
-            _controller->mute();
-            _controller->stop();
-            stopWatchHeartbeat();
-            _isPlaying = false;
-            notifyListeners();
+            _silencePlayer();
             return;
         }
     }
@@ -248,6 +240,17 @@ void LiveKaabaManagerApple::_onPlayerValue()
     } else {
         _isVideoLoading = true;
     }
+    notifyListeners();
+}
+
+// A video that plays where it must not: muted and stopped, its watch time
+// ended, and the page told it no longer plays.
+void LiveKaabaManagerApple::_silencePlayer()
+{
+    _controller->mute();
+    _controller->stop();
+    stopWatchHeartbeat();
+    _isPlaying = false;
     notifyListeners();
 }
 

@@ -81,6 +81,7 @@ private:
     // Nothing of the stream may play: the app is away, or an app-open ad
     // covers the page.
     bool _screenCovered() const;
+    void _silencePlayer();
     void _onReturnToFront();
 
     LiveScreenContext& _context;
